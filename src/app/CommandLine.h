@@ -1,0 +1,33 @@
+#pragma once
+/// The game's command line.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  std::optional<std::filesystem::path> dataDir;
+  std::string scene;  // empty: the default scene
+  bool headless = false;
+  std::optional<double> seconds;
+  std::optional<int> frames;
+  std::optional<std::filesystem::path> screenshot;
+  std::optional<uint64_t> seed;
+  int windowWidth = 1280;
+  int windowHeight = 720;
+  bool fullscreen = false;
+  bool help = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // one line naming the bad option or value; empty when parsing worked
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage();
+
+}  // namespace app

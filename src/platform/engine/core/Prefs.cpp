@@ -1,0 +1,126 @@
+#include "platform/engine/core/Prefs.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/core/Files.h"
+#include "platform/engine/core/Log.h"
+#include "platform/engine/core/World.h"
+
+namespace engine {
+
+// File layout: {"version": 1, "ints": {...}, "floats": {...}, "strings": {...}}.
+void PrefStore::Open(std::filesystem::path file) {
+  file_ = std::move(file);
+  values_.clear();
+  dirty_ = false;
+  auto text = Files::ReadAll(file_, 4u << 20);
+  if (!text) return;
+  try {
+    auto doc = nlohmann::json::parse(*text);
+    if (!doc.is_object()) throw std::runtime_error("not a JSON object");
+    auto section = [&](const char* name, auto&& take) {
+      if (!doc.contains(name)) return;
+      const auto& obj = doc.at(name);
+      if (!obj.is_object()) throw std::runtime_error(std::string("\"") + name + "\" is not an object");
+      for (const auto& [k, v] : obj.items()) take(k, v);
+    };
+    std::map<std::string, Value, std::less<>> loaded;
+    section("ints", [&](const std::string& k, const nlohmann::json& v) {
+      if (v.is_number_integer()) loaded[k] = v.get<int>();
+    });
+    section("floats", [&](const std::string& k, const nlohmann::json& v) {
+      if (v.is_number()) loaded[k] = v.get<float>();
+    });
+    section("strings", [&](const std::string& k, const nlohmann::json& v) {
+      if (v.is_string()) loaded[k] = v.get<std::string>();
+    });
+    values_ = std::move(loaded);
+  } catch (const std::exception& e) {
+    Log::Warningf("Preferences in {} are unreadable ({}); using defaults", file_.string(), e.what());
+    values_.clear();
+  }
+}
+
+void PrefStore::Flush() {
+  if (!dirty_ || file_.empty()) return;
+  nlohmann::json doc = {{"version", 1}, {"ints", nlohmann::json::object()}, {"floats", nlohmann::json::object()},
+                        {"strings", nlohmann::json::object()}};
+  for (const auto& [k, v] : values_) {
+    if (auto* i = std::get_if<int>(&v)) doc["ints"][k] = *i;
+    if (auto* f = std::get_if<float>(&v)) doc["floats"][k] = *f;
+    if (auto* s = std::get_if<std::string>(&v)) doc["strings"][k] = *s;
+  }
+  auto result = Files::WriteAtomic(file_, doc.dump(2) + "\n");
+  if (!result) Log::Warningf("Cannot save preferences to {}: {}", file_.string(), result.error);
+  dirty_ = false;
+  ++writes_;
+}
+
+void PrefStore::MaybeFlush(double realtime, double minInterval) {
+  if (!dirty_ || realtime - lastWrite_ < minInterval) return;
+  lastWrite_ = realtime;
+  Flush();
+}
+
+template <class T>
+T PrefStore::Get(std::string_view key, T fallback, const char* typeName) {
+  auto it = values_.find(key);
+  if (it == values_.end()) return fallback;
+  if (auto* v = std::get_if<T>(&it->second)) return *v;
+  ++mismatches_;
+  Log::Warningf("Preference \"{}\" is not a {}; read as {} it gives the default", key, typeName, typeName);
+  return fallback;
+}
+
+int PrefStore::GetInt(std::string_view key, int fallback) { return Get<int>(key, fallback, "int"); }
+float PrefStore::GetFloat(std::string_view key, float fallback) { return Get<float>(key, fallback, "float"); }
+std::string PrefStore::GetString(std::string_view key, const std::string& fallback) {
+  return Get<std::string>(key, fallback, "string");
+}
+
+void PrefStore::Set(std::string_view key, Value value) {
+  auto it = values_.find(key);
+  if (it != values_.end() && it->second == value) return;  // unchanged: nothing to write
+  if (it == values_.end())
+    values_.emplace(std::string(key), std::move(value));
+  else
+    it->second = std::move(value);
+  dirty_ = true;
+}
+
+void PrefStore::SetInt(std::string_view key, int value) { Set(key, value); }
+void PrefStore::SetFloat(std::string_view key, float value) { Set(key, value); }
+void PrefStore::SetString(std::string_view key, std::string value) { Set(key, std::move(value)); }
+bool PrefStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void PrefStore::DeleteKey(std::string_view key) {
+  auto it = values_.find(key);
+  if (it == values_.end()) return;
+  values_.erase(it);
+  dirty_ = true;
+}
+
+void PrefStore::DeleteAll() {
+  if (values_.empty()) return;
+  values_.clear();
+  dirty_ = true;
+}
+
+int PlayerPrefs::GetInt(std::string_view key, int fallback) { return World::Current().prefs().GetInt(key, fallback); }
+float PlayerPrefs::GetFloat(std::string_view key, float fallback) {
+  return World::Current().prefs().GetFloat(key, fallback);
+}
+std::string PlayerPrefs::GetString(std::string_view key, const std::string& fallback) {
+  return World::Current().prefs().GetString(key, fallback);
+}
+void PlayerPrefs::SetInt(std::string_view key, int value) { World::Current().prefs().SetInt(key, value); }
+void PlayerPrefs::SetFloat(std::string_view key, float value) { World::Current().prefs().SetFloat(key, value); }
+void PlayerPrefs::SetString(std::string_view key, std::string value) {
+  World::Current().prefs().SetString(key, std::move(value));
+}
+bool PlayerPrefs::HasKey(std::string_view key) { return World::Current().prefs().HasKey(key); }
+void PlayerPrefs::DeleteKey(std::string_view key) { World::Current().prefs().DeleteKey(key); }
+void PlayerPrefs::DeleteAll() { World::Current().prefs().DeleteAll(); }
+void PlayerPrefs::Save() { World::Current().prefs().Flush(); }
+
+}  // namespace engine

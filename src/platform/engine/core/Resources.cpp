@@ -1,0 +1,121 @@
+#include "platform/engine/core/Resources.h"
+
+#include "platform/engine/core/Audio.h"
+#include "platform/engine/core/Files.h"
+#include "platform/engine/core/Log.h"
+#include "platform/engine/core/World.h"
+
+namespace engine {
+namespace {
+std::map<std::string, Instantiator, std::less<>>& Kinds() {
+  static std::map<std::string, Instantiator, std::less<>> kinds;
+  return kinds;
+}
+
+bool IsSafePath(std::string_view path) {
+  // Resource paths are relative names inside assets/, never a way out of it.
+  if (path.empty() || path.front() == '/') return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+}  // namespace
+
+std::shared_ptr<const Resource> ResourceCache::Load(std::string_view path) {
+  if (auto it = data_.find(path); it != data_.end()) return it->second;
+  if (!IsSafePath(path)) {
+    Log::Warningf("Resource path \"{}\" is not a name inside assets/", path);
+    return nullptr;
+  }
+  std::filesystem::path file = root_ / (std::string(path) + ".json");
+  auto text = Files::ReadAll(file);
+  if (!text) {
+    Log::Warningf("Resource \"{}\" not found ({})", path, file.string());
+    return nullptr;
+  }
+  auto res = std::make_shared<Resource>();
+  res->path = std::string(path);
+  res->file = file;
+  try {
+    res->data = nlohmann::ordered_json::parse(*text);
+  } catch (const std::exception& e) {
+    Log::Errorf("{}: not valid JSON: {}", file.string(), e.what());
+    return nullptr;
+  }
+  if (res->data.is_object() && res->data.contains("kind") && res->data["kind"].is_string())
+    res->kind = res->data["kind"].get<std::string>();
+  data_.emplace(std::string(path), res);
+  return res;
+}
+
+std::shared_ptr<const AudioClip> ResourceCache::LoadAudioClip(std::string_view path) {
+  if (auto it = clips_.find(path); it != clips_.end()) return it->second;
+  if (!IsSafePath(path)) {
+    Log::Warningf("Sound path \"{}\" is not a name inside assets/", path);
+    return nullptr;
+  }
+  for (const char* ext : {".ogg", ".wav"}) {
+    std::filesystem::path file = root_ / (std::string(path) + ext);
+    if (!Files::Exists(file)) continue;
+    std::shared_ptr<const AudioClip> clip = World::Current().audio().LoadClip(file, std::string(path));
+    if (clip) clips_.emplace(std::string(path), clip);
+    return clip;
+  }
+  Log::Warningf("Sound \"{}\" not found under {}", path, root_.string());
+  return nullptr;
+}
+
+void ResourceCache::Clear() {
+  data_.clear();
+  clips_.clear();
+}
+
+std::shared_ptr<const Resource> Resources::Load(std::string_view path) { return World::Current().resources().Load(path); }
+
+std::shared_ptr<const AudioClip> Resources::LoadAudioClip(std::string_view path) {
+  return World::Current().resources().LoadAudioClip(path);
+}
+
+std::filesystem::path Resources::PathOf(std::string_view path, std::string_view extension) {
+  return World::Current().resources().root() / (std::string(path) + std::string(extension));
+}
+
+void Resources::RegisterKind(std::string kind, Instantiator instantiator) {
+  Kinds()[std::move(kind)] = std::move(instantiator);
+}
+
+const Instantiator* Resources::FindKind(std::string_view kind) {
+  auto it = Kinds().find(kind);
+  return it == Kinds().end() ? nullptr : &it->second;
+}
+
+GameObject* Instantiate(const Resource& resource, Transform* parent) {
+  const Instantiator* make = Resources::FindKind(resource.kind);
+  if (!make) {
+    Log::Errorf("{}: no builder for kind \"{}\"", resource.file.string(), resource.kind);
+    return nullptr;
+  }
+  World::BuildScope scope(World::Current());
+  return (*make)(resource, parent);
+}
+
+GameObject* Instantiate(const Resource& resource, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent) {
+  const Instantiator* make = Resources::FindKind(resource.kind);
+  if (!make) {
+    Log::Errorf("{}: no builder for kind \"{}\"", resource.file.string(), resource.kind);
+    return nullptr;
+  }
+  World::BuildScope scope(World::Current());
+  GameObject* root = (*make)(resource, parent);
+  if (root) root->transform().SetPositionAndRotation(position, rotation);
+  return root;
+}
+
+}  // namespace engine
