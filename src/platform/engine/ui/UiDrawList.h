@@ -1,0 +1,44 @@
+#pragma once
+/// What the UI hands to the renderer each frame: triangles in screen pixels (origin top-left,
+/// y down, as GL scissor-free 2D drawing wants after the renderer's own flip), textured and
+/// tinted, in back-to-front order. The UI system fills it after LateUpdate; the renderer draws
+/// it after the cameras. Overlays (ads, screen fade) are canvases with a high sort order, so
+/// they land at the end of the same list.
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/render/Texture.h"
+
+namespace engine {
+
+struct UiVertex {
+  float x, y;     // pixels, origin top-left of the window, y down
+  float u, v;     // texture coordinates, (0,0) top-left of the texture
+  uint32_t rgba;  // tint, 0xAABBGGRR (little-endian bytes R, G, B, A)
+};
+
+struct UiDrawCommand {
+  const Texture* texture = nullptr;  // nullptr: plain colour (a white texel)
+  uint32_t firstIndex = 0;
+  uint32_t indexCount = 0;
+};
+
+struct UiDrawList {
+  int width = 0;   // the window's size in pixels when the list was made
+  int height = 0;
+  std::vector<UiVertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<UiDrawCommand> commands;
+
+  void Clear() {
+    vertices.clear();
+    indices.clear();
+    commands.clear();
+  }
+};
+
+/// Where the UI system publishes the frame's list for the renderer (null until a UI exists).
+const UiDrawList* CurrentUiDrawList();
+void SetCurrentUiDrawList(const UiDrawList* list);
+
+}  // namespace engine
