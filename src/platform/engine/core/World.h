@@ -72,6 +72,8 @@ class System {
   virtual void OnSceneUnload(World&) {}
 };
 
+struct UiDrawList;
+
 class World {
  public:
   struct Config {
@@ -188,6 +190,10 @@ class World {
   void SetInputBackend(std::unique_ptr<InputBackend> input) { backends_.input = std::move(input); }
   std::unique_ptr<InputBackend> TakeInputBackend() { return std::move(backends_.input); }
 
+  /// The UI's triangles for this frame, published by the UI system for the renderer.
+  void SetUiDrawList(const UiDrawList* list) { uiDrawList_ = list; }
+  const UiDrawList* uiDrawList() const { return uiDrawList_; }
+
   /// Systems run in the order they were added.
   template <class T>
   T* AddSystem(std::unique_ptr<T> system) {
@@ -242,6 +248,7 @@ class World {
   ResourceCache resources_;
   std::mt19937_64 rng_;
   std::vector<std::unique_ptr<System>> systems_;
+  const UiDrawList* uiDrawList_ = nullptr;
 
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> kept_;

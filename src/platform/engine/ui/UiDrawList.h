@@ -37,8 +37,7 @@ struct UiDrawList {
   }
 };
 
-/// Where the UI system publishes the frame's list for the renderer (null until a UI exists).
-const UiDrawList* CurrentUiDrawList();
-void SetCurrentUiDrawList(const UiDrawList* list);
+// The UI system publishes the frame's list with World::SetUiDrawList; the renderer reads
+// World::uiDrawList() (null while no UI exists).
 
 }  // namespace engine
