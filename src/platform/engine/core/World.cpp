@@ -13,6 +13,7 @@
 namespace engine {
 namespace {
 World* g_current = nullptr;
+uint64_t g_nextSerial = 1;
 }
 
 struct World::RoutineState {
@@ -63,6 +64,7 @@ World::World(Config config)
   if (!backends_.services) backends_.services = std::make_unique<StubServices>();
 
   rng_.seed(config.seed ? *config.seed : std::random_device{}());
+  serial_ = g_nextSerial++;
   active_->name_ = "Untitled";
   kept_->name_ = "DontDestroyOnLoad";
   g_current = this;
@@ -90,6 +92,12 @@ World& World::Current() {
 }
 
 World* World::TryCurrent() { return g_current; }
+
+void World::SetInputBlocker(const void* key, bool blocking) {
+  auto it = std::find(inputBlockers_.begin(), inputBlockers_.end(), key);
+  if (blocking && it == inputBlockers_.end()) inputBlockers_.push_back(key);
+  if (!blocking && it != inputBlockers_.end()) inputBlockers_.erase(it);
+}
 
 size_t World::objectCount() const { return objects_.size() - nullObjects_; }
 

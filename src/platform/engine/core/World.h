@@ -180,6 +180,13 @@ class World {
   const std::filesystem::path& dataDir() const { return dataDir_; }
   const std::filesystem::path& assetsDir() const { return assetsDir_; }
   bool focused() const { return focused_; }
+  /// A number no other world of this process has (tells a new world from an old one).
+  uint64_t serial() const { return serial_; }
+
+  /// Full-screen overlays (a screen fade, an ad) block pointer input to the UI while they
+  /// cover the screen; each blocker is identified by its own key.
+  void SetInputBlocker(const void* key, bool blocking);
+  bool inputBlocked() const { return !inputBlockers_.empty(); }
 
   Clock& clock() { return *backends_.clock; }
   InputBackend& inputBackend() { return *backends_.input; }
@@ -249,6 +256,8 @@ class World {
   std::mt19937_64 rng_;
   std::vector<std::unique_ptr<System>> systems_;
   const UiDrawList* uiDrawList_ = nullptr;
+  uint64_t serial_ = 0;
+  std::vector<const void*> inputBlockers_;
 
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> kept_;
