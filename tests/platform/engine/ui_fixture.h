@@ -59,9 +59,6 @@ class UiFixture : public ::testing::Test {
     return c;
   }
 
-  /// Screen pixel of a canvas point at the reference size (1920x1080 screen).
-  static Vector2 At(float x, float y) { return {x, y}; }
-
   void Tap(Vector2 p, int finger = 0) {
     hw.input().TouchDown(finger, p);
     hw.Step();

@@ -290,6 +290,8 @@ class Toggle : public Selectable {
 /// A value between minValue and maxValue set by dragging along the slider's width.
 class Slider : public Selectable {
  public:
+  /// A slider keeps its size while dragged, so the value stays under the finger.
+  Slider() { pressedScale = 1.0f; }
   UiEvent<float> onValueChanged;
   float minValue = 0.0f;
   float maxValue = 1.0f;
