@@ -323,17 +323,22 @@ bool Button::BindOperation(Component* target, std::string name) {
 
 void Button::Click() {
   if (!IsInteractable()) return;
+  // A listener may destroy the button: keep what the bound operation needs first.
+  Ref<Component> target = operationTarget;
+  std::string operation = operationName;
+  std::string name = gameObject()->name();
   onClick.Invoke();
-  if (operationName.empty()) return;
-  if (Component* target = operationTarget.get())
-    target->CallOperation(operationName);
+  if (operation.empty()) return;
+  if (Component* t = target.get())
+    t->CallOperation(operation);
   else
-    Log::Warningf("Button '{}': the target of operation '{}' is gone", gameObject()->name(), operationName);
+    Log::Warningf("Button '{}': the target of operation '{}' is gone", name, operation);
 }
 
 void Button::OnPointerUp(const PointerEvent&, bool click) {
+  Ref<Button> self = this;
   onPointerUp.Invoke();
-  if (click) Click();
+  if (click && self) Click();
 }
 
 void Toggle::SetIsOn(bool on) {
