@@ -3,6 +3,7 @@
 
 #include "platform/engine/testing/HeadlessWorld.h"
 #include "platform/engine/ui/Ui.h"
+#include "platform/engine/ui/UiTesting.h"
 #include "scenes/DemoWidgets.h"
 
 namespace engine {
@@ -22,12 +23,6 @@ class DemoWidgets : public ::testing::Test {
     auto e = ui().FindVisible(name);
     EXPECT_TRUE(e) << name;
     return e.value_or(UiElement{});
-  }
-  void Tap(Vector2 p) {
-    hw.input().TouchDown(0, p);
-    hw.Step();
-    hw.input().TouchUp(0, p);
-    hw.Step();
   }
   testing::HeadlessWorld hw;
 };
@@ -52,25 +47,23 @@ TEST_F(DemoWidgets, ShowsEveryKindWithLargeTouchTargets) {
 }
 
 TEST_F(DemoWidgets, PlayAddsCoinsToggleHidesTheSpeakerSliderSetsVolume) {
-  Tap(Seen("PlayButton").centre());
-  Tap(Seen("PlayButton").centre());
+  ASSERT_TRUE(testing::TapText(hw, "PLAY"));  // the label passes the tap to its button
+  ASSERT_TRUE(testing::Tap(hw, "PlayButton"));
   EXPECT_EQ(Seen("CoinText").text, "1020");
 
-  Tap(Seen("SoundToggle").centre());
-  EXPECT_FALSE(ui().FindVisible("SpeakerIcon"));
-  Tap(Seen("SoundToggle").centre());
-  EXPECT_TRUE(ui().FindVisible("SpeakerIcon"));
+  ASSERT_TRUE(testing::Tap(hw, "SoundToggle"));
+  EXPECT_FALSE(testing::FindWidget(hw, "SpeakerIcon"));
+  ASSERT_TRUE(testing::Tap(hw, "SoundToggle"));
+  EXPECT_TRUE(testing::FindWidget(hw, "SpeakerIcon"));
 
   Rect track = Seen("VolumeSlider").screenRect;
-  Vector2 left{track.x + track.width * 0.2f, track.y + track.height / 2};
-  hw.input().TouchDown(2, left);
-  hw.Step();
-  hw.input().TouchMove(2, {track.x + track.width * 0.8f, left.y});
-  hw.Step();
-  hw.input().TouchUp(2, {track.x + track.width * 0.8f, left.y});
-  hw.Step();
+  float y = track.y + track.height / 2;
+  testing::Drag(hw, {track.x + track.width * 0.2f, y}, {track.x + track.width * 0.8f, y});
   EXPECT_EQ(Seen("VolumeText").text, "Volume 80%");
   EXPECT_NEAR(Seen("VolumeKnob").centre().x, track.x + track.width * 0.8f, 0.5f);
+  auto texts = testing::VisibleTexts(hw);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Volume 80%"), texts.end());
+  EXPECT_FALSE(testing::Tap(hw, "NoSuchWidget"));
 }
 
 }  // namespace
