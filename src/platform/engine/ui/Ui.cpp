@@ -610,6 +610,11 @@ void UiSystem::BuildDrawList(World& world) {
     builder.font = f;
     g->Populate(builder, rt->rect_);
     if (builder.trianglesAdded() == 0 && !(text && !text->text.empty())) continue;
+    // Drawn but wholly off the window (a panel slid away): a player cannot see or touch it.
+    const Rect& r = rt->screenRect_;
+    if (r.x >= static_cast<float>(drawList_.width) || r.y >= static_cast<float>(drawList_.height) || r.x + r.width <= 0 ||
+        r.y + r.height <= 0)
+      continue;
 
     UiElement e;
     e.kind = text ? UiElement::Kind::Text : UiElement::Kind::Image;
