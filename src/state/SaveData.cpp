@@ -45,8 +45,8 @@ SaveData SaveData::ClassObject() const {
 void SaveData::AddCoins(int64_t amount) {
   constexpr int64_t lo = std::numeric_limits<int32_t>::min();
   constexpr int64_t hi = std::numeric_limits<int32_t>::max();
-  // Both terms are within 32 bits of zero once clamped, so the sum cannot overflow 64 bits.
-  int64_t sum = int64_t{UserCoins} + std::clamp(amount, 2 * lo, 2 * hi);
+  // No step larger than the whole 32-bit range is needed, and the clamp keeps the sum in 64 bits.
+  int64_t sum = int64_t{UserCoins} + std::clamp(amount, lo - hi, hi - lo);
   UserCoins = static_cast<int32_t>(std::clamp(sum, lo, hi));
 }
 
