@@ -585,9 +585,8 @@ void UiSystem::Layout(World& world) {
   std::vector<Canvas*> roots;
   for (const Ref<Canvas>& ref : canvases_) {
     Canvas* c = ref.get();
-    if (!c->isActiveAndEnabled()) continue;
-    GameObject* parent = c->gameObject()->parentObject();
-    if (!parent || !parent->GetComponentInParent<Canvas>()) roots.push_back(c);
+    // Every canvas is a root, nested ones too: they cover the screen in their own order.
+    if (c->isActiveAndEnabled()) roots.push_back(c);
   }
   std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (Canvas* c : roots) {
