@@ -319,11 +319,6 @@ Graphic* Selectable::graphic() const {
   return gameObject()->GetComponent<Graphic>();
 }
 
-Selectable* SelectableFor(const Graphic* graphic) {
-  if (!graphic) return nullptr;
-  return graphic->gameObject()->GetComponentInParent<Selectable>();
-}
-
 namespace {
 
 // Runs after the event's listeners; a listener may have destroyed the button, so the binding

@@ -296,7 +296,7 @@ class Button : public Selectable {
   OperationBinding& Binding(ButtonEvent event);
 };
 
-/// An on/off switch; `graphic` (a check mark) shows while it is on.
+/// An on/off switch; `checkGraphic` (a check mark, a speaker) shows while it is on.
 class Toggle : public Selectable {
  public:
   UiEvent<bool> onValueChanged;
@@ -454,8 +454,5 @@ class EventSystem : public System {
 
   std::vector<Pointer> pointers_;
 };
-
-/// The Selectable that a graphic works for: the nearest one on it or above it.
-Selectable* SelectableFor(const Graphic* graphic);
 
 }  // namespace engine
