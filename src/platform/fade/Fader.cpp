@@ -22,6 +22,17 @@ void Fader::Awake() {
     return;
   }
   Instance = this;
+  // The overlay: a canvas of its own above the game's, and one full-screen image that takes
+  // no pointers (input is held back through the world's blocker instead).
+  auto* canvas = gameObject()->AddComponent<engine::Canvas>();
+  canvas->sortOrder = kSortOrder;
+  gameObject()->AddComponent<engine::RectTransform>();
+  engine::GameObject* cover = world().CreateGameObject("ScreenFade", &transform());
+  cover->AddComponent<engine::RectTransform>()->Stretch();
+  engine::Image* image = cover->AddComponent<engine::Image>();
+  image->raycastTarget = false;
+  overlay_ = image;
+  ShowCover();
 }
 
 Fader& Fader::FadeIn(float seconds) {
@@ -48,6 +59,15 @@ void Fader::Update() {
   const engine::TimeState& t = world().time();
   Advance(std::min(t.unscaledDeltaTime, t.maximumDeltaTime));
   UpdateBlocker();
+  ShowCover();
+}
+
+void Fader::ShowCover() {
+  engine::Image* image = overlay_.get();
+  if (!image) return;
+  image->color = {color.x, color.y, color.z, color.w * alpha_};
+  // A clear screen draws nothing at all.
+  image->gameObject()->SetActive(alpha_ > 0.0f);
 }
 
 void Fader::Advance(float dt) {

@@ -2,13 +2,15 @@
 /// The screen fade: one fader with a queue of steps (cover the screen over s seconds, load a
 /// scene by name, uncover it over s seconds), run in real time so it also works while the time
 /// scale is 0. The fader lives on its own object, kept across the scene loads it performs, and
-/// blocks the UI's input while the screen is (being) covered.
+/// blocks the UI's input while the screen is (being) covered. It draws as a full-screen image
+/// on a canvas above every other (sort order 1000), its colour's alpha being the cover.
 ///
 ///   fade::Fader::Main().FadeIn(0.25f).LoadScene("CarrerMode").FadeOut(0.5f);
 #include <deque>
 #include <string>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/ui/Ui.h"
 
 namespace fade {
 
@@ -25,6 +27,11 @@ class Fader : public engine::Component {
   Fader& LoadScene(std::string sceneName);
   /// Queues uncovering the screen over `seconds` of real time.
   Fader& FadeOut(float seconds);
+
+  /// The overlay's colour; its alpha is scaled by the cover.
+  engine::Vector4 color{0, 0, 0, 1};
+  /// Canvas order of the overlay: above the game's UI, below full-screen ads.
+  static constexpr int kSortOrder = 1000;
 
   /// How much the overlay covers the screen: 0 clear, 1 fully covered.
   float alpha() const { return alpha_; }
@@ -45,8 +52,10 @@ class Fader : public engine::Component {
   /// Advances the queue by `dt` real seconds; returns when a step needs another frame.
   void Advance(float dt);
   void UpdateBlocker();
+  void ShowCover();
 
   std::deque<Step> steps_;
+  engine::Ref<engine::Image> overlay_;
   float alpha_ = 0.0f;
   int loadFrame_ = -1;  // the frame a scene load was asked in; the next step waits for the switch
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/testing/HeadlessWorld.h"
+#include "platform/engine/ui/Ui.h"
 #include "platform/fade/Fader.h"
 
 namespace {
@@ -136,6 +137,52 @@ TEST(Fader, ThereIsOneFaderAndItsQueueRunsInOrder) {
   }
   EXPECT_EQ(scenes, (std::vector<std::string>{"A", "B", "A"}));
   EXPECT_FALSE(Fader::Main().busy());
+}
+
+TEST(Fader, TheCoverIsDrawnAboveEverythingAndHoldsBackTapsWhileItCovers) {
+  engine::testing::HeadlessWorld hw;
+  engine::World& world = hw.world();
+  world.screen().width = 1920;
+  world.screen().height = 1080;
+  auto* canvas = world.CreateGameObject("Menu")->AddComponent<engine::Canvas>();
+  canvas->sortOrder = 500;  // a high one of the game's own
+  canvas->gameObject()->AddComponent<engine::RectTransform>();
+  engine::GameObject* go = world.CreateGameObject("Play", &canvas->gameObject()->transform());
+  go->AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0, 0}, {300, 150});
+  go->AddComponent<engine::Image>();
+  int clicks = 0;
+  go->AddComponent<engine::Button>()->onClick.AddListener([&] { ++clicks; });
+  auto& ui = engine::UiSystem::Ensure(world);
+  auto tap = [&] {
+    engine::Vector2 at{960, 540};
+    hw.input().TouchDown(0, at);
+    hw.Step();
+    hw.input().TouchUp(0, at);
+    hw.Step();
+  };
+  hw.Step();
+  EXPECT_FALSE(ui.FindVisible("ScreenFade").has_value()) << "nothing drawn while clear";
+  tap();
+  EXPECT_EQ(clicks, 1);
+
+  Fader& fader = Fader::Main().FadeIn(0.5f);
+  hw.StepSeconds(0.25);
+  ASSERT_FALSE(ui.visible().empty());
+  const engine::UiElement& top = ui.visible().back();
+  EXPECT_EQ(top.name, "ScreenFade") << "drawn last, over every canvas";
+  EXPECT_EQ(top.sortOrder, Fader::kSortOrder);
+  EXPECT_NEAR(top.color.w, fader.alpha(), 1e-6);
+  EXPECT_NEAR(top.color.w, 0.5f, 0.05f);
+  EXPECT_FLOAT_EQ(top.screenRect.width, 1920.0f);
+  EXPECT_FLOAT_EQ(top.screenRect.height, 1080.0f);
+  tap();
+  EXPECT_EQ(clicks, 1) << "held back while the screen is being covered";
+
+  fader.FadeOut(0.25f);
+  hw.StepSeconds(1.0);
+  EXPECT_FALSE(ui.FindVisible("ScreenFade").has_value());
+  tap();
+  EXPECT_EQ(clicks, 2) << "the clear cover takes no taps";
 }
 
 }  // namespace
