@@ -1,6 +1,6 @@
 #include "audio/SoundManager.h"
 
-#include "audio/SoundSetting.h"
+#include "state/SaveData.h"
 
 namespace audio {
 
@@ -92,7 +92,7 @@ void SoundManager::ChangeSfxVideo(float value) {
 }
 
 void PlaySFXIfSoundOn(SoundType type) {
-  if (SavedSoundSetting() != 1) return;
+  if (state::SaveData::Instance.sound != 1) return;
   if (SoundManager* manager = SoundManager::Instance.get()) manager->PlaySingleSFX(type);
 }
 

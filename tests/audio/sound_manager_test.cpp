@@ -7,7 +7,7 @@
 
 #include "audio/GameSounds.h"
 #include "audio/SoundManager.h"
-#include "audio/SoundSetting.h"
+#include "state/SaveData.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 
 namespace {
@@ -31,7 +31,7 @@ class SoundManagerTest : public ::testing::Test {
     ASSERT_NE(manager, nullptr);
     hw.audio().ClearRecords();
   }
-  void TearDown() override { audio::SetSavedSoundSettingSource(nullptr); }
+  void TearDown() override { state::SaveData::Instance.sound = 1; }
 
   engine::VoiceId MusicVoice() const { return manager->BgAudioSource->voice(); }
   engine::VoiceId EffectsVoice() const { return manager->SfxAudioSource->voice(); }
@@ -181,7 +181,7 @@ TEST_F(SoundManagerTest, AMissingClipPlaysNothing) {
 TEST_F(SoundManagerTest, GatedEffectsPlayOnlyWhenTheSoundSettingIsExactlyOne) {
   const SoundType gated[] = {SoundType::hit, SoundType::park, SoundType::gear, SoundType::Horn};
   for (int setting : {1, 0, 2, -1}) {
-    audio::SetSavedSoundSettingSource([setting] { return setting; });
+    state::SaveData::Instance.sound = setting;
     for (SoundType type : gated) {
       SCOPED_TRACE("sound setting " + std::to_string(setting) + ", type " + std::to_string(int(type)));
       hw.audio().ClearRecords();
