@@ -100,14 +100,14 @@ snare() {
 hat() { gen hh.wav synth 0.04 whitenoise highpass 7000 fade l 0.001 0.04 0.038; fit hh.wav "$1" "$2"; }
 rest() { gen "$1" trim 0 "$2s"; }
 
-# track OUT SPEC...: each SPEC is INSTRUMENT:ARG:SLOTS where SLOTS counts sixteenth notes;
+# track OUT NOTE...: each NOTE is INSTRUMENT:ARG:SLOTS where SLOTS counts sixteenth notes;
 # identical slots are made once.
 SIXTEENTH=0
 track() {
   local o="$1"; shift
-  local files=() spec kind arg n slot key
-  for spec in "$@"; do
-    IFS=: read -r kind arg n <<<"$spec"
+  local files=() item kind arg n slot key
+  for item in "$@"; do
+    IFS=: read -r kind arg n <<<"$item"
     slot=$((SIXTEENTH * n))
     key="slot_${kind}_${arg//[#\/]/s}_${n}.wav"
     if [ ! -e "$key" ]; then
