@@ -208,9 +208,9 @@ void CarController::FixedUpdate() {
   } else if (againstTravel) {
     brake = settings.brakeForce * std::fabs(motor_);
   } else if (motor_ != 0.0f) {
-    // Full force up to near the top speed, fading to nothing at it.
+    // Full force up to near the top speed, fading to nothing just below it.
     float limit = motor_ > 0.0f ? settings.topSpeed : settings.reverseTopSpeed;
-    float fade = Clamp((limit - std::fabs(along)) / (0.08f * limit), 0.0f, 1.0f);
+    float fade = Clamp((0.99f * limit - std::fabs(along)) / (0.08f * limit), 0.0f, 1.0f);
     drive = motor_ * settings.engineForce * fade;
   } else {
     brake = settings.rollingResistance;
@@ -260,8 +260,11 @@ void CarController::PlaceWheelMeshes() {
   for (int i = 0; i < v.getNumWheels() && static_cast<size_t>(i) < wheels.size(); ++i) {
     engine::Transform* mesh = wheels[static_cast<size_t>(i)].mesh.get();
     if (!mesh) continue;
+    // Bullet's transform update forgets the wheel's ground contact until the next step.
+    btWheelInfo& info = v.getWheelInfo(i);
+    const bool contact = info.m_raycastInfo.m_isInContact;
     v.updateWheelTransform(i, false);
-    const btWheelInfo& info = v.getWheelInfo(i);
+    info.m_raycastInfo.m_isInContact = contact;
     engine::Vector3 centre = FromBt(info.m_worldTransform.getOrigin());
     float spin = info.m_rotation * engine::Mathf::Rad2Deg;
     engine::Quaternion r = carRot * engine::AngleAxis(info.m_steering * engine::Mathf::Rad2Deg, engine::Vec3::up) *

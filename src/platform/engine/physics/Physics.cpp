@@ -97,6 +97,12 @@ void PhysicsWorld::Unregister(Collider& c) {
   attachmentsDirty_ = true;
 }
 
+void PhysicsWorld::RebuildShape(BodyState& b) {
+  b.shapeDirty = true;
+  anyShapeDirty_ = true;
+  Prepare();
+}
+
 void PhysicsWorld::MarkShapeDirty(Collider& c) {
   if (BodyState* b = c.owner_) {
     b->shapeDirty = true;
@@ -828,10 +834,7 @@ void Rigidbody::SetAngularDrag(float drag) {
 
 void Rigidbody::SetCenterOfMass(const Vector3& local) {
   centerOfMass_ = local;
-  if (BodyState* b = Body()) {
-    b->shapeDirty = true;
-    system_->Prepare();
-  }
+  if (BodyState* b = Body()) system_->RebuildShape(*b);
 }
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {

@@ -60,6 +60,8 @@ class PhysicsWorld final : public System {
   void Register(Collider& c);
   void Unregister(Collider& c);
   void MarkShapeDirty(Collider& c);
+  /// Builds the body's shape again now (its centre of mass moved).
+  void RebuildShape(BodyState& b);
   void Register(Rigidbody& rb);
   void Unregister(Rigidbody& rb);
   /// The body of `rb`, built now if needed; nullptr when `rb` is not registered.
