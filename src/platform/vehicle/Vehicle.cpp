@@ -134,8 +134,14 @@ void CarController::OnDisable() {
 
 void CarController::DropSim() {
   if (!sim_) return;
-  if (sim_->vehicle && sim_->rigidbody && sim_->world) sim_->world->RemoveAction(sim_->vehicle.get());
-  if (sim_->chassis && sim_->rigidbody) sim_->chassis->forceActivationState(ACTIVE_TAG);
+  // The Rigidbody may have gone first (its object is being switched off): its Bullet body and
+  // our action with it are gone then.
+  engine::Rigidbody* rb = sim_->rigidbody.get();
+  BodyState* b = rb ? PhysicsWorld::ExistingBodyOf(*rb) : nullptr;
+  if (b && b->body.get() == sim_->chassis) {
+    sim_->world->RemoveAction(sim_->vehicle.get());
+    sim_->chassis->forceActivationState(ACTIVE_TAG);
+  }
   sim_.reset();
 }
 
@@ -239,6 +245,9 @@ void CarController::FixedUpdate() {
     held_ = false;
     chassis.forceActivationState(DISABLE_DEACTIVATION);
     chassis.activate(true);
+  } else if (chassis.getActivationState() != DISABLE_DEACTIVATION) {
+    // A driven car must never doze off in Bullet's own sleep: throttle could not wake it.
+    chassis.forceActivationState(DISABLE_DEACTIVATION);
   }
 
   // Bullet's brake is the largest rolling impulse per wheel and step.

@@ -318,6 +318,26 @@ TEST_F(CarTest, ParkedCarKnockedByAnotherBodyMoves) {
   EXPECT_GT(glm::length(car->transform().position() - before), 0.05f) << "the hold is no wall";
 }
 
+TEST_F(CarTest, CarStaysDrivableWhileTheSceneChangesAroundIt) {
+  Ground();
+  CarController* car = Car();
+  Drive(car, 1, 0, false, 1.5);
+  const float before = car->speed();
+  // A level switching objects on and off while the car drives.
+  GameObject* cone = world.CreateGameObject("Cone");
+  cone->transform().SetPosition({20, 0.5f, 0});
+  cone->AddComponent<BoxCollider>();
+  Drive(car, 1, 0, false, 0.1);
+  cone->SetActive(false);
+  Drive(car, 1, 0, false, 0.4);
+  EXPECT_GT(car->speed(), before) << "still accelerating";
+  // Parked and left alone long enough for Bullet's own sleep, it still answers the throttle.
+  Drive(car, 0, 0, true, 8.0);
+  Drive(car, 0, 0, false, 5.0);
+  Drive(car, 1, 0, false, 1.0);
+  EXPECT_GT(car->speed(), 8.0f);
+}
+
 // --- Horn, cameras, registry ------------------------------------------------------------------
 
 TEST_F(CarTest, HornPlaysOnceWhileHeldAndStops) {

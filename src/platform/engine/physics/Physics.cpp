@@ -168,12 +168,7 @@ void PhysicsWorld::DeleteBody(BodyState* b) {
 // above it for solid shapes, a body of its own for triggers, meshes and colliders without one.
 void PhysicsWorld::ResolveAttachments() {
   attachmentsDirty_ = false;
-  for (auto& b : bodies_)
-    if (b->rigidbody) {
-      b->parts.clear();
-      b->shapeDirty = true;
-      anyShapeDirty_ = true;
-    }
+  for (auto& b : bodies_) b->wanted.clear();
   for (Collider* c : colliders_) {
     Rigidbody* rb = c->isTrigger ? nullptr : c->gameObject()->GetComponentInParent<Rigidbody>();
     if (rb && (!rb->body_ || rb->system_ != this)) rb = nullptr;
@@ -187,8 +182,8 @@ void PhysicsWorld::ResolveAttachments() {
     if (rb) {
       if (c->owner_ && !c->owner_->rigidbody) DeleteBody(c->owner_);
       c->owner_ = rb->body_;
-      c->part_ = static_cast<int>(rb->body_->parts.size());
-      rb->body_->parts.emplace_back(c);
+      c->part_ = static_cast<int>(rb->body_->wanted.size());
+      rb->body_->wanted.emplace_back(c);
       continue;
     }
     // On its own.
@@ -206,6 +201,13 @@ void PhysicsWorld::ResolveAttachments() {
       anyShapeDirty_ = true;
     }
   }
+  // Only bodies whose set of colliders changed are built again.
+  for (auto& b : bodies_)
+    if (b->rigidbody && b->wanted != b->parts) {
+      b->parts.swap(b->wanted);
+      b->shapeDirty = true;
+      anyShapeDirty_ = true;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -337,6 +339,7 @@ void PhysicsWorld::BuildShape(BodyState& b) {
 
 void PhysicsWorld::ApplySettings(BodyState& b) {
   btRigidBody& body = *b.body;
+  const bool wasKinematic = body.isKinematicObject();
   int flags = body.getCollisionFlags() &
               ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -353,7 +356,7 @@ void PhysicsWorld::ApplySettings(BodyState& b) {
       else inertia = btVector3(1, 1, 1) * (0.1f * rb->mass_);
       body.setMassProps(rb->mass_, inertia);
       body.setCollisionFlags(flags);
-      if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+      if (wasKinematic) body.forceActivationState(ACTIVE_TAG);
     }
     // Bullet scales velocity by (1 - damping)^dt; this makes drag a decay rate in 1/s.
     body.setDamping(1.0f - std::exp(-rb->drag_), 1.0f - std::exp(-rb->angularDrag_));

@@ -27,6 +27,7 @@ struct BodyState {
   Ref<GameObject> object;
   Ref<Rigidbody> rigidbody;              // empty for a collider on its own
   std::vector<Ref<Collider>> parts;      // by child index of the shape
+  std::vector<Ref<Collider>> wanted;     // scratch while attachments are resolved
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<std::unique_ptr<btCollisionShape>> childShapes;
@@ -67,6 +68,8 @@ class PhysicsWorld final : public System {
   /// The body of `rb`, built now if needed; nullptr when `rb` is not registered.
   BodyState* Build(Rigidbody& rb);
   static BodyState* BodyOf(const Rigidbody& rb);
+  /// The body of `rb` as it stands, without building anything (nullptr when it has none).
+  static BodyState* ExistingBodyOf(const Rigidbody& rb) { return rb.body_; }
   void ApplySettings(BodyState& b);
 
   /// Builds what changed and reads transforms that moved since the last step.
