@@ -125,8 +125,6 @@ void CarController::Awake() {
   }
 }
 
-void CarController::OnEnable() { VehicleRegistry::ActivePlayerVehicle(world()); }
-
 void CarController::OnDisable() {
   DropSim();
   held_ = false;
@@ -311,19 +309,26 @@ void CameraSwitcher::NextCamera() {
 namespace {
 class Registry final : public engine::System {
  public:
-  std::vector<engine::Ref<CarController>> order;  // by last enable
+  std::vector<engine::Ref<CarController>> order;  // by last enable, newest at the back
+
+  static Registry& Of(engine::World& world) {
+    if (Registry* r = world.GetSystem<Registry>()) return *r;
+    return *world.AddSystem(std::make_unique<Registry>());
+  }
 };
 }  // namespace
 
+void CarController::OnEnable() {
+  Registry& r = Registry::Of(world());
+  std::erase_if(r.order, [this](const engine::Ref<CarController>& c) { return !c || c.get() == this; });
+  r.order.emplace_back(this);
+}
+
 CarController* VehicleRegistry::ActivePlayerVehicle(engine::World& world) {
   Registry* r = world.GetSystem<Registry>();
-  if (!r) r = world.AddSystem(std::make_unique<Registry>());
-  // Newly enabled cars join at the back; the newest active player car wins.
-  for (CarController* c : world.FindObjectsOfType<CarController>())
-    if (std::find(r->order.begin(), r->order.end(), c) == r->order.end()) r->order.emplace_back(c);
-  std::erase_if(r->order, [](const engine::Ref<CarController>& c) { return !c; });
+  if (!r) return nullptr;
   for (auto it = r->order.rbegin(); it != r->order.rend(); ++it)
-    if (CarController* c = it->get(); c->isActiveAndEnabled() && c->playerControlled) return c;
+    if (CarController* c = it->get(); c && c->isActiveAndEnabled() && c->playerControlled) return c;
   return nullptr;
 }
 

@@ -19,7 +19,7 @@ namespace vehicle {
 struct CarSettings {
   float mass = 1100.0f;              ///< kg
   float engineForce = 3600.0f;       ///< N at the driven wheels in total
-  float brakeForce = 11000.0f;       ///< N over all wheels, foot brake and hand brake
+  float brakeForce = 16000.0f;       ///< N over all wheels, foot brake and hand brake
   float rollingResistance = 900.0f;  ///< N that slow a coasting car
   float topSpeed = 60.0f;            ///< km/h forwards
   float reverseTopSpeed = 20.0f;     ///< km/h backwards

@@ -165,7 +165,7 @@ TEST_F(CarTest, TurningCircleIsTight) {
   }
   const float diameter = std::max(hi.x - lo.x, hi.z - lo.z);
   EXPECT_GT(diameter, 5.0f);
-  EXPECT_LT(diameter, 12.0f) << "a small car turns within a parking lane or two";
+  EXPECT_LT(diameter, 9.0f) << "a small car turns within a parking lane or two";
 }
 
 TEST_F(CarTest, BrakingStopsTheCarWithinAShortDistance) {
@@ -197,8 +197,8 @@ TEST_F(CarTest, BrakingStopsTheCarWithinAShortDistance) {
       ++frames;
     }
     const float distance = car->transform().position().z - z0;
-    EXPECT_LT(distance, 7.0f) << "from 30 km/h";
-    EXPECT_LT(frames, 120) << "within two seconds";
+    EXPECT_LT(distance, 5.5f) << "from 30 km/h";
+    EXPECT_LT(frames, 90) << "within a second and a half";
     // Keep the inputs: the car does not roll off or start backwards on its own.
     for (int i = 0; i < 10; ++i) {
       car->Move(0, 0, c.handBrake);
@@ -224,16 +224,20 @@ TEST_F(CarTest, FullLockAtTopSpeedDoesNotTipOver) {
   CarController* car = Car();
   while (car->speed() < car->topSpeed() * 0.97f && world.time().time < 30.0) Drive(car, 1, 0, false, 0.1);
   ASSERT_GE(car->speed(), car->topSpeed() * 0.97f);
-  float lowestUp = 1.0f;
+  float lowestUp = 1.0f, highest = -1.0f;
   for (float steer : {1.0f, -1.0f}) {
     for (int i = 0; i < 240; ++i) {
       car->Move(1, steer, false);
       hw.Step();
       lowestUp = std::min(lowestUp, car->transform().up().y);
+      highest = std::max(highest, car->transform().position().y);
     }
   }
-  EXPECT_GT(lowestUp, 0.9f) << "leans a little at most";
+  EXPECT_GT(lowestUp, 0.99f) << "leans a few degrees at most";
+  EXPECT_LT(highest, 0.3f) << "stays on the road";
+  Drive(car, 0, 0, true, 3.0);
   EXPECT_EQ(car->wheelsOnGround(), 4);
+  EXPECT_GT(car->transform().up().y, 0.999f);
 }
 
 TEST_F(CarTest, MoveClampsItsInputs) {
@@ -400,6 +404,12 @@ TEST_F(CarTest, RegistryReportsTheNewestActivePlayerCar) {
   EXPECT_NEAR(active->forward().x, 1.0f, 0.01f);
   second->gameObject()->SetActive(false);
   EXPECT_EQ(vehicle::VehicleRegistry::ActivePlayerVehicle(world), first);
+  first->gameObject()->SetActive(false);
+  second->gameObject()->SetActive(true);
+  first->gameObject()->SetActive(true);
+  EXPECT_EQ(vehicle::VehicleRegistry::ActivePlayerVehicle(world), first) << "enabled last";
+  world.DestroyImmediate(first->gameObject());
+  EXPECT_EQ(vehicle::VehicleRegistry::ActivePlayerVehicle(world), second);
 }
 
 TEST_F(CarTest, FollowCameraSitsBehindTheCarAndBlendsSettingChanges) {

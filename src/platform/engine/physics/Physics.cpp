@@ -420,7 +420,9 @@ Collider* PhysicsWorld::PartCollider(const BodyState& b, int part) {
 // ---------------------------------------------------------------------------------------------
 // The step
 
-void PhysicsWorld::Prepare() {
+void PhysicsWorld::Prepare() { Prepare(0.0f); }
+
+void PhysicsWorld::Prepare(float stepDt) {
   if (attachmentsDirty_) ResolveAttachments();
   if (anyShapeDirty_) {
     anyShapeDirty_ = false;
@@ -435,13 +437,26 @@ void PhysicsWorld::Prepare() {
     if (!b.inWorld) continue;
     GameObject* object = b.object.get();
     if (!object) continue;
-    if (object->transform().hierarchyChangeStamp() > b.syncedStamp) ReadPose(b);
+    if (object->transform().hierarchyChangeStamp() > b.syncedStamp) {
+      ReadPose(b, stepDt);
+    } else if (stepDt > 0.0f && b.body->isKinematicObject() && !b.body->getLinearVelocity().isZero()) {
+      // A kinematic body that stopped moving must stop pushing.
+      b.body->setLinearVelocity(btVector3(0, 0, 0));
+      b.body->setAngularVelocity(btVector3(0, 0, 0));
+    }
   }
 }
 
-// Game code moved the object: the body follows (a teleport for a dynamic body).
-void PhysicsWorld::ReadPose(BodyState& b) {
+// Game code moved the object: the body follows (a teleport for a dynamic body). A kinematic body
+// moved before a step also gets the velocity of that move, so what it pushes is carried along.
+void PhysicsWorld::ReadPose(BodyState& b, float stepDt) {
   btTransform pose = PoseOf(b.object->transform(), b.offset);
+  if (stepDt > 0.0f && b.body->isKinematicObject()) {
+    btVector3 linear, angular;
+    btTransformUtil::calculateVelocity(b.body->getWorldTransform(), pose, stepDt, linear, angular);
+    b.body->setLinearVelocity(linear);
+    b.body->setAngularVelocity(angular);
+  }
   b.body->setWorldTransform(pose);
   b.body->setInterpolationWorldTransform(pose);
   b.syncedStamp = Transform::currentChangeStamp();
@@ -469,7 +484,7 @@ void PhysicsWorld::WriteBack() {
 }
 
 void PhysicsWorld::OnFixedStep(World&, float dt) {
-  Prepare();
+  Prepare(dt);
   for (ActionEntry& a : actions_)
     if (!a.owner) {
       dynamics_->removeAction(a.action);

@@ -74,6 +74,8 @@ class PhysicsWorld final : public System {
 
   /// Builds what changed and reads transforms that moved since the last step.
   void Prepare();
+  /// The same before a step of `stepDt` seconds (kinematic bodies get their move's velocity).
+  void Prepare(float stepDt);
 
   bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                int layerMask, bool hitTriggers);
@@ -117,7 +119,7 @@ class PhysicsWorld final : public System {
   void RemoveFromWorld(BodyState& b);
   BodyState& NewBody();
   void DeleteBody(BodyState* b);
-  void ReadPose(BodyState& b);
+  void ReadPose(BodyState& b, float stepDt);
   void WriteBack();
   void CollectPairs();
   void DeliverEvents();
