@@ -64,7 +64,34 @@ void BM_PhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
 
+// Bullet's stock vehicle ray caster, or one that skips the chassis in the broadphase as ours does.
+class SkipChassisRaycaster final : public btVehicleRaycaster {
+ public:
+  SkipChassisRaycaster(btDynamicsWorld& world, const btCollisionObject& chassis) : world_(world), chassis_(chassis) {}
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    struct Callback final : btCollisionWorld::ClosestRayResultCallback {
+      using ClosestRayResultCallback::ClosestRayResultCallback;
+      const btCollisionObject* skip = nullptr;
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
+      }
+    } cb(from, to);
+    cb.skip = &chassis_;
+    world_.rayTest(from, to, cb);
+    if (!cb.hasHit()) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    return const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
+  }
+
+ private:
+  btDynamicsWorld& world_;
+  const btCollisionObject& chassis_;
+};
+
 void BM_RawBulletStep(benchmark::State& state) {
+  const bool skipChassis = state.range(0) != 0;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
@@ -109,8 +136,10 @@ void BM_RawBulletStep(benchmark::State& state) {
   tuning.m_suspensionDamping = s.suspensionDamping;
   tuning.m_maxSuspensionTravelCm = s.suspensionTravel * 100.0f;
   tuning.m_frictionSlip = s.tyreGrip;
-  btDefaultVehicleRaycaster raycaster(&dynamics);
-  btRaycastVehicle car(tuning, &chassis, &raycaster);
+  btDefaultVehicleRaycaster stock(&dynamics);
+  SkipChassisRaycaster skipping(dynamics, chassis);
+  btVehicleRaycaster* raycaster = skipChassis ? static_cast<btVehicleRaycaster*>(&skipping) : &stock;
+  btRaycastVehicle car(tuning, &chassis, raycaster);
   car.setCoordinateSystem(0, 1, 2);
   const float x = layout.track * 0.5f, z = layout.wheelBase * 0.5f, y = layout.wheelMountHeight;
   const btVector3 mounts[] = {{-x, y, z}, {x, y, z}, {-x, y, -z}, {x, y, -z}};
@@ -134,6 +163,7 @@ void BM_RawBulletStep(benchmark::State& state) {
   dynamics.removeRigidBody(&chassis);
   for (auto& b : bodies) dynamics.removeRigidBody(b.get());
 }
-BENCHMARK(BM_RawBulletStep)->Unit(benchmark::kMicrosecond);
+// 0: Bullet's stock ray caster; 1: the chassis skipped, as our layer does.
+BENCHMARK(BM_RawBulletStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -322,6 +322,34 @@ TEST_F(CarTest, ParkedCarKnockedByAnotherBodyMoves) {
   EXPECT_GT(glm::length(car->transform().position() - before), 0.05f) << "the hold is no wall";
 }
 
+TEST_F(CarTest, TwinRunsWithTheSameInputsEndBitIdentical) {
+  auto run = [] {
+    engine::testing::HeadlessWorld local;
+    World& w = local.world();
+    GameObject* g = w.CreateGameObject("Ground");
+    g->transform().SetPosition({0, -0.5f, 0});
+    g->AddComponent<BoxCollider>()->size = {400, 1, 400};
+    for (int i = 0; i < 20; ++i) {  // cones in the way
+      GameObject* cone = w.CreateGameObject("Cone");
+      cone->transform().SetPosition({-2.0f + 0.4f * static_cast<float>(i % 10), 0.4f, 8.0f + 2.0f * (i / 10)});
+      cone->AddComponent<BoxCollider>()->size = {0.3f, 0.8f, 0.3f};
+      cone->AddComponent<Rigidbody>()->SetMass(3);
+    }
+    vehicle::CarLayout layout;
+    layout.position = {0, 0.3f, 0};
+    auto* car = vehicle::CreateCar(w, layout)->GetComponent<CarController>();
+    for (int i = 0; i < 400; ++i) {
+      car->Move(i < 200 ? 1.0f : -1.0f, std::sin(i * 0.05f), i > 350);
+      local.Step();
+    }
+    return std::pair(car->transform().position(), car->transform().rotation());
+  };
+  const auto a = run();
+  const auto b = run();
+  EXPECT_EQ(a.first, b.first);
+  EXPECT_EQ(a.second, b.second);
+}
+
 TEST_F(CarTest, CarStaysDrivableWhileTheSceneChangesAroundIt) {
   Ground();
   CarController* car = Car();

@@ -116,6 +116,7 @@ void PhysicsWorld::Register(Rigidbody& rb) {
   BodyState& b = NewBody();
   b.rigidbody = &rb;
   b.object = rb.gameObject();
+  movers_.push_back(&b);
   rb.body_ = &b;
   rb.system_ = this;
   attachmentsDirty_ = true;
@@ -138,6 +139,7 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
   std::erase_if(actions_, [](const ActionEntry& a) { return a.action == nullptr; });
   rb.body_ = nullptr;
   rb.system_ = nullptr;
+  std::erase(movers_, b);
   DeleteBody(b);
   attachmentsDirty_ = true;
 }
@@ -278,7 +280,7 @@ btTransform PoseOf(const Transform& t, const Vector3& offset) {
 void PhysicsWorld::BuildShape(BodyState& b) {
   b.shapeDirty = false;
   RemoveFromWorld(b);
-  GameObject* object = b.object.get();
+  GameObject* object = b.object;
   if (!object) return;
   Transform& t = object->transform();
   b.childShapes.clear();
@@ -435,9 +437,7 @@ void PhysicsWorld::Prepare(float stepDt) {
   for (auto& owned : bodies_) {
     BodyState& b = *owned;
     if (!b.inWorld) continue;
-    GameObject* object = b.object.get();
-    if (!object) continue;
-    if (object->transform().hierarchyChangeStamp() > b.syncedStamp) {
+    if (b.object->transform().hierarchyChangeStamp() > b.syncedStamp) {
       ReadPose(b, stepDt);
     } else if (stepDt > 0.0f && b.body->isKinematicObject() && !b.body->getLinearVelocity().isZero()) {
       // A kinematic body that stopped moving must stop pushing.
@@ -469,17 +469,13 @@ void PhysicsWorld::ReadPose(BodyState& b, float stepDt) {
 }
 
 void PhysicsWorld::WriteBack() {
-  for (auto& owned : bodies_) {
-    BodyState& b = *owned;
-    Rigidbody* rb = b.rigidbody.get();
-    if (!rb || rb->kinematic_ || !b.inWorld || !b.body->isActive()) continue;
-    GameObject* object = b.object.get();
-    if (!object) continue;
-    const btTransform& pose = b.body->getWorldTransform();
+  for (BodyState* b : movers_) {
+    if (!b->inWorld || !b->body->isActive() || b->body->isKinematicObject()) continue;
+    const btTransform& pose = b->body->getWorldTransform();
     Quaternion r = FromBt(pose.getRotation());
-    Vector3 p = FromBt(pose.getOrigin()) - r * b.offset;
-    object->transform().SetPositionAndRotation(p, r);
-    b.syncedStamp = Transform::currentChangeStamp();
+    Vector3 p = FromBt(pose.getOrigin()) - r * b->offset;
+    b->object->transform().SetPositionAndRotation(p, r);
+    b->syncedStamp = Transform::currentChangeStamp();
   }
 }
 
@@ -539,26 +535,35 @@ void PhysicsWorld::CollectPairs() {
       uint64_t a = flipped ? c1->physicsId_ : c0->physicsId_;
       uint64_t b = flipped ? c0->physicsId_ : c1->physicsId_;
       float d = pt.getDistance();
-      auto it = std::find_if(current_.begin(), current_.end(),
-                             [&](const PairRecord& r) { return r.a == a && r.b == b; });
-      if (it == current_.end()) {
-        PairRecord r;
-        r.a = a;
-        r.b = b;
-        r.ca = flipped ? c1 : c0;
-        r.cb = flipped ? c0 : c1;
-        r.trigger = c0->isTrigger || c1->isTrigger;
-        r.minDistance = d;
-        r.manifold = m;
-        r.flipped = flipped;
-        current_.push_back(r);
-      } else {
-        it->minDistance = std::min(it->minDistance, d);
+      // Points of one manifold nearly always share a pair: extend the record just made.
+      if (!current_.empty() && current_.back().manifold == m && current_.back().a == a && current_.back().b == b) {
+        current_.back().minDistance = std::min(current_.back().minDistance, d);
+        continue;
       }
+      PairRecord r;
+      r.a = a;
+      r.b = b;
+      r.ca = flipped ? c1 : c0;
+      r.cb = flipped ? c0 : c1;
+      r.trigger = c0->isTrigger || c1->isTrigger;
+      r.minDistance = d;
+      r.manifold = m;
+      r.flipped = flipped;
+      current_.push_back(r);
     }
   }
   std::sort(current_.begin(), current_.end(),
             [](const PairRecord& x, const PairRecord& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+  // One record per pair: a pair can span several manifolds (compound parts against a mesh).
+  size_t out = 0;
+  for (size_t i = 0; i < current_.size(); ++i) {
+    if (out > 0 && current_[out - 1].a == current_[i].a && current_[out - 1].b == current_[i].b) {
+      current_[out - 1].minDistance = std::min(current_[out - 1].minDistance, current_[i].minDistance);
+    } else {
+      current_[out++] = current_[i];
+    }
+  }
+  current_.resize(out);
 }
 
 Collision PhysicsWorld::Describe(const PairRecord& p, bool forA) const {
@@ -700,9 +705,7 @@ struct LayerRayCallback final : btCollisionWorld::ClosestRayResultCallback {
     auto* b = static_cast<const BodyState*>(obj->getUserPointer());
     if (!b || !b->solid) return false;
     if (b->trigger && !hitTriggers) return false;
-    const GameObject* g = b->object.get();
-    if (!g) return false;
-    int layer = g->layer();
+    int layer = b->object->layer();
     return layer >= 0 && layer < 32 && (layerMask & (1 << layer)) != 0;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {

@@ -24,7 +24,9 @@ inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x()
 /// trigger collider on its own.
 struct BodyState {
   uint64_t id = 0;
-  Ref<GameObject> object;
+  // The object whose transform the body follows. A body lives only while its collider or
+  // Rigidbody is registered, which ends before the object dies, so the raw pointer is safe.
+  GameObject* object = nullptr;
   Ref<Rigidbody> rigidbody;              // empty for a collider on its own
   std::vector<Ref<Collider>> parts;      // by child index of the shape
   std::vector<Ref<Collider>> wanted;     // scratch while attachments are resolved
@@ -134,6 +136,7 @@ class PhysicsWorld final : public System {
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
 
   std::vector<std::unique_ptr<BodyState>> bodies_;
+  std::vector<BodyState*> movers_;  // bodies of Rigidbodies, for the write-back
   std::vector<Collider*> colliders_;
   bool attachmentsDirty_ = false;
   bool anyShapeDirty_ = false;
