@@ -25,12 +25,6 @@ void Transform::Touch() { changeStamp_ = ++g_changeCounter; }
 
 uint64_t Transform::currentChangeStamp() { return g_changeCounter; }
 
-uint64_t Transform::hierarchyChangeStamp() const {
-  uint64_t stamp = changeStamp_;
-  for (const Transform* p = parent(); p; p = p->parent()) stamp = std::max(stamp, p->changeStamp_);
-  return stamp;
-}
-
 Vector3 Transform::position() const {
   if (Transform* p = parent()) return p->TransformPoint(localPosition_);
   return localPosition_;

@@ -203,4 +203,11 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<GameObject>> children_;
 };
 
+// Inline: physics asks this of every body before every step.
+inline uint64_t Transform::hierarchyChangeStamp() const {
+  uint64_t stamp = changeStamp_;
+  for (const GameObject* g = owner_->parent_; g; g = g->parent_) stamp = std::max(stamp, g->transform_.changeStamp_);
+  return stamp;
+}
+
 }  // namespace engine
