@@ -400,6 +400,21 @@ TEST_F(PhysicsTest, RayCastSeesAMovedStaticAndReportsTheBody) {
   EXPECT_NEAR(hit.distance, 2.5f, 1e-3f) << "the static moved before the query";
   ASSERT_TRUE(Physics::Raycast({0, 10, -5}, {0, -1, 0}, hit, 100));
   EXPECT_EQ(hit.rigidbody, crate->GetComponent<Rigidbody>());
+
+  // Statics under a level root move with it, also between steps.
+  GameObject* level = world.CreateGameObject("Level");
+  GameObject* kerb = Box("Kerb", {20, 0, 5}, {1, 1, 1}, false);
+  kerb->transform().SetParent(&level->transform());
+  hw.Step();
+  ASSERT_TRUE(Physics::Raycast({20, 10, 5}, {0, -1, 0}, hit, 100));
+  level->transform().SetPosition({0, 0, 30});
+  EXPECT_FALSE(Physics::Raycast({20, 10, 5}, {0, -1, 0}, hit, 100));
+  ASSERT_TRUE(Physics::Raycast({20, 10, 35}, {0, -1, 0}, hit, 100));
+  EXPECT_EQ(hit.collider->gameObject(), kerb);
+  hw.Step();
+  level->transform().SetPosition({0, 0, 60});
+  hw.Step();
+  EXPECT_TRUE(Physics::Raycast({20, 10, 65}, {0, -1, 0}, hit, 100));
 }
 
 }  // namespace

@@ -375,6 +375,7 @@ void PhysicsWorld::ApplySettings(BodyState& b) {
 
 void PhysicsWorld::AddToWorld(BodyState& b) {
   if (b.inWorld || !b.body) return;
+  watchesDirty_ = true;
   int group, mask;
   Rigidbody* rb = b.rigidbody.get();
   if (!b.solid) {
@@ -400,6 +401,7 @@ void PhysicsWorld::AddToWorld(BodyState& b) {
 
 void PhysicsWorld::RemoveFromWorld(BodyState& b) {
   if (!b.inWorld) return;
+  watchesDirty_ = true;
   dynamics_->removeRigidBody(b.body.get());
   b.inWorld = false;
 }
@@ -434,17 +436,36 @@ void PhysicsWorld::Prepare(float stepDt) {
       if (b->shapeDirty) dirty.push_back(b.get());
     for (BodyState* b : dirty) BuildShape(*b);
   }
-  for (auto& owned : bodies_) {
-    BodyState& b = *owned;
-    if (!b.inWorld) continue;
-    if (b.object->transform().hierarchyChangeStamp() > b.syncedStamp) {
-      ReadPose(b, stepDt);
-    } else if (stepDt > 0.0f && b.body->isKinematicObject() && !b.body->getLinearVelocity().isZero()) {
+  for (BodyState* b : movers_) {
+    if (!b->inWorld) continue;
+    if (b->object->transform().hierarchyChangeStamp() > b->syncedStamp) {
+      ReadPose(*b, stepDt);
+    } else if (stepDt > 0.0f && b->body->isKinematicObject() && !b->body->getLinearVelocity().isZero()) {
       // A kinematic body that stopped moving must stop pushing.
-      b.body->setLinearVelocity(btVector3(0, 0, 0));
-      b.body->setAngularVelocity(btVector3(0, 0, 0));
+      b->body->setLinearVelocity(btVector3(0, 0, 0));
+      b->body->setAngularVelocity(btVector3(0, 0, 0));
     }
   }
+  if (watchesDirty_) RebuildWatches();
+  for (Watch& w : watches_) {
+    const uint64_t synced = w.body->syncedStamp;
+    if (w.transform->changeStamp() > synced) {
+      w.parent = w.transform->parent();
+      ReadPose(*w.body, stepDt);
+    } else if (w.parent && w.parent->hierarchyChangeStamp() > synced) {
+      ReadPose(*w.body, stepDt);
+    }
+  }
+}
+
+void PhysicsWorld::RebuildWatches() {
+  watchesDirty_ = false;
+  watches_.clear();
+  for (auto& b : bodies_)
+    if (b->inWorld && !b->rigidbody) {
+      const Transform& t = b->object->transform();
+      watches_.push_back({&t, t.parent(), b.get()});
+    }
 }
 
 // Game code moved the object: the body follows (a teleport for a dynamic body). A kinematic body

@@ -137,6 +137,17 @@ class PhysicsWorld final : public System {
 
   std::vector<std::unique_ptr<BodyState>> bodies_;
   std::vector<BodyState*> movers_;  // bodies of Rigidbodies, for the write-back
+  // Bodies without a Rigidbody, packed for the before-step scan of moved transforms: the
+  // object's transform and its parent (valid while the transform's own stamp is unchanged,
+  // since re-parenting takes a new stamp).
+  struct Watch {
+    const Transform* transform;
+    const Transform* parent;
+    BodyState* body;
+  };
+  std::vector<Watch> watches_;
+  bool watchesDirty_ = true;
+  void RebuildWatches();
   std::vector<Collider*> colliders_;
   bool attachmentsDirty_ = false;
   bool anyShapeDirty_ = false;
