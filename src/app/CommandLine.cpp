@@ -74,6 +74,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (v.empty()) return r.error = "--screenshot needs a file name", r;
       o.screenshot = v;
+    } else if (a == "--record-input" || a == "--replay-input") {
+      if (!value(v)) return r;
+      if (v.empty()) return r.error = a + " needs a file name", r;
+      (a == "--record-input" ? o.recordInput : o.replayInput) = v;
     } else if (a == "--seed") {
       uint64_t s = 0;
       if (!value(v)) return r;
@@ -94,6 +98,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (o.seconds && o.frames) r.error = "--seconds and --frames cannot be used together";
+  // Recording over the file being replayed would replace it while it is read.
+  auto canonical = [](const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path c = std::filesystem::weakly_canonical(p, ec);
+    return ec ? p : c;
+  };
+  if (o.recordInput && o.replayInput && canonical(*o.recordInput) == canonical(*o.replayInput))
+    r.error = "--record-input and --replay-input name the same file";
   return r;
 }
 
