@@ -29,7 +29,8 @@ bool ParseNumber(const std::string& s, T& out) {
 
 std::string Usage() {
   return "usage: parking [--data-dir DIR] [--scene NAME] [--headless] [--seconds S | --frames N]\n"
-         "               [--screenshot FILE] [--seed N] [--window WxH] [--fullscreen]\n";
+         "               [--screenshot FILE] [--seed N] [--window WxH] [--fullscreen]\n"
+         "               [--record-input FILE | --replay-input FILE]\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {

@@ -37,6 +37,20 @@ std::shared_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, WindowE
   if (!message) message = &scratchMessage;
   *error = WindowError::None;
 
+#if defined(__linux__) && !defined(__ANDROID__)
+  // With no display named, SDL would try each driver in turn (printing their complaints) and
+  // land on the off-screen one; say so plainly instead.
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    *error = WindowError::NoDisplay;
+    *message = "DISPLAY is not set";
+    return nullptr;
+  }
+#endif
+
   // Touches stay touches and the mouse stays the mouse: the engine's input state makes the
   // first touch double as the mouse itself.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
