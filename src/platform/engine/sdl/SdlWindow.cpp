@@ -49,6 +49,8 @@ std::shared_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, WindowE
     *message = "DISPLAY is not set";
     return nullptr;
   }
+  // Only an X display: do not let SDL probe Wayland first (it prints a complaint on stderr).
+  if (set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 #endif
 
   // Touches stay touches and the mouse stays the mouse: the engine's input state makes the
@@ -56,7 +58,9 @@ std::shared_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, WindowE
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // Video stays initialised for the rest of the process once it works: SDL's X11 driver does
+  // not come back after being shut down, and tests and benchmarks open window after window.
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = WindowError::NoDisplay;
     *message = SDL_GetError();
     return nullptr;
@@ -64,7 +68,6 @@ std::shared_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, WindowE
   const char* driver = SDL_GetCurrentVideoDriver();
   bool headlessDriver = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
   if (headlessDriver && !DriverAskedFor(driver)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     *error = WindowError::NoDisplay;
     *message = "no display";
     return nullptr;
@@ -97,7 +100,6 @@ std::shared_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, WindowE
     break;
   }
   if (!w->window_) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     w->driver_.clear();
     *error = WindowError::NoGlContext;
     *message = "neither OpenGL ES 3.0 nor OpenGL 3.3: " + why;
@@ -111,7 +113,6 @@ std::shared_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, WindowE
 SdlWindow::~SdlWindow() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(AsWindow(window_));
-  if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlWindow::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(AsWindow(window_), &width, &height); }
