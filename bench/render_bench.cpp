@@ -1,7 +1,7 @@
 // Frame time of the demo scene with 1,000 extra crates at 1280x720, and its draw calls.
 // Run under a display, e.g.:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_render
-// The argument is the multisampling (1 = off, 4 = the game's default).
+// Arguments: multisampling (1 = off) and shadow map size; {4, 2048} is the game's default.
 #include <benchmark/benchmark.h>
 
 #include "platform/engine/render/GlRenderer.h"
@@ -25,6 +25,7 @@ void BM_RenderFrame(benchmark::State& state) {
   }
   engine::GlRendererSettings settings;
   settings.msaaSamples = static_cast<int>(state.range(0));
+  settings.shadowMapSize = static_cast<int>(state.range(1));
   auto renderer = engine::GlRenderer::Create(window, settings, &why);
   if (!renderer) {
     state.SkipWithError(("no renderer: " + why).c_str());
@@ -49,6 +50,12 @@ void BM_RenderFrame(benchmark::State& state) {
     state.SetLabel(window->videoDriver() + ", " + gl->glVersion());
   }
 }
-BENCHMARK(BM_RenderFrame)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_RenderFrame)
+    ->Args({4, 2048})
+    ->Args({1, 2048})
+    ->Args({1, 1024})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 }  // namespace
