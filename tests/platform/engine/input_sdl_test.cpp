@@ -158,6 +158,16 @@ TEST_F(SdlInputTest, ControllerSticksPointUpAndTriggersStayPositive) {
   EXPECT_EQ(out[3].code, static_cast<int>(ControllerButton::A));
 }
 
+TEST_F(SdlInputTest, AResizedWindowReportsItsNewSize) {
+  SDL_SetWindowSize(SDL_GetWindowFromID(window->windowId()), 320, 240);
+  SDL_PumpEvents();
+  auto out = Deliver({});
+  auto resize = std::find_if(out.begin(), out.end(), [](const InputEvent& e) { return e.type == T::Resize; });
+  ASSERT_NE(resize, out.end());
+  EXPECT_EQ(resize->x, 320);
+  EXPECT_EQ(resize->y, 240);
+}
+
 // The events drive the engine's input state as a player would see it.
 TEST_F(SdlInputTest, AWorldOnTheBackendSeesTheFirstTouchAsTheMouse) {
   testing::TempDir dir;

@@ -3,6 +3,8 @@
 // byte for byte. Without a GL context every test here is skipped with the reason.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -66,6 +68,9 @@ class GlFrame {
 
   World& world() { return *world_; }
   GlRenderer& renderer() { return *renderer_; }
+  SdlWindow& window() { return *window_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
   const std::filesystem::path& dir() const { return temp_.path(); }
 
   void Draw(int frames = 1) {
@@ -441,6 +446,20 @@ TEST(GlRenderer, TexturesFromAnEarlierRendererUploadAgain) {
   EXPECT_GT(right.r, 250);
   EXPECT_LT(right.g, 5);
   EXPECT_GT(second.At(*cam, {-1, 0, -0.5f}).g, 250);
+}
+
+TEST(GlRenderer, TheFrameFollowsTheWindowSize) {
+  GlFrame f;
+  OPEN_OR_SKIP(f, 200, 100);
+  MakeCamera(f.world(), {0, 0, 0}, {0, 0, 1}, CameraClearFlags::SolidColor, {1, 0, 0, 1});
+  f.Draw();
+  EXPECT_EQ(f.width(), 200);
+  SDL_SetWindowSize(SDL_GetWindowFromID(f.window().windowId()), 300, 150);
+  SDL_PumpEvents();
+  f.Draw();
+  EXPECT_EQ(f.width(), 300);
+  EXPECT_EQ(f.height(), 150);
+  EXPECT_GT(f.Mean(0.9f, 0.9f, 1.0f, 1.0f).r, 250) << "the far corner is drawn too";
 }
 
 TEST(GlRenderer, ScreenshotFailuresAreReportedNotFaked) {
