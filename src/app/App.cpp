@@ -57,8 +57,9 @@ int WindowBackends(const Options& options, engine::Backends& b) {
     std::fprintf(stderr, "parking: the renderer cannot start (%s); run with --headless\n", why.c_str());
     return 2;
   }
-  engine::Log::Infof("Window {}x{} on {}, {}", options.windowWidth, options.windowHeight, window->videoDriver(),
-                     renderer->glVersion());
+  int w = 0, h = 0;
+  window->DrawableSize(w, h);
+  engine::Log::Infof("Window {}x{} on {}, {}", w, h, window->videoDriver(), renderer->glVersion());
   b.clock = std::make_unique<engine::RealClock>();
   b.input = std::make_unique<engine::SdlInput>(window);
   b.renderer = std::move(renderer);

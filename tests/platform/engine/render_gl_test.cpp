@@ -40,9 +40,10 @@ struct Rgb {
 /// An off-screen window, a GL renderer on it and a world that draws with it.
 class GlFrame {
  public:
-  bool Open(int w, int h, std::string& why, GlRendererSettings settings = {1, 1024}) {
+  bool Open(int w, int h, std::string& why, GlRendererSettings settings = {1, 1024}, bool es = true) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     WindowOptions wo;
+    wo.tryGlEs = es;
     wo.width = w;
     wo.height = h;
     wo.vsync = false;
@@ -141,9 +142,14 @@ MaterialPtr Unlit(Vector4 color, bool transparent = false) {
   return m;
 }
 
-TEST(GlRenderer, DemoSceneScreenshotShowsSkyGroundAndTheCrateInTheMiddle) {
+class GlDemo : public ::testing::TestWithParam<bool> {};
+
+// On GL ES 3.0 and on the desktop GL 3.3 core fallback, with the same shaders.
+TEST_P(GlDemo, ScreenshotShowsSkyGroundAndTheCrateInTheMiddle) {
   GlFrame f;
-  OPEN_OR_SKIP(f, 640, 360);
+  std::string why;
+  if (!f.Open(640, 360, why, {4, 2048}, GetParam())) GTEST_SKIP() << "no GL context: " << why;
+  EXPECT_EQ(f.window().isGlEs(), GetParam());
   scenes::BuildDemoScene(f.world());
   f.Draw(3);
   std::filesystem::path png = f.dir() / "shot.png";
@@ -188,6 +194,9 @@ TEST(GlRenderer, DemoSceneScreenshotShowsSkyGroundAndTheCrateInTheMiddle) {
   EXPECT_GT(distinct, 300);
   stbi_image_free(data);
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, GlDemo, ::testing::Values(true, false),
+                         [](const auto& tp) { return std::string(tp.param ? "GlEs3" : "DesktopGl33"); });
 
 struct CameraCase {
   const char* name;

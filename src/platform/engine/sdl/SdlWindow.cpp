@@ -81,6 +81,7 @@ std::shared_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, WindowE
 
   std::string why;
   for (bool es : {true, false}) {
+    if (es && !options.tryGlEs) continue;
     SetContextAttributes(es);
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           options.width, options.height, flags);

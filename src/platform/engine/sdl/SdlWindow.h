@@ -15,6 +15,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool resizable = true;
   bool vsync = true;
+  bool tryGlEs = true;  // false: go straight to the desktop GL 3.3 core fallback (its tests)
   std::string title = "Parking";
 };
 
