@@ -17,9 +17,7 @@ void BM_EngineTick(benchmark::State& state) {
   for (int i = 0; i < count; ++i) hw.world().CreateGameObject("Spinner")->AddComponent<Spinner>();
   hw.Step(2);  // Awake and Start are behind us
   for (auto _ : state) hw.world().Tick();
-  state.counters["ns_per_object"] =
-      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  // Seconds per (frame x object), printed in ns.
   state.counters["ns_per_object"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

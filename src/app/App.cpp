@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/audio/AudioDevice.h"
 #include "platform/engine/input/InputRecording.h"
 #include "platform/engine/render/GlRenderer.h"
 #include "platform/engine/sdl/SdlInput.h"
@@ -63,7 +64,7 @@ int WindowBackends(const Options& options, engine::Backends& b) {
   b.clock = std::make_unique<engine::RealClock>();
   b.input = std::make_unique<engine::SdlInput>(window);
   b.renderer = std::move(renderer);
-  b.audio = std::make_unique<engine::NullAudioDevice>();
+  b.audio = engine::CreateAudioDevice();
   b.services = std::make_unique<engine::SystemServices>();
   return 0;
 }

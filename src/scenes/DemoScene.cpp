@@ -4,6 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/render/Render.h"
+#include "scenes/DemoWidgets.h"
 
 namespace scenes {
 namespace {
@@ -148,10 +149,6 @@ void BuildDemoScene(engine::World& world, const DemoOptions& options) {
   }
 
   AddDemoWidgets(world);
-}
-
-void AddDemoWidgets(engine::World& /*world*/) {
-  // The UI widgets join here: a canvas with a title text, a button, a toggle and a slider.
 }
 
 }  // namespace scenes

@@ -15,11 +15,7 @@ struct DemoOptions {
 
 inline constexpr const char* kDemoScene = "Demo";
 
-/// Builds the demo scene into the active scene of `world`.
+/// Builds the demo scene into the active scene of `world`, its widgets (AddDemoWidgets) last.
 void BuildDemoScene(engine::World& world, const DemoOptions& options = {});
-
-/// Where the demo's on-screen widgets are made: called at the end of BuildDemoScene. The UI
-/// widgets (canvas, buttons, toggle, slider, text) are added here.
-void AddDemoWidgets(engine::World& world);
 
 }  // namespace scenes

@@ -37,10 +37,10 @@ class RealClock final : public Clock {
 class FixedStepClock final : public Clock {
  public:
   explicit FixedStepClock(double step = 1.0 / 60.0) : step_(step) {}
+  /// The first frame is one step long, like every other.
   double FrameTime() override {
-    double t = now_;
     now_ += step_;
-    return t;
+    return now_;
   }
   void SetStep(double step) { step_ = step; }
   double step() const { return step_; }

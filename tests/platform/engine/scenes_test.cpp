@@ -1,0 +1,120 @@
+// Scene switching, asynchronous loads, objects kept across loads, and resources.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/engine/testing/HeadlessWorld.h"
+
+using namespace engine;
+
+namespace {
+
+struct Marker : Component {};
+
+struct ScenesTest : ::testing::Test {
+  ScenesTest() {
+    world.RegisterScene({"First", 0, [](World& w) { w.CreateGameObject("first-object")->AddComponent<Marker>(); }, {}});
+    world.RegisterScene({"Second", 1, [](World& w) { w.CreateGameObject("second-object"); }, {}});
+    world.LoadSceneNow("First");
+  }
+  engine::testing::HeadlessWorld hw;
+  World& world = hw.world();
+};
+
+TEST_F(ScenesTest, LoadSceneSwitchesAtTheEndOfTheFrame) {
+  struct Loader : Component {
+    void Update() override {
+      if (!asked) SceneManager::LoadScene("Second");
+      asked = true;
+      sceneDuringFrame = SceneManager::GetActiveSceneName();
+    }
+    bool asked = false;
+    std::string sceneDuringFrame;
+  };
+  Ref<Marker> marker(world.FindObjectOfType<Marker>());
+  auto* loader = world.CreateGameObject("loader")->AddComponent<Loader>();
+  Ref<Loader> loaderRef(loader);
+  hw.Step(2);  // Start in frame 1, Update asks in frame 1 too
+  EXPECT_EQ(SceneManager::GetActiveSceneName(), "Second");
+  EXPECT_EQ(SceneManager::GetActiveSceneBuildIndex(), 1);
+  EXPECT_FALSE(marker);  // the old scene's objects are gone...
+  EXPECT_FALSE(loaderRef);
+  EXPECT_NE(world.Find("second-object"), nullptr);  // ...and the new scene's are built
+  EXPECT_FALSE(SceneManager::LoadScene("Missing"));
+  EXPECT_TRUE(hw.log().Contains("Missing", LogLevel::Error));
+}
+
+TEST_F(ScenesTest, ObjectsKeptAcrossLoadsSurvive) {
+  GameObject* keeper = world.CreateGameObject("keeper");
+  GameObject* child = world.CreateGameObject("child", &keeper->transform());
+  DontDestroyOnLoad(child);  // a child keeps its whole root, with a warning
+  EXPECT_TRUE(hw.log().Contains("root", LogLevel::Warning));
+  Ref<GameObject> keptRef(keeper);
+  SceneManager::LoadScene(1);
+  hw.Step();
+  SceneManager::LoadScene("First");
+  hw.Step();
+  EXPECT_TRUE(keptRef);
+  EXPECT_TRUE(world.IsKeptAcrossLoads(child));
+  EXPECT_EQ(world.Find("child"), child);
+  EXPECT_EQ(SceneManager::GetActiveSceneName(), "First");
+}
+
+TEST_F(ScenesTest, AsyncLoadReportsProgressOverSeveralFramesThenDone) {
+  auto op = SceneManager::LoadSceneAsync("Second");
+  ASSERT_TRUE(op);
+  std::vector<float> seen{op->progress};
+  bool doneSeen = false;
+  for (int i = 0; i < 10 && !doneSeen; ++i) {
+    hw.Step();
+    seen.push_back(op->progress);
+    doneSeen = op->isDone;
+    if (!doneSeen) {
+      EXPECT_EQ(SceneManager::GetActiveSceneName(), "First");
+    }
+  }
+  EXPECT_TRUE(doneSeen);
+  EXPECT_EQ(SceneManager::GetActiveSceneName(), "Second");
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_FLOAT_EQ(seen.front(), 0.0f);
+  EXPECT_FLOAT_EQ(seen.back(), 1.0f);
+  EXPECT_FLOAT_EQ(seen[seen.size() - 2], 0.9f);
+  for (size_t i = 1; i + 1 < seen.size(); ++i) {
+    EXPECT_GT(seen[i], seen[i - 1]);
+    EXPECT_LE(seen[i], 0.9f);
+  }
+  EXPECT_EQ(SceneManager::LoadSceneAsync("Missing"), nullptr);
+}
+
+TEST(Resources, LoadsByPathCachesAndRefusesEscapes) {
+  engine::testing::TempDir assets;
+  std::filesystem::create_directories(assets.path() / "Cars");
+  std::ofstream(assets.path() / "Cars" / "Car2.json") << R"({"kind": "thing", "version": 1, "name": "two"})";
+  std::ofstream(assets.path() / "broken.json") << "{ nope";
+  engine::testing::TempDir data;
+  World::Config config;
+  config.dataDir = data.path();
+  config.assetsDir = assets.path();
+  engine::testing::LogCapture log;
+  World world(std::move(config));
+
+  auto car = Resources::Load("Cars/Car2");
+  ASSERT_TRUE(car);
+  EXPECT_EQ(car->kind, "thing");
+  EXPECT_EQ(car->data["name"], "two");
+  EXPECT_EQ(Resources::Load("Cars/Car2"), car);  // cached
+  EXPECT_EQ(Resources::Load("Cars/Car9"), nullptr);
+  EXPECT_EQ(Resources::Load("broken"), nullptr);
+  EXPECT_TRUE(log.Contains("not valid JSON", LogLevel::Error));
+  for (const char* bad : {"../secret", "/etc/passwd", "Cars/../../x", ""}) EXPECT_EQ(Resources::Load(bad), nullptr) << bad;
+
+  Resources::RegisterKind("thing", [](const Resource& r, Transform* parent) {
+    return World::Current().CreateGameObject(r.data["name"].get<std::string>(), parent);
+  });
+  GameObject* made = Instantiate(*car, Vector3{1, 2, 3}, IdentityRotation());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->name(), "two");
+  EXPECT_EQ(made->transform().position(), (Vector3{1, 2, 3}));
+}
+
+}  // namespace
