@@ -77,6 +77,8 @@ class GlFrame {
   void Draw(int frames = 1) {
     for (int i = 0; i < frames; ++i) world_->Tick();
     ASSERT_TRUE(renderer_->ReadPixels(pixels_, width_, height_));
+    // Debug builds check GL errors after every pass and log them.
+    EXPECT_FALSE(log_.Contains("GL error")) << log_.lines().back().text;
   }
   /// Mean colour of a rectangle given in fractions of the frame, (0,0) the top-left.
   Rgb Mean(float x0, float y0, float x1, float y1) const {
@@ -102,6 +104,7 @@ class GlFrame {
 
  private:
   testing::TempDir temp_;
+  testing::LogCapture log_;
   std::shared_ptr<SdlWindow> window_;
   GlRenderer* renderer_ = nullptr;
   std::unique_ptr<World> world_;

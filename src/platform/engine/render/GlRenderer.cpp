@@ -685,6 +685,7 @@ struct GlRenderer::Impl {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(depth.id);
+    glBindVertexArray(vao);  // a core-profile context draws nothing without one
     glUniformMatrix4fv(depth["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
     for (const Batch& b : batches) DrawBatch(b);
     glDisable(GL_POLYGON_OFFSET_FILL);
