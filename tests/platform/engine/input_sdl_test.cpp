@@ -168,6 +168,40 @@ TEST_F(SdlInputTest, AResizedWindowReportsItsNewSize) {
   EXPECT_EQ(resize->y, 240);
 }
 
+// A virtual pad stands in for a plugged-in controller: it is opened when it arrives, feeds the
+// sticks, and pulling it out lets go of everything it held.
+TEST_F(SdlInputTest, APulledControllerLeavesNothingHeld) {
+  // The off-screen window never has focus, and SDL drops pad events for unfocused apps.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                         SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (device < 0) GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+  Deliver({});  // the pad arrives and is opened
+  SDL_Joystick* pad = SDL_JoystickFromInstanceID(id);
+  ASSERT_NE(pad, nullptr) << "the backend opened the controller";
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);  // SDL takes a first value as rest
+  Deliver({});
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+
+  testing::TempDir dir;
+  World::Config config;
+  config.dataDir = dir.path();
+  config.backends.input = std::move(input);
+  World world(std::move(config));
+  world.Tick();
+  EXPECT_FLOAT_EQ(world.input().GetControllerAxis(ControllerAxis::LeftX), 1.0f);
+  EXPECT_TRUE(world.input().GetControllerButton(ControllerButton::A));
+  EXPECT_FLOAT_EQ(world.input().GetAxisRaw("Horizontal"), 1.0f);
+
+  SDL_JoystickDetachVirtual(device);
+  world.Tick();
+  EXPECT_EQ(world.input().GetControllerAxis(ControllerAxis::LeftX), 0.0f);
+  EXPECT_FALSE(world.input().GetControllerButton(ControllerButton::A));
+  EXPECT_EQ(world.input().GetAxisRaw("Horizontal"), 0.0f);
+}
+
 // The events drive the engine's input state as a player would see it.
 TEST_F(SdlInputTest, AWorldOnTheBackendSeesTheFirstTouchAsTheMouse) {
   testing::TempDir dir;
