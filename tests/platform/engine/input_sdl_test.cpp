@@ -169,7 +169,8 @@ TEST_F(SdlInputTest, AResizedWindowReportsItsNewSize) {
 }
 
 // A virtual pad stands in for a plugged-in controller: it is opened when it arrives, feeds the
-// sticks, and pulling it out lets go of everything it held.
+// sticks, and pulling it out lets go of everything it held (SDL recentres a pad as it leaves;
+// the backend also zeroes everything, for drivers that do not).
 TEST_F(SdlInputTest, APulledControllerLeavesNothingHeld) {
   // The off-screen window never has focus, and SDL drops pad events for unfocused apps.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
