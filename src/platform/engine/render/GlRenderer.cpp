@@ -116,11 +116,11 @@ float ShadowTerm() {
   if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
   float ref = p.z - 0.0015;
   if (uShadowMode == 1) return texture(uShadowMap, vec3(p.xy, ref));
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, ref));
-  return sum / 9.0;
+  // Four filtered taps half a texel apart cover a 3x3 texel footprint at under half the cost.
+  vec2 d = uShadowTexel * 0.75;
+  float sum = texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), ref)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), ref));
+  return sum * 0.25;
 }
 
 void main() {
