@@ -391,6 +391,30 @@ TEST(GlRenderer, BoxesSharingAMaterialBatchIntoFewDrawCalls) {
   EXPECT_EQ(f.renderer().stats().frames, 2);
 }
 
+// What no camera sees costs no draw call, and what the sun cannot see casts no shadow draw.
+TEST(GlRenderer, ObjectsOutOfViewAreNotDrawn) {
+  GlFrame f;
+  OPEN_OR_SKIP(f, 100, 100);
+  Camera* cam = MakeCamera(f.world(), {0, 2, -10}, {0, 0, 0}, CameraClearFlags::SolidColor);
+  cam->farClipPlane = 100;
+  GameObject* sun = f.world().CreateGameObject("Sun");
+  sun->transform().SetEulerAngles({60, 0, 0});
+  sun->AddComponent<Light>();
+  MakeShape(f.world(), Mesh::Box(), Material::Create("Seen", {1, 0, 0, 1}), {0, 0, 0});
+  f.Draw();
+  const int one = f.renderer().stats().drawCalls;
+  EXPECT_EQ(one, 2) << "a shadow and a colour draw";
+  MakeShape(f.world(), Mesh::Box(), Material::Create("Behind", {0, 1, 0, 1}), {0, 0, -30});
+  MakeShape(f.world(), Mesh::Box(), Material::Create("Beyond", {0, 0, 1, 1}), {0, 0, 500});
+  MakeShape(f.world(), Mesh::Box(), Material::Create("Aside", {1, 1, 0, 1}), {-80, 0, 0});
+  f.Draw();
+  EXPECT_EQ(f.renderer().stats().drawCalls, one);
+  // A big object whose centre is out of view but whose body reaches in is still drawn.
+  MakeShape(f.world(), Mesh::Box({40, 1, 1}), Material::Create("Long", {1, 0, 1, 1}), {-22, 0, 0});
+  f.Draw();
+  EXPECT_EQ(f.renderer().stats().drawCalls, one + 2);
+}
+
 TEST(GlRenderer, UiDrawListLandsOnTopScaledToTheWindow) {
   GlFrame f;
   OPEN_OR_SKIP(f, 200, 100);

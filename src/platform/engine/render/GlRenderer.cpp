@@ -14,6 +14,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -273,6 +274,27 @@ struct GpuMesh {
   std::weak_ptr<Mesh> source;
   uint32_t version = 0;
   GLuint vbo = 0, ibo = 0;
+  Vector3 center{0, 0, 0};  // bounding sphere in mesh space, for culling
+  float radius = 0;
+};
+
+/// The six planes of a view-projection's frustum (GL clip space), normalised, inside >= 0.
+struct Frustum {
+  std::array<Vector4, 6> planes;
+  explicit Frustum(const Matrix4& m) {
+    auto row = [&](int i) { return Vector4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    Vector4 r3 = row(3);
+    for (int i = 0; i < 3; ++i) {
+      planes[static_cast<size_t>(2 * i)] = r3 + row(i);
+      planes[static_cast<size_t>(2 * i + 1)] = r3 - row(i);
+    }
+    for (Vector4& p : planes) p /= glm::length(Vector3(p));
+  }
+  bool Outside(const Vector3& c, float r) const {
+    for (const Vector4& p : planes)
+      if (glm::dot(Vector3(p), c) + p.w < -r) return true;
+    return false;
+  }
 };
 
 struct GpuTexture {
@@ -475,6 +497,9 @@ struct GlRenderer::Impl {
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
                    mesh->indices.data(), GL_STATIC_DRAW);
+      Bounds b = mesh->bounds();
+      g.center = b.center();
+      g.radius = glm::length(b.size()) * 0.5f;
       g.version = mesh->version;
     }
     return &g;
@@ -620,14 +645,19 @@ struct GlRenderer::Impl {
     ++drawCalls;
   }
 
-  void Collect(World& world, const Camera* camera, Vector3 eye, bool shadowCasters, std::vector<DrawItem>& opaque,
-               std::vector<DrawItem>& seeThrough) {
+  /// What `viewProj` sees of the enabled renderers, split into opaque and see-through items.
+  void Collect(World& world, const Camera* camera, const Matrix4& viewProj, Vector3 eye, bool shadowCasters,
+               std::vector<DrawItem>& opaque, std::vector<DrawItem>& seeThrough) {
+    Frustum frustum(viewProj);
     for (MeshRenderer* r : EnabledMeshRenderers(world)) {
       if (!r->mesh || r->sharedMaterials().empty()) continue;
       if (shadowCasters && !r->castShadows) continue;
       if (camera && !(camera->cullingMask & (1 << (r->gameObject()->layer() & 31)))) continue;
-      if (!Upload(r->mesh)) continue;
+      const GpuMesh* gpu = Upload(r->mesh);
+      if (!gpu) continue;
       Matrix4 model = r->transform().localToWorldMatrix();
+      float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
+      if (frustum.Outside(Vector3(model * Vector4(gpu->center, 1.0f)), gpu->radius * scale)) continue;
       float distance = glm::length(Vector3(model[3]) - eye);
       const auto& mats = r->sharedMaterials();
       for (int s = 0; s < r->mesh->subMeshCount(); ++s) {
@@ -669,7 +699,7 @@ struct GlRenderer::Impl {
 
     std::vector<DrawItem> casters, none;
     instanceData.clear();
-    Collect(world, nullptr, ct.position(), true, casters, none);
+    Collect(world, nullptr, lightViewProj, ct.position(), true, casters, none);
     std::vector<Batch> batches = MakeBatches(casters, none);
     UploadInstances();
 
@@ -749,7 +779,7 @@ struct GlRenderer::Impl {
 
     std::vector<DrawItem> opaque, seeThrough;
     instanceData.clear();
-    Collect(world, &cam, eye, false, opaque, seeThrough);
+    Collect(world, &cam, viewProj, eye, false, opaque, seeThrough);
     std::vector<Batch> batches = MakeBatches(opaque, seeThrough);
     UploadInstances();
 
