@@ -39,8 +39,8 @@ const std::array<std::string, static_cast<size_t>(KeyCode::Count)>& KeyNames() {
     auto at = [&](KeyCode k) -> std::string& { return n[static_cast<size_t>(k)]; };
     at(KeyCode::None) = "None";
     for (int i = 0; i < 26; ++i) n[static_cast<size_t>(KeyCode::A) + static_cast<size_t>(i)] = std::string(1, static_cast<char>('A' + i));
-    for (int i = 0; i < 10; ++i) n[static_cast<size_t>(KeyCode::Alpha0) + static_cast<size_t>(i)] = "Alpha" + std::to_string(i);
-    for (int i = 0; i < 12; ++i) n[static_cast<size_t>(KeyCode::F1) + static_cast<size_t>(i)] = "F" + std::to_string(i + 1);
+    for (int i = 0; i < 10; ++i) n[static_cast<size_t>(KeyCode::Alpha0) + static_cast<size_t>(i)] = fmt::format("Alpha{}", i);
+    for (int i = 0; i < 12; ++i) n[static_cast<size_t>(KeyCode::F1) + static_cast<size_t>(i)] = fmt::format("F{}", i + 1);
     const std::pair<KeyCode, const char*> rest[] = {
         {KeyCode::Space, "Space"}, {KeyCode::Return, "Return"}, {KeyCode::Escape, "Escape"},
         {KeyCode::Backspace, "Backspace"}, {KeyCode::Tab, "Tab"}, {KeyCode::LeftShift, "LeftShift"},
