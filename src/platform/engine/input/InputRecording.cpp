@@ -15,6 +15,7 @@ namespace {
 
 using T = InputEvent::Type;
 using nlohmann::json;
+using Written = nlohmann::ordered_json;  // members in the documented order
 
 constexpr const char* kFormat = "parking-input";
 constexpr int kVersion = 1;
@@ -57,7 +58,7 @@ const std::array<std::string, static_cast<size_t>(KeyCode::Count)>& KeyNames() {
 bool IsKey(T t) { return t == T::KeyDown || t == T::KeyUp; }
 bool IsButton(T t) { return t == T::ControllerButtonDown || t == T::ControllerButtonUp; }
 
-json EncodeCode(const InputEvent& e) {
+nlohmann::ordered_json EncodeCode(const InputEvent& e) {
   if (IsKey(e.type)) return KeyCodeName(static_cast<KeyCode>(e.code));
   if (e.type == T::ControllerAxisMotion && e.code >= 0 && e.code < static_cast<int>(kAxisNames.size()))
     return kAxisNames[static_cast<size_t>(e.code)];
@@ -163,7 +164,7 @@ std::shared_ptr<InputRecorder> InputRecorder::Open(const std::filesystem::path& 
     if (error) *error = "cannot write " + r->partial_.string() + ": " + std::strerror(errno);
     return nullptr;
   }
-  json h = {{"format", kFormat}, {"version", kVersion}, {"seed", header.seed}, {"scene", header.scene}};
+  Written h = {{"format", kFormat}, {"version", kVersion}, {"seed", header.seed}, {"scene", header.scene}};
   std::string line = h.dump() + "\n";
   std::fwrite(line.data(), 1, line.size(), r->out_);
   return r;
@@ -180,12 +181,12 @@ void InputRecorder::Attach(Backends& b) {
 
 void InputRecorder::OnEvents(const InputEvent* events, size_t count) {
   if (!out_) return;
-  json frame = {{"t", pendingTime_}};
+  Written frame = {{"t", pendingTime_}};
   if (count) {
-    json list = json::array();
+    Written list = Written::array();
     for (size_t i = 0; i < count; ++i) {
       const InputEvent& e = events[i];
-      json item = {InputEventTypeName(e.type), EncodeCode(e)};
+      Written item = {InputEventTypeName(e.type), EncodeCode(e)};
       if (e.x != 0.0f || e.y != 0.0f) {
         item.push_back(e.x);
         item.push_back(e.y);
