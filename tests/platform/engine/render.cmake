@@ -7,3 +7,4 @@ parking_test(render_gl_tests SOURCES render_gl_test.cpp LIBS platform_engine sce
 parking_test(input_recording_tests SOURCES input_recording_test.cpp LIBS platform_engine)
 parking_test(input_sdl_tests SOURCES input_sdl_test.cpp LIBS platform_engine SDL2::SDL2
   PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0")
+parking_test(render_demo_scene_tests SOURCES render_demo_scene_test.cpp LIBS scenes)

@@ -3,11 +3,11 @@
 // on disable or destruction), so the renderer never scans every component of the world.
 #include <algorithm>
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/World.h"
 #include "platform/engine/render/Render.h"
+
+#include <glm/gtc/matrix_transform.hpp>  // after the engine's headers, which configure glm
 
 namespace engine {
 namespace {
