@@ -1,6 +1,5 @@
 #include "audio/SoundManager.h"
 #include "driving/Driving.h"
-#include "state/SaveData.h"
 
 namespace driving {
 
@@ -39,8 +38,7 @@ void InputSystem::ToggleReversing() {
   reversing = !reversing;
   ShowReverse(reversing);
   if (vehicle::CarController* c = controller.get()) SetLights(c->reverseLights, reversing);
-  if (state::SaveData::Instance.sound == 1)
-    if (audio::SoundManager* s = audio::SoundManager::Instance.get()) s->PlaySingleSFX(audio::SoundType::gear);
+  audio::PlaySFXIfSoundOn(audio::SoundType::gear);
 }
 
 void InputSystem::TurnLeftPointerDown() {
@@ -127,7 +125,7 @@ void InputSystem::Update() {
     } else if (pitch > kIdlePitch) {
       pitch = std::max(pitch - 4.0f * dt, kIdlePitch);
     }
-    // A pitch below the range (a fresh source starts at 1) is brought into it as well.
+    // A source whose pitch was set outside the range elsewhere is brought back into it.
     engineSound->SetPitch(Clamp(pitch, kIdlePitch, kTopPitch));
   }
 }
