@@ -24,6 +24,7 @@ TEST_F(DrivingTest, TurnButtonRampsAtFivePerSecondAndSnapsBackOnRelease) {
   EXPECT_NEAR(rig.input->steer(), 1.0f, 1e-4f) << "full lock after 0.2 s";
   hw->Step(3);
   EXPECT_LE(rig.input->steer(), 1.0f + 5.0f / 60.0f) << "at most one step past full lock";
+  EXPECT_EQ(car()->steerInput(), 1.0f) << "the car never gets more than full lock";
   rig.input->TurnRightPointerUp();
   hw->Step();
   EXPECT_EQ(rig.input->steer(), 0.0f);

@@ -61,7 +61,7 @@ TEST_F(PedalTest, PushByPedalAndGear) {
     // No scheme: the input system gives the car nothing, so only the pedals move it.
     Open({.buttonScheme = false});
     AddPedals();
-    ASSERT_TRUE(gear->SetGear(c.gear) || c.gear == gear->gearDirection());
+    ASSERT_TRUE(gear->SetGear(c.gear));
     HoldFor(c.pedal, 0.3);
     if (c.speedSign == 0) {
       EXPECT_LT(std::fabs(along()), 0.05f) << "neutral never pushes";
