@@ -42,7 +42,6 @@ class ParkingBay final : public engine::Component {
   void Show();
   engine::Ref<engine::BoxCollider> car_;
   bool inside_ = false;
-  bool shown_ = false;
   bool first_ = true;
 };
 
