@@ -110,19 +110,8 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The lot
 
-GameObject* Shape(engine::World& world, std::string name, MeshPtr mesh, MaterialPtr material, Vector3 position,
-                  Vector3 euler = {0, 0, 0}, engine::Transform* parent = nullptr) {
-  GameObject* g = world.CreateGameObject(std::move(name), parent);
-  g->transform().SetLocalPosition(position);
-  g->transform().SetLocalEulerAngles(euler);
-  auto* r = g->AddComponent<engine::MeshRenderer>();
-  r->mesh = std::move(mesh);
-  r->SetSharedMaterial(std::move(material));
-  return g;
-}
-
 GameObject* Wall(engine::World& world, const MaterialPtr& m, Vector3 centre, Vector3 size) {
-  GameObject* g = Shape(world, "Wall", Mesh::Box(size), m, centre);
+  GameObject* g = engine::CreateShape(world, "Wall", Mesh::Box(size), m, centre);
   g->AddComponent<engine::BoxCollider>()->size = size;
   return g;
 }
@@ -130,9 +119,9 @@ GameObject* Wall(engine::World& world, const MaterialPtr& m, Vector3 centre, Vec
 GameObject* Cone(engine::World& world, const MaterialPtr& orange, const MaterialPtr& white, Vector3 at) {
   GameObject* g = world.CreateGameObject("Cone");
   g->transform().SetPosition(at);
-  Shape(world, "ConeBody", Mesh::Cone(0.24f, 0.7f, 16), orange, {0, 0.37f, 0}, {0, 0, 0}, &g->transform());
-  Shape(world, "ConeBase", Mesh::Box({0.5f, 0.04f, 0.5f}), orange, {0, 0.02f, 0}, {0, 0, 0}, &g->transform());
-  Shape(world, "ConeBand", Mesh::Cylinder(0.16f, 0.1f, 16), white, {0, 0.42f, 0}, {0, 0, 0}, &g->transform());
+  engine::CreateShape(world, "ConeBody", Mesh::Cone(0.24f, 0.7f, 16), orange, {0, 0.37f, 0}, {0, 0, 0}, &g->transform());
+  engine::CreateShape(world, "ConeBase", Mesh::Box({0.5f, 0.04f, 0.5f}), orange, {0, 0.02f, 0}, {0, 0, 0}, &g->transform());
+  engine::CreateShape(world, "ConeBand", Mesh::Cylinder(0.16f, 0.1f, 16), white, {0, 0.42f, 0}, {0, 0, 0}, &g->transform());
   auto* c = g->AddComponent<engine::CapsuleCollider>();
   c->radius = 0.22f;
   c->height = 0.72f;
@@ -159,11 +148,11 @@ ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
   MaterialPtr white = Material::Create("Cone Band", {0.97f, 0.97f, 0.97f, 1});
 
   // The ground is one static slab; its top is at y = 0.
-  GameObject* ground = Shape(world, "Grass", Mesh::Plane(400, 400), grass, {0, 0, 0});
+  GameObject* ground = engine::CreateShape(world, "Grass", Mesh::Plane(400, 400), grass, {0, 0, 0});
   auto* slab = ground->AddComponent<engine::BoxCollider>();
   slab->size = {400, 1, 400};
   slab->center = {0, -0.5f, 0};
-  Shape(world, "Lot", Mesh::Plane(lay.lotSize.x, lay.lotSize.y), asphalt, {0, 0.005f, 0});
+  engine::CreateShape(world, "Lot", Mesh::Plane(lay.lotSize.x, lay.lotSize.y), asphalt, {0, 0.005f, 0});
 
   const float hx = lay.lotSize.x * 0.5f, hz = lay.lotSize.y * 0.5f;
   Wall(world, wall, {0, 0.5f, hz + 0.2f}, {lay.lotSize.x + 0.8f, 1.0f, 0.4f});
@@ -171,7 +160,7 @@ ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
   Wall(world, wall, {hx + 0.2f, 0.5f, 0}, {0.4f, 1.0f, lay.lotSize.y});
   Wall(world, wall, {-hx - 0.2f, 0.5f, 0}, {0.4f, 1.0f, lay.lotSize.y});
   for (float x : {-hx - 0.2f, hx + 0.2f})
-    Shape(world, "Wall Stripe", Mesh::Box({0.42f, 0.14f, lay.lotSize.y}), stripe, {x, 0.9f, 0});
+    engine::CreateShape(world, "Wall Stripe", Mesh::Box({0.42f, 0.14f, lay.lotSize.y}), stripe, {x, 0.9f, 0});
   // A low wall behind the row of bays.
   const float rowBack = lay.bayCentre.z + lay.baySize.y * 0.5f + 1.0f;
   Wall(world, wall, {lay.bayCentre.x, 0.4f, rowBack + 0.2f}, {16.0f, 0.8f, 0.4f});
@@ -181,7 +170,7 @@ ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
   for (int i = -2; i <= 3; ++i) {
     float x = lay.bayCentre.x + (static_cast<float>(i) - 0.5f) * lay.baySize.x;
     if (i == 0 || i == 1) continue;  // the target bay draws its own
-    Shape(world, "Bay Line", side, line, {x, 0.012f, lay.bayCentre.z});
+    engine::CreateShape(world, "Bay Line", side, line, {x, 0.012f, lay.bayCentre.z});
   }
 
   GameObject* bayObject = world.CreateGameObject("ParkingBay");
@@ -198,13 +187,13 @@ ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
   bayFill->unlit = true;
   const float bx = lay.baySize.x * 0.5f, bz = lay.baySize.y * 0.5f;
   engine::Transform* bt = &bayObject->transform();
-  bay->marks.emplace_back(Shape(world, "BayLeft", Mesh::Box({0.16f, 0.01f, lay.baySize.y}), bayMat, {-bx, 0.014f, 0}, {}, bt)
+  bay->marks.emplace_back(engine::CreateShape(world, "BayLeft", Mesh::Box({0.16f, 0.01f, lay.baySize.y}), bayMat, {-bx, 0.014f, 0}, {}, bt)
                               ->GetComponent<engine::MeshRenderer>());
-  bay->marks.emplace_back(Shape(world, "BayRight", Mesh::Box({0.16f, 0.01f, lay.baySize.y}), bayMat, {bx, 0.014f, 0}, {}, bt)
+  bay->marks.emplace_back(engine::CreateShape(world, "BayRight", Mesh::Box({0.16f, 0.01f, lay.baySize.y}), bayMat, {bx, 0.014f, 0}, {}, bt)
                               ->GetComponent<engine::MeshRenderer>());
-  bay->marks.emplace_back(Shape(world, "BayEnd", Mesh::Box({lay.baySize.x + 0.16f, 0.01f, 0.16f}), bayMat, {0, 0.014f, bz}, {}, bt)
+  bay->marks.emplace_back(engine::CreateShape(world, "BayEnd", Mesh::Box({lay.baySize.x + 0.16f, 0.01f, 0.16f}), bayMat, {0, 0.014f, bz}, {}, bt)
                               ->GetComponent<engine::MeshRenderer>());
-  bay->marks.emplace_back(Shape(world, "BayFill", Mesh::Plane(lay.baySize.x, lay.baySize.y), bayFill, {0, 0.013f, 0}, {}, bt)
+  bay->marks.emplace_back(engine::CreateShape(world, "BayFill", Mesh::Plane(lay.baySize.x, lay.baySize.y), bayFill, {0, 0.013f, 0}, {}, bt)
                               ->GetComponent<engine::MeshRenderer>());
 
   // Cones: a gate either side of the bay's mouth and a line along the left of the lot.

@@ -16,17 +16,6 @@ using engine::MeshPtr;
 using engine::Vector3;
 using engine::Vector4;
 
-GameObject* Shape(engine::World& world, std::string name, MeshPtr mesh, std::vector<MaterialPtr> materials,
-                  Vector3 position, Vector3 euler, engine::Transform* parent) {
-  GameObject* g = world.CreateGameObject(std::move(name), parent);
-  g->transform().SetLocalPosition(position);
-  g->transform().SetLocalEulerAngles(euler);
-  auto* r = g->AddComponent<engine::MeshRenderer>();
-  r->mesh = std::move(mesh);
-  r->SetSharedMaterials(std::move(materials));
-  return g;
-}
-
 MeshPtr PartMesh(const CarPart& p) {
   switch (p.shape) {
     case PartShape::RoundedBox: return Mesh::RoundedBox(p.size, p.radius, 3);
@@ -47,7 +36,7 @@ void Lamps(engine::World& world, const std::vector<CarLamp>& lamps, const char* 
            engine::Transform* parent, bool active, std::vector<engine::Ref<GameObject>>* list) {
   MeshPtr mesh = Mesh::Box({1, 1, 1});
   for (const CarLamp& l : lamps) {
-    GameObject* g = Shape(world, name, mesh, {material}, l.position, {0, 0, 0}, parent);
+    GameObject* g = engine::CreateShape(world, name, mesh, {material}, l.position, {0, 0, 0}, parent);
     g->transform().SetLocalScale(l.size);
     g->GetComponent<engine::MeshRenderer>()->castShadows = false;
     g->SetActive(active);
@@ -93,7 +82,7 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
   for (const auto& [name, colour] : t.materials) named[name] = Material::Create(t.name + " " + name, colour, colour.w < 1.0f);
 
   for (const CarPart& p : t.parts) {
-    GameObject* g = Shape(world, p.name, PartMesh(p), {named.at(p.material)}, p.position, p.rotation, root);
+    GameObject* g = engine::CreateShape(world, p.name, PartMesh(p), {named.at(p.material)}, p.position, p.rotation, root);
     if (p.name == t.bodyPart) appearance->CarBody = g;
   }
 
@@ -125,9 +114,9 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
     controller->wheels.push_back({c.at, c.front, c.front ? frontDriven : rearDriven, &anchor->transform()});
     const Vector3 flip{0, 0, 0};  // the wheel mesh has a hub on both faces
     appearance->DefaultTire.emplace_back(
-        Shape(world, "Tire", wheelMesh, {tire, hub}, {0, 0, 0}, flip, &anchor->transform()));
+        engine::CreateShape(world, "Tire", wheelMesh, {tire, hub}, {0, 0, 0}, flip, &anchor->transform()));
     for (size_t i = 0; i < t.rims.size(); ++i) {
-      GameObject* rim = Shape(world, "Rim " + t.rims[i].name, wheelMesh, {tire, rimMaterials[i]}, {0, 0, 0}, flip,
+      GameObject* rim = engine::CreateShape(world, "Rim " + t.rims[i].name, wheelMesh, {tire, rimMaterials[i]}, {0, 0, 0}, flip,
                               &anchor->transform());
       rim->SetActive(false);
       appearance->rims[i].*(c.slot) = rim;

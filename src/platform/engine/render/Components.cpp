@@ -194,4 +194,15 @@ EnvironmentSettings RenderSettings::Of(const World& world) {
   return EnvironmentSettings{};
 }
 
+GameObject* CreateShape(World& world, std::string name, MeshPtr mesh, std::vector<MaterialPtr> materials,
+                        Vector3 localPosition, Vector3 localEuler, Transform* parent) {
+  GameObject* g = world.CreateGameObject(std::move(name), parent);
+  g->transform().SetLocalPosition(localPosition);
+  g->transform().SetLocalEulerAngles(localEuler);
+  auto* r = g->AddComponent<MeshRenderer>();
+  r->mesh = std::move(mesh);
+  r->SetSharedMaterials(std::move(materials));
+  return g;
+}
+
 }  // namespace engine

@@ -127,6 +127,16 @@ class MeshRenderer : public Component {
   std::vector<bool> ownInstance_;  // slot holds an instance this renderer made
 };
 
+/// A new object at a local pose under `parent` (or a root) that draws `mesh` with the given
+/// shared materials: the one way scene builders place a shape.
+GameObject* CreateShape(World& world, std::string name, MeshPtr mesh, std::vector<MaterialPtr> materials,
+                        Vector3 localPosition, Vector3 localEuler = {0, 0, 0}, Transform* parent = nullptr);
+inline GameObject* CreateShape(World& world, std::string name, MeshPtr mesh, MaterialPtr material,
+                               Vector3 localPosition, Vector3 localEuler = {0, 0, 0}, Transform* parent = nullptr) {
+  return CreateShape(world, std::move(name), std::move(mesh), std::vector<MaterialPtr>{std::move(material)},
+                     localPosition, localEuler, parent);
+}
+
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
 /// A view of the scene. Enabled cameras draw in order of `depth` (lowest first), each into its
