@@ -228,6 +228,7 @@ TEST_F(AdsTest, ShowRequestsWhileAnAdIsComingUpOrOnScreenAreIgnored) {
   hw.StepSeconds(0.6);
   EXPECT_EQ(Shows(), 2);
   EXPECT_EQ(LastShown(), kMedium);
+  EXPECT_TRUE(net->failedShows().empty()) << "no ad object was shown twice";
   EXPECT_EQ(wallet->paid, 0) << "the ignored rewarded request pays nothing";
 }
 
@@ -237,6 +238,7 @@ TEST_F(AdsTest, AdThatStopsBeingReadyDuringTheLeadInIsNotShown) {
   net->Expire(kHigh);
   hw.StepSeconds(2.0);
   EXPECT_EQ(Shows(), 0);
+  EXPECT_TRUE(net->failedShows().empty()) << "the expired ad was not even tried";
   EXPECT_FALSE(panel->activeSelf());
   ads->ShowInterstitialAd();  // the next tier
   hw.StepSeconds(0.6);

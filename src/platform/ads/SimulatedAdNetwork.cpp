@@ -417,6 +417,7 @@ void SimulatedAdNetwork::Show(const std::shared_ptr<AdState>& ad, RewardHandler 
     error = AdError{AdErrorCode::Internal, "the ad could not be shown"};
   }
   if (error) {
+    failedShows_.push_back(Record(ad->id, ad->format, ad->unit));
     Emit(ad, [e = *error](FullScreenAd& o) { o.fullScreenFailed.Emit(e); });
     return;
   }

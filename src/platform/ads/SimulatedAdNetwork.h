@@ -177,6 +177,8 @@ class SimulatedAdNetwork final : public AdSdk, public std::enable_shared_from_th
   std::vector<RequestRecord> RequestsFor(const std::string& unit) const;
   const std::vector<AdRecord>& shows() const { return shows_; }
   const std::vector<AdRecord>& destroys() const { return destroys_; }
+  /// Show calls that raised failed-to-show (shown or destroyed before, expired, another ad up).
+  const std::vector<AdRecord>& failedShows() const { return failedShows_; }
   /// What the player sees now.
   AdScreen screen() const;
   bool initialized() const { return initialized_; }
@@ -258,6 +260,7 @@ class SimulatedAdNetwork final : public AdSdk, public std::enable_shared_from_th
   std::vector<RequestRecord> requests_;
   std::vector<AdRecord> shows_;
   std::vector<AdRecord> destroys_;
+  std::vector<AdRecord> failedShows_;
   std::unique_ptr<AdPainter> painter_;
 };
 
