@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/audio/AudioDevice.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -41,6 +42,7 @@ int Run(const Options& options) {
     // Until the window backend lands, a windowed run keeps real time on null devices.
     config.backends.clock = std::make_unique<engine::RealClock>();
     config.backends.services = std::make_unique<engine::SystemServices>();
+    config.backends.audio = engine::CreateAudioDevice();
   }
 
   engine::World world(std::move(config));

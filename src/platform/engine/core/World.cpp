@@ -131,7 +131,7 @@ void World::Tick() {
     for (size_t i = 0, n = components_.size(); i < n; ++i)
       if (Component* c = components_[i]; c && c->awoken_) c->OnApplicationPause(background);
   }
-  for (auto& s : systems_) s->OnFrameBegin(*this);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameBegin(*this);
 
   // 2. Fixed steps.
   RunPendingStarts();
@@ -142,7 +142,7 @@ void World::Tick() {
     time_.inFixedStep = true;
     for (size_t i = 0, n = components_.size(); i < n; ++i)
       if (Component* c = components_[i]; c && c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
-    for (auto& s : systems_) s->OnFixedStep(*this, time_.fixedDeltaTime);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStep(*this, time_.fixedDeltaTime);
     time_.inFixedStep = false;
   }
 
@@ -158,7 +158,7 @@ void World::Tick() {
   // 5. LateUpdate.
   for (size_t i = 0, n = components_.size(); i < n; ++i)
     if (Component* c = components_[i]; c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
-  for (auto& s : systems_) s->OnLateUpdate(*this);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnLateUpdate(*this);
   backends_.audio->Update(time_.unscaledDeltaTime);
 
   // 6. Render.
@@ -166,7 +166,7 @@ void World::Tick() {
 
   // 7. End of frame.
   RunRoutines(true);
-  for (auto& s : systems_) s->OnFrameEnd(*this);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameEnd(*this);
 
   // 8. Destroys, then a scene switch.
   RunDeferredDestroys();
@@ -583,7 +583,7 @@ void World::AdvanceAsyncLoad() {
 }
 
 void World::SwitchScene(const SceneDef& def) {
-  for (auto& s : systems_) s->OnSceneUnload(*this);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnload(*this);
   while (!active_->roots_.empty()) DestroyObjectNow(active_->roots_.front().get());
   active_ = std::make_unique<Scene>();
   active_->name_ = def.name;

@@ -201,7 +201,8 @@ class World {
   void SetUiDrawList(const UiDrawList* list) { uiDrawList_ = list; }
   const UiDrawList* uiDrawList() const { return uiDrawList_; }
 
-  /// Systems run in the order they were added.
+  /// Systems run in the order they were added. One added during a frame (a canvas created by a
+  /// button's listener) joins at the next hook; the frame's loops index, so adding is safe.
   template <class T>
   T* AddSystem(std::unique_ptr<T> system) {
     T* raw = system.get();

@@ -1,0 +1,1 @@
+parking_bench(bench_state SOURCES state_bench.cpp LIBS state)

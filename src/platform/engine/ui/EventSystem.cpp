@@ -1,0 +1,109 @@
+// Pointer routing: each finger and the mouse press, drag and release widgets on their own.
+#include <algorithm>
+
+#include "platform/engine/ui/Ui.h"
+
+namespace engine {
+
+EventSystem::Pointer* EventSystem::Find(int id) {
+  for (Pointer& p : pointers_)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+void EventSystem::Release(Pointer& p, const PointerEvent& e, bool click) {
+  Ref<Selectable> target = p.target;
+  int id = p.id;
+  // Forget the pointer before the listeners run: they may press or destroy anything.
+  std::erase_if(pointers_, [id](const Pointer& q) { return q.id == id; });
+  if (Selectable* s = target.get()) {
+    s->pressCount_ = std::max(0, s->pressCount_ - 1);
+    s->OnPointerUp(e, click && s->IsInteractable());
+  }
+}
+
+void EventSystem::ReleaseAll(World&) {
+  while (!pointers_.empty()) {
+    Pointer& p = pointers_.front();
+    Release(p, PointerEvent{p.id, p.position}, false);
+  }
+}
+
+void EventSystem::Down(UiSystem& ui, const PointerEvent& e) {
+  if (Pointer* old = Find(e.pointerId)) Release(*old, e, false);
+  // The topmost raycast target takes the pointer even when its widget cannot use it, so a
+  // greyed-out button over another one still blocks it.
+  Selectable* s = SelectableFor(ui.Raycast(e.position));
+  if (!s || !s->IsInteractable()) return;
+  pointers_.push_back(Pointer{e.pointerId, s, e.position});
+  ++s->pressCount_;
+  s->OnPointerDown(e);
+}
+
+void EventSystem::Move(UiSystem& ui, const PointerEvent& e) {
+  Pointer* p = Find(e.pointerId);
+  if (!p) return;
+  p->position = e.position;
+  Selectable* s = p->target.get();
+  if (!s) return;
+  if (!s->HoldsPointerOutside() && SelectableFor(ui.Raycast(e.position)) != s) {
+    Release(*p, e, false);  // slid off: let go, no click
+    return;
+  }
+  s->OnPointerDrag(e);
+}
+
+void EventSystem::Up(UiSystem& ui, const PointerEvent& e, bool canceled) {
+  Pointer* p = Find(e.pointerId);
+  if (!p) return;
+  p->position = e.position;
+  bool over = SelectableFor(ui.Raycast(e.position)) == p->target.get();
+  Release(*p, e, over && !canceled);
+}
+
+void EventSystem::OnFrameBegin(World& world) {
+  UiSystem* ui = world.GetSystem<UiSystem>();
+  if (!ui) return;
+  if (world.inputBlocked()) {
+    ReleaseAll(world);
+    return;
+  }
+  ui->Layout(world);
+
+  // Widgets that were disabled, hidden or destroyed while held let go of their pointers.
+  for (size_t i = 0; i < pointers_.size();) {
+    Selectable* s = pointers_[i].target.get();
+    if (s && s->IsInteractable()) {
+      ++i;
+      continue;
+    }
+    Release(pointers_[i], PointerEvent{pointers_[i].id, pointers_[i].position}, false);
+  }
+
+  const InputState& in = world.input();
+  // Copy: listeners may start another frame's worth of changes, never this list's.
+  std::vector<Touch> touches = in.touches();
+  for (const Touch& t : touches) {
+    PointerEvent e{t.fingerId, t.position};
+    switch (t.phase) {
+      case TouchPhase::Began: Down(*ui, e); break;
+      case TouchPhase::Moved:
+      case TouchPhase::Stationary: Move(*ui, e); break;
+      case TouchPhase::Ended: Up(*ui, e, false); break;
+      case TouchPhase::Canceled: Up(*ui, e, true); break;
+    }
+  }
+
+  // Mouse button 0 doubles as the first touch: the mouse is a pointer of its own only while
+  // no finger is down.
+  bool fingerHeld = std::any_of(pointers_.begin(), pointers_.end(), [](const Pointer& p) { return p.id != kMousePointer; });
+  if (!touches.empty() || fingerHeld) return;
+  PointerEvent m{kMousePointer, in.mousePosition()};
+  if (in.GetMouseButtonDown(0)) Down(*ui, m);
+  if (in.GetMouseButton(0)) Move(*ui, m);
+  if (in.GetMouseButtonUp(0)) Up(*ui, m, false);
+}
+
+void EventSystem::OnSceneUnload(World& world) { ReleaseAll(world); }
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "platform/engine/ui/Font.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#define STB_RECT_PACK_IMPLEMENTATION
+#include <stb/stb_rect_pack.h>
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+
+namespace engine {
+
+std::filesystem::path DefaultFontPath() {
+  if (const char* env = std::getenv("PARKING_FONT"); env && *env) return env;
+  return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+uint32_t NextCodepoint(std::string_view s, size_t& i) {
+  auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  uint8_t b = byte(i++);
+  if (b < 0x80) return b;
+  int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0) return 0xFFFD;
+  uint32_t cp = b & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (byte(i++) & 0x3F);
+  }
+  return cp;
+}
+
+std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, float bakeSize, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + file.string();
+    return nullptr;
+  }
+  std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  stbtt_fontinfo info;
+  if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+    error = file.string() + " is not a TrueType font";
+    return nullptr;
+  }
+
+  // Latin-1 covers the game's texts; a few symbols (arrows, star, check) come along.
+  struct Range {
+    int first, count;
+  };
+  const Range ranges[] = {{32, 95}, {160, 96}, {0x2190, 4}, {0x2605, 1}, {0x2713, 1}, {0x2022, 1}, {0x20AC, 1}};
+  const int width = 1024, height = 1024;
+  std::vector<unsigned char> alpha(static_cast<size_t>(width * height));
+  stbtt_pack_context pack;
+  if (!stbtt_PackBegin(&pack, alpha.data(), width, height, 0, 1, nullptr)) {
+    error = "cannot start packing glyphs";
+    return nullptr;
+  }
+  stbtt_PackSetOversampling(&pack, 1, 1);
+  auto font = std::make_unique<Font>();
+  for (const Range& r : ranges) {
+    std::vector<stbtt_packedchar> chars(static_cast<size_t>(r.count));
+    if (!stbtt_PackFontRange(&pack, ttf.data(), 0, bakeSize, r.first, r.count, chars.data())) continue;
+    for (int k = 0; k < r.count; ++k) {
+      const stbtt_packedchar& c = chars[static_cast<size_t>(k)];
+      if (c.x1 == c.x0 && c.xadvance == 0) continue;  // not in the font
+      Glyph g{c.xoff, c.yoff, c.xoff2, c.yoff2,
+              static_cast<float>(c.x0) / width, static_cast<float>(c.y0) / height,
+              static_cast<float>(c.x1) / width, static_cast<float>(c.y1) / height, c.xadvance};
+      font->glyphs_[static_cast<uint32_t>(r.first + k)] = g;
+    }
+  }
+  stbtt_PackEnd(&pack);
+
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+  float scale = stbtt_ScaleForPixelHeight(&info, bakeSize);
+  font->bakeSize_ = bakeSize;
+  font->ascent_ = static_cast<float>(ascent) * scale;
+  font->descent_ = static_cast<float>(-descent) * scale;
+  font->lineGap_ = static_cast<float>(gap) * scale;
+
+  auto tex = std::make_shared<Texture>();
+  tex->name = "font:" + file.filename().string();
+  tex->width = width;
+  tex->height = height;
+  tex->rgba.resize(static_cast<size_t>(width * height * 4));
+  for (size_t p = 0; p < alpha.size(); ++p) {
+    tex->rgba[p * 4 + 0] = 255;
+    tex->rgba[p * 4 + 1] = 255;
+    tex->rgba[p * 4 + 2] = 255;
+    tex->rgba[p * 4 + 3] = alpha[p];
+  }
+  font->texture_ = std::move(tex);
+  if (!font->glyphs_.count('?')) {
+    error = file.string() + " has no basic Latin glyphs";
+    return nullptr;
+  }
+  return font;
+}
+
+const Font::Glyph& Font::Find(uint32_t codepoint) const {
+  auto it = glyphs_.find(codepoint);
+  if (it == glyphs_.end()) it = glyphs_.find('?');
+  return it->second;
+}
+
+}  // namespace engine

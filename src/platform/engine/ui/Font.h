@@ -1,0 +1,43 @@
+#pragma once
+/// Internal: a TrueType font baked once into an atlas texture (white, coverage in alpha).
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/engine/render/Texture.h"
+
+namespace engine {
+
+class Font {
+ public:
+  struct Glyph {
+    float x0, y0, x1, y1;  // quad around the pen at the baseline, bake pixels, y down
+    float u0, v0, u1, v1;
+    float advance;
+  };
+
+  /// Bakes Latin-1 (and a few symbols) at `bakeSize` pixels; null with the reason in `error`.
+  static std::unique_ptr<Font> Load(const std::filesystem::path& file, float bakeSize, std::string& error);
+
+  /// The glyph for a code point, or '?' when the font lacks it.
+  const Glyph& Find(uint32_t codepoint) const;
+  const TexturePtr& texture() const { return texture_; }
+  float bakeSize() const { return bakeSize_; }
+  float ascent() const { return ascent_; }    // bake pixels above the baseline
+  float descent() const { return descent_; }  // bake pixels below (positive)
+  float lineHeight() const { return ascent_ + descent_ + lineGap_; }
+
+ private:
+  TexturePtr texture_;
+  std::unordered_map<uint32_t, Glyph> glyphs_;
+  float bakeSize_ = 0, ascent_ = 0, descent_ = 0, lineGap_ = 0;
+};
+
+/// Decodes one UTF-8 code point at `i` and moves past it; bad bytes read as U+FFFD.
+uint32_t NextCodepoint(std::string_view s, size_t& i);
+
+/// The path of DejaVu Sans: $PARKING_FONT when set, else Debian's fonts-dejavu-core file.
+std::filesystem::path DefaultFontPath();
+
+}  // namespace engine

@@ -1,0 +1,428 @@
+#pragma once
+/// The UI: screen-space canvases scaled from a 1920x1080 reference, rect transforms with
+/// anchors, pivot and a safe-area inset, the widgets (Image, Text, Button, Toggle, Slider),
+/// sprites made in code, the event system that routes every pointer, and the system that
+/// builds the frame's UiDrawList. Formats and decisions: docs/ui.md.
+///
+/// Index: UiEvent · Sprite / SpriteShape · RectTransform · Canvas · Graphic · Image · Text ·
+///        Selectable · Button · Toggle · Slider · UiElement · UiSystem · EventSystem
+///
+/// Canvas units: 1920x1080 at the reference size, origin at the bottom-left, y up (the same
+/// way up as input positions). Colours are RGBA in 0..1 (Vector4).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/core/Component.h"
+#include "platform/engine/core/Input.h"
+#include "platform/engine/core/Math.h"
+#include "platform/engine/core/World.h"
+#include "platform/engine/render/Texture.h"
+#include "platform/engine/ui/UiDrawList.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+/// A list of listeners. Invoking runs a copy of the list, so a listener may add or remove
+/// listeners (or destroy the widget) safely.
+template <class... Args>
+class UiEvent {
+ public:
+  using Listener = std::function<void(Args...)>;
+  /// Adds a listener; the returned id removes it again.
+  int AddListener(Listener listener) {
+    listeners_.emplace_back(++nextId_, std::move(listener));
+    return nextId_;
+  }
+  void RemoveListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+  }
+  void RemoveAllListeners() { listeners_.clear(); }
+  int listenerCount() const { return static_cast<int>(listeners_.size()); }
+  void Invoke(Args... args) const {
+    auto copy = listeners_;
+    for (auto& [id, fn] : copy) fn(args...);
+  }
+
+ private:
+  std::vector<std::pair<int, Listener>> listeners_;
+  int nextId_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+/// A region of a texture. `border` (left, bottom, right, top, in texture pixels) marks the
+/// part that a sliced image keeps unstretched, so one rounded rectangle serves every size.
+struct Sprite {
+  std::string name;
+  TexturePtr texture;
+  Rect uv{0, 0, 1, 1};             // in texture coordinates, (0,0) top-left
+  Vector4 border{0, 0, 0, 0};      // left, bottom, right, top
+};
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+/// The sprites the game draws in code: white shapes on transparent pixels, tinted by the
+/// image colour.
+enum class SpriteShape {
+  RoundedRect, Circle, Ring, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, SteeringWheel, Pedal,
+  Speaker, MusicNote, Gear, Lock, Coin, Check, Cross, Count
+};
+
+/// The name a shape's sprite carries ("RoundedRect", "Gear", ...).
+std::string_view SpriteShapeName(SpriteShape shape);
+/// Renders a shape into a new `size` x `size` sprite (anti-aliased edges). Prefer
+/// UiSystem::sprite(), which makes each shape once per world.
+SpritePtr MakeSprite(SpriteShape shape, int size = 128);
+
+// ---------------------------------------------------------------------------------------------
+/// Where a widget sits in its parent's rect. The parent is the nearest ancestor object that
+/// has a RectTransform (or the canvas). The Transform's local scale (x, y) and rotation about z
+/// apply around the pivot; its local position is not used.
+class RectTransform : public Component {
+ public:
+  Vector2 anchorMin{0.5f, 0.5f};  // fraction of the parent rect, (0,0) bottom-left
+  Vector2 anchorMax{0.5f, 0.5f};
+  Vector2 pivot{0.5f, 0.5f};      // fraction of this rect
+  Vector2 anchoredPosition{0, 0}; // pivot offset from the anchor point, canvas units
+  Vector2 sizeDelta{100, 100};    // size beyond the anchors' span, canvas units
+  /// Lay out inside the screen's safe area (notches, rounded corners) instead of the whole
+  /// parent rect. Set it on a full-screen panel that holds the controls.
+  bool insetToSafeArea = false;
+
+  /// Anchors both corners at `anchor` and sets the size: a fixed-size widget.
+  void Place(Vector2 anchor, Vector2 position, Vector2 size, std::optional<Vector2> pivotAt = std::nullopt);
+  /// Anchors to the parent's corners with `inset` canvas units on every side.
+  void Stretch(float inset = 0.0f);
+
+  /// The rect in its own local space as of the last layout (canvas units).
+  const Rect& rect() const { return rect_; }
+  /// The axis-aligned bounds on screen as of the last layout: pixels, origin bottom-left.
+  const Rect& screenRect() const { return screenRect_; }
+  /// Screen point (pixels, bottom-left origin) into this rect's local space.
+  Vector2 ScreenToLocal(Vector2 screenPoint) const;
+  bool ContainsScreenPoint(Vector2 screenPoint) const;
+
+ private:
+  friend class UiSystem;
+  Rect rect_{};
+  Rect screenRect_{};
+  glm::mat3 toScreen_{1.0f};    // local canvas units to screen pixels
+  uint64_t layoutFrame_ = 0;    // frame count of the last layout that reached it
+};
+
+// ---------------------------------------------------------------------------------------------
+/// The root of a UI tree, covering the whole window. Its scale maps the reference resolution
+/// to the window, matching width, height or a blend (see docs/ui.md).
+class Canvas : public Component {
+ public:
+  /// Draw order between canvases: higher is drawn later, on top, and gets pointers first.
+  /// Overlays use high values (screen fade 1000, full-screen ads 2000).
+  int sortOrder = 0;
+  Vector2 referenceResolution{1920, 1080};
+  /// 0 matches width, 1 matches height, between blends them logarithmically. Landscape phones
+  /// differ mostly in width (16:9 to 21:9), so height is matched by default.
+  float matchWidthOrHeight = 1.0f;
+
+  /// Screen pixels per canvas unit for a window of that size.
+  float ScaleFor(int width, int height) const;
+  /// The scale as of the last layout.
+  float scaleFactor() const { return scale_; }
+
+  void Awake() override;
+
+ private:
+  friend class UiSystem;
+  float scale_ = 1.0f;
+};
+
+// ---------------------------------------------------------------------------------------------
+class UiMeshBuilder;
+
+/// Something drawn in a rect: the base of Image and Text.
+class Graphic : public Component {
+ public:
+  Vector4 color{1, 1, 1, 1};
+  /// Takes pointers. A widget's graphic receives them for the nearest Selectable above it.
+  bool raycastTarget = true;
+
+  RectTransform* rectTransform() const;
+  /// color times the tint of the widget state (pressed, disabled).
+  Vector4 drawColor() const { return color * stateTint_; }
+  void SetStateTint(Vector4 tint) { stateTint_ = tint; }
+
+  /// Adds this graphic's triangles for its local rect.
+  virtual void Populate(UiMeshBuilder& out, const Rect& local) const = 0;
+
+ private:
+  Vector4 stateTint_{1, 1, 1, 1};
+};
+
+/// A sprite or a plain colour, optionally sliced or filled.
+class Image : public Graphic {
+ public:
+  enum class Type { Simple, Sliced, Filled };
+  enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+  SpritePtr sprite;                  // none: a plain colour
+  Type type = Type::Simple;
+  FillMethod fillMethod = FillMethod::Horizontal;
+  /// Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right,
+  /// 2 top, 3 left.
+  int fillOrigin = 0;
+  bool fillClockwise = true;
+  /// Sliced borders are drawn at texture pixels times this, in canvas units.
+  float pixelsPerUnitMultiplier = 1.0f;
+  bool preserveAspect = false;
+
+  float fillAmount() const { return fillAmount_; }
+  /// Clamped to 0..1; used when the type is Filled.
+  void SetFillAmount(float amount) { fillAmount_ = Mathf::Clamp01(amount); }
+
+  void Populate(UiMeshBuilder& out, const Rect& local) const override;
+
+ private:
+  float fillAmount_ = 1.0f;
+};
+
+enum class TextAnchor {
+  UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
+  LowerCenter, LowerRight
+};
+
+/// A string in DejaVu Sans. Labels do not take pointers unless asked.
+class Text : public Graphic {
+ public:
+  Text() { raycastTarget = false; }
+  std::string text;          // UTF-8; "\n" breaks lines
+  float fontSize = 40.0f;    // canvas units, the height of a line before spacing
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  /// Breaks lines at spaces to fit the rect's width; otherwise lines run past it.
+  bool wrap = true;
+  float lineSpacing = 1.0f;
+
+  /// The lines as laid out in a rect of this width (after wrapping).
+  std::vector<std::string> LayoutLines(float width) const;
+  /// Width of one line at this font size, canvas units.
+  float MeasureWidth(std::string_view line) const;
+
+  void Populate(UiMeshBuilder& out, const Rect& local) const override;
+};
+
+// ---------------------------------------------------------------------------------------------
+/// A pointer as the event system sees it: the mouse (id -1) or one finger.
+struct PointerEvent {
+  int pointerId = -1;
+  Vector2 position{0, 0};  // screen pixels, origin bottom-left
+};
+
+/// The base of the widgets that take pointers. Interactable widgets change colour (and scale
+/// a little) while pressed; non-interactable ones are greyed and take nothing.
+class Selectable : public Component {
+ public:
+  bool interactable = true;
+  /// The graphic that shows the state; none: the Graphic on this object.
+  Ref<Graphic> targetGraphic;
+  Vector4 normalColor{1, 1, 1, 1};
+  Vector4 pressedColor{0.78f, 0.78f, 0.78f, 1};
+  Vector4 disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+  float pressedScale = 0.95f;
+
+  bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+  /// Held down by at least one pointer.
+  bool isPressed() const { return pressCount_ > 0; }
+  Graphic* graphic() const;
+
+  // Called by the event system.
+  virtual void OnPointerDown(const PointerEvent&) {}
+  virtual void OnPointerDrag(const PointerEvent&) {}
+  /// `click` when the pointer was lifted over the widget.
+  virtual void OnPointerUp(const PointerEvent&, bool /*click*/) {}
+  /// Keeps the pointer when it leaves the widget (a slider being dragged); buttons let go.
+  virtual bool HoldsPointerOutside() const { return false; }
+
+ private:
+  friend class EventSystem;
+  friend class UiSystem;
+  int pressCount_ = 0;
+};
+
+/// Click, pointer down and pointer up. A click can also call a named operation of a component
+/// (Component::CallOperation), so scene data binds buttons by name.
+class Button : public Selectable {
+ public:
+  UiEvent<> onClick;
+  UiEvent<> onPointerDown;
+  UiEvent<> onPointerUp;
+  Ref<Component> operationTarget;
+  std::string operationName;
+
+  /// Binds the click to `target`'s operation `name`; false (with a warning) when it has none.
+  bool BindOperation(Component* target, std::string name);
+  /// Clicks as a pointer would: nothing when not interactable.
+  void Click();
+
+  void OnPointerDown(const PointerEvent&) override { onPointerDown.Invoke(); }
+  void OnPointerUp(const PointerEvent&, bool click) override;
+};
+
+/// An on/off switch; `graphic` (a check mark) shows while it is on.
+class Toggle : public Selectable {
+ public:
+  UiEvent<bool> onValueChanged;
+  Ref<Graphic> checkGraphic;
+
+  bool isOn() const { return isOn_; }
+  /// Changes the state and tells the listeners (only when it changes).
+  void SetIsOn(bool on);
+  void SetIsOnWithoutNotify(bool on);
+
+  void OnPointerUp(const PointerEvent&, bool click) override;
+  void Awake() override { ShowState(); }
+
+ private:
+  void ShowState();
+  bool isOn_ = false;
+};
+
+/// A value between minValue and maxValue set by dragging along the slider's width.
+class Slider : public Selectable {
+ public:
+  /// A slider keeps its size while dragged, so the value stays under the finger.
+  Slider() { pressedScale = 1.0f; }
+  UiEvent<float> onValueChanged;
+  float minValue = 0.0f;
+  float maxValue = 1.0f;
+  bool wholeNumbers = false;
+  /// Its anchors' right edge follows the value (a fill bar inside the slider).
+  Ref<RectTransform> fillRect;
+  /// Its anchors' centre follows the value (a knob).
+  Ref<RectTransform> handleRect;
+
+  float value() const { return value_; }
+  float normalizedValue() const { return Mathf::InverseLerp(minValue, maxValue, value_); }
+  /// Clamps (and rounds for wholeNumbers), then tells the listeners when it changed.
+  void SetValue(float v);
+  void SetValueWithoutNotify(float v);
+
+  void OnPointerDown(const PointerEvent& e) override { DragTo(e); }
+  void OnPointerDrag(const PointerEvent& e) override { DragTo(e); }
+  bool HoldsPointerOutside() const override { return true; }
+  void Awake() override { ShowValue(); }
+
+ private:
+  float Clean(float v) const;
+  void DragTo(const PointerEvent& e);
+  void ShowValue();
+  float value_ = 0.0f;
+};
+
+// ---------------------------------------------------------------------------------------------
+/// One graphic drawn in the last frame, as a player sees it: what tests assert on.
+struct UiElement {
+  enum class Kind { Image, Text };
+  Kind kind = Kind::Image;
+  std::string name;          // the GameObject's name
+  std::string text;          // a Text's string
+  std::string sprite;        // an Image's sprite name ("" for a plain colour)
+  Rect screenRect;           // bounds in screen pixels, origin bottom-left (as input)
+  Vector4 color{1, 1, 1, 1}; // after the state tint
+  float fillAmount = 1.0f;
+  int sortOrder = 0;         // of its canvas
+  bool interactable = false; // under an interactable Selectable
+  Ref<GameObject> object;
+
+  Vector2 centre() const { return {screenRect.x + screenRect.width / 2, screenRect.y + screenRect.height / 2}; }
+};
+
+class Font;
+
+/// Lays out every canvas, builds the frame's draw list after LateUpdate and publishes it with
+/// World::SetUiDrawList; also the per-world home of the font and the sprites made in code.
+/// A Canvas installs it (and the EventSystem) when it wakes.
+class UiSystem : public System {
+ public:
+  UiSystem();
+  ~UiSystem() override;
+
+  /// The world's UI system, added (with an EventSystem) when missing.
+  static UiSystem& Ensure(World& world);
+
+  /// Positions every rect for the world's current screen.
+  void Layout(World& world);
+  /// The graphic that takes a pointer at `screenPoint` (topmost raycast target), or null.
+  Graphic* Raycast(Vector2 screenPoint) const;
+
+  const UiDrawList& drawList() const { return drawList_; }
+  /// What the last frame drew, back to front.
+  const std::vector<UiElement>& visible() const { return visible_; }
+  /// The topmost drawn element of an object of that name.
+  std::optional<UiElement> FindVisible(std::string_view objectName) const;
+  /// The topmost drawn Text whose string contains `text`.
+  std::optional<UiElement> FindVisibleText(std::string_view text) const;
+
+  /// The shape's sprite, made once per world.
+  SpritePtr sprite(SpriteShape shape);
+  /// DejaVu Sans, loaded once per world; null (after one warning) when the file is missing.
+  const Font* font();
+
+  void OnLateUpdate(World& world) override;
+  void OnSceneUnload(World& world) override;
+
+ private:
+  struct Item {
+    Ref<Graphic> graphic;
+    Ref<RectTransform> rect;
+    int sortOrder;
+  };
+  void LayoutTree(GameObject& object, const Rect& parentRect, const glm::mat3& parentToScreen, int sortOrder);
+  void ApplyStates(World& world);
+  void BuildDrawList(World& world);
+
+  std::vector<Item> items_;  // back to front, as of the last layout
+  UiDrawList drawList_;
+  std::vector<UiElement> visible_;
+  std::vector<SpritePtr> sprites_;
+  std::unique_ptr<Font> font_;
+  bool fontTried_ = false;
+  Rect safeScreen_{};
+  int screenHeight_ = 0;
+  uint64_t layoutCount_ = 0;
+};
+
+/// Routes the mouse and every touch, each on its own, to the topmost widget under it, after
+/// input is polled: two fingers on two buttons press both; a finger that slides off a button
+/// releases it without a click; while an overlay blocks input (World::inputBlocked) nothing is
+/// routed and held widgets are let go.
+class EventSystem : public System {
+ public:
+  static constexpr int kMousePointer = -1;
+
+  void OnFrameBegin(World& world) override;
+  void OnSceneUnload(World& world) override;
+
+  /// Pointers holding a widget now.
+  int pressedCount() const { return static_cast<int>(pointers_.size()); }
+
+ private:
+  struct Pointer {
+    int id;
+    Ref<Selectable> target;
+    Vector2 position;
+  };
+  void Down(UiSystem& ui, const PointerEvent& e);
+  void Move(UiSystem& ui, const PointerEvent& e);
+  void Up(UiSystem& ui, const PointerEvent& e, bool canceled);
+  void Release(Pointer& p, const PointerEvent& e, bool click);
+  void ReleaseAll(World& world);
+  Pointer* Find(int id);
+
+  std::vector<Pointer> pointers_;
+};
+
+/// The Selectable that a graphic works for: the nearest one on it or above it.
+Selectable* SelectableFor(const Graphic* graphic);
+
+}  // namespace engine
