@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ads/UiAdPainter.h"
 #include "platform/engine/Engine.h"
 
 namespace ads {
@@ -142,7 +143,7 @@ class SimulatedAdNetwork::SimBanner final : public BannerView {
 // Set-up
 
 SimulatedAdNetwork::SimulatedAdNetwork(NetworkConfig config, uint64_t seed)
-    : config_(config), rng_(seed), painter_(std::make_unique<NullAdPainter>()) {}
+    : config_(config), rng_(seed), painter_(std::make_unique<UiAdPainter>()) {}
 
 SimulatedAdNetwork::~SimulatedAdNetwork() {
   if (engine::World* w = world()) w->SetInputBlocker(this, false);

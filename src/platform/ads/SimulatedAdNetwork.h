@@ -112,7 +112,8 @@ struct AdScreen {
   const BannerOnScreen* FindBanner(const std::string& unit) const;
 };
 
-/// Draws the network's screen. The null painter keeps the last screen it was given.
+/// Draws the network's screen: UiAdPainter (the default) with the engine's UI, or the null
+/// painter, which keeps the last screen it was given.
 class AdPainter {
  public:
   virtual ~AdPainter() = default;
