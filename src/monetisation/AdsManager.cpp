@@ -1,5 +1,6 @@
 #include "monetisation/AdsManager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/analytics/Analytics.h"
@@ -25,6 +26,40 @@ AdsManager::AdsManager() {
   DefineOperation("LoadAppOpenAd", [this] { LoadAppOpenAd(); });
   DefineOperation("destroyAction", [this] { destroyAction(); });
   DefineOperation("InitializeAnalytics", [] { analytics::Analytics::Initialize(); });
+}
+
+void AdsManager::ConfigureFromSettings(const engine::Settings& s) {
+  struct Text {
+    const char* key;
+    std::string AdsManager::*field;
+  };
+  for (auto [key, field] : {Text{"adUnitAppOpen", &AdsManager::appOpenAdID},
+                            Text{"adUnitTopBanner", &AdsManager::topCenterBannerID},
+                            Text{"adUnitMediumRectangle", &AdsManager::mediumRectangleBannerID},
+                            Text{"adUnitInterstitial", &AdsManager::interstitialAdID},
+                            Text{"adUnitInterstitialMedium", &AdsManager::interstitialMediumAdId},
+                            Text{"adUnitInterstitialHigh", &AdsManager::interstitialHighAdId},
+                            Text{"adUnitRewarded", &AdsManager::rewardedAdID},
+                            Text{"adUnitRewardedInterstitial", &AdsManager::rewardedInterstitialAdID}})
+    this->*field = s.GetString(key, this->*field);
+  struct Switch {
+    const char* key;
+    bool AdsManager::*field;
+  };
+  for (auto [key, field] : {Switch{"adsRewarded", &AdsManager::rewardedAds}, Switch{"adsAppOpen", &AdsManager::appOpen},
+                            Switch{"adsSmallBanner", &AdsManager::smallBanner},
+                            Switch{"adsRectangleBanner", &AdsManager::rectangleBanner}})
+    this->*field = s.GetBool(key, this->*field);
+  if (s.Has("adsSmallBannerType")) {
+    std::string type = s.GetString("adsSmallBannerType");
+    if (type == "SimpleBanner")
+      selectSmallBannerType = SmallBannerType::SimpleBanner;
+    else if (type == "AnchoredAdaptive")
+      selectSmallBannerType = SmallBannerType::AnchoredAdaptive;
+    else
+      engine::Log::Warning("Setting adsSmallBannerType must be \"SimpleBanner\" or \"AnchoredAdaptive\"");
+  }
+  memoryLimit = std::max(0, s.GetInt("adsMemoryLimit", memoryLimit));
 }
 
 // ---------------------------------------------------------------------------------------------

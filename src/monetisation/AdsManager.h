@@ -100,6 +100,10 @@ class AdsManager final : public engine::Component {
  public:
   AdsManager();
 
+  /// Sets the ad unit identifiers, switches, banner type and memoryLimit from the settings keys
+  /// of docs/ads.md, as the first scene's data does; absent keys leave a field as it is.
+  void ConfigureFromSettings(const engine::Settings& settings);
+
   // Set-up and tear-down ------------------------------------------------------------------------
   void Awake() override;
   void Start() override;

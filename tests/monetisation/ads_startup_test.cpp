@@ -158,3 +158,22 @@ TEST_F(AdsTest, DestroyedServiceLetsGoOfTheAppStateNotifier) {
   net->SetAppState(ads::AppState::Foreground);
   hw.Step(2);  // nothing left to call
 }
+
+TEST_F(AdsTest, ShippedSettingsGiveTheServiceItsUnitsAndSwitches) {
+  engine::World::BuildScope scope(world);
+  auto* m = world.CreateGameObject("AdsManager")->AddComponent<AdsManager>();
+  m->ConfigureFromSettings(world.settings());
+  EXPECT_FALSE(m->interstitialHighAdId.empty());
+  EXPECT_NE(m->interstitialHighAdId, m->interstitialAdID);
+  EXPECT_FALSE(m->rewardedInterstitialAdID.empty());
+  EXPECT_TRUE(m->smallBanner);
+  EXPECT_GT(m->memoryLimit, 0);
+
+  world.settings().Set("adsSmallBannerType", "AnchoredAdaptive");
+  world.settings().Set("adsAppOpen", false);
+  world.settings().Set("adsMemoryLimit", -5);
+  m->ConfigureFromSettings(world.settings());
+  EXPECT_EQ(m->selectSmallBannerType, AdsManager::SmallBannerType::AnchoredAdaptive);
+  EXPECT_FALSE(m->appOpen);
+  EXPECT_EQ(m->memoryLimit, 0);
+}
