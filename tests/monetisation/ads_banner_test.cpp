@@ -31,11 +31,11 @@ TEST_F(AdsTest, SmallBannerWishedForBeforeItLoadsShowsWhenItLoads) {
     StartBanners(local);
     row.beforeLoad(*m);
     local.Step();
-    EXPECT_EQ(network->screen().FindBanner(kTop), nullptr) << "nothing shows before the load";
+    EXPECT_FALSE(network->screen().FindBanner(kTop)) << "nothing shows before the load";
     network->QueueLoad(kTop, ads::LoadOutcome::Fill());
     local.Step();
-    const ads::BannerOnScreen* banner = network->screen().FindBanner(kTop);
-    ASSERT_EQ(banner != nullptr, row.visible);
+    auto banner = network->screen().FindBanner(kTop);
+    ASSERT_EQ(banner.has_value(), row.visible);
     if (banner) {
       EXPECT_EQ(banner->anchor, ads::BannerAnchor::Top) << "where it was created: a position waits for the load";
       EXPECT_EQ(banner->widthDp, 320);
@@ -71,11 +71,11 @@ TEST_F(AdsTest, LoadedBannersMoveShowAndHideAsAsked) {
   for (const Row& row : rows) {
     SCOPED_TRACE(ads::AnchorName(row.anchor));
     row.call(*ads);
-    const ads::BannerOnScreen* banner = net->screen().FindBanner(row.unit);
-    ASSERT_NE(banner, nullptr);
+    auto banner = net->screen().FindBanner(row.unit);
+    ASSERT_TRUE(banner);
     EXPECT_EQ(banner->anchor, row.anchor);
   }
-  const ads::BannerOnScreen* rect = net->screen().FindBanner(kRect);
+  auto rect = net->screen().FindBanner(kRect);
   EXPECT_EQ(rect->widthDp, 300);
   EXPECT_EQ(rect->heightDp, 250);
 
@@ -89,8 +89,8 @@ TEST_F(AdsTest, LoadedBannersMoveShowAndHideAsAsked) {
   ads->LoadMediumBannerAdPlux();
   ads->LoadTopCenterBannerAdPlux();
   hw.Step();
-  EXPECT_NE(net->screen().FindBanner(kRect), nullptr);
-  EXPECT_EQ(net->screen().FindBanner(kTop), nullptr) << "hiding the small banner cleared its wish";
+  EXPECT_TRUE(net->screen().FindBanner(kRect));
+  EXPECT_FALSE(net->screen().FindBanner(kTop)) << "hiding the small banner cleared its wish";
 }
 
 TEST_F(AdsTest, FailedBannerLoadIsNotRetriedAndLeavesNothingOnScreen) {
@@ -118,8 +118,8 @@ TEST_F(AdsTest, BannerSwitchesAndTheAdaptiveSize) {
   ads->ShowBottomRightLargeBanner();
   hw.Step();
   EXPECT_EQ(Requests(kRect), 0) << "switched off: no medium rectangle ever";
-  const ads::BannerOnScreen* top = net->screen().FindBanner(kTop);
-  ASSERT_NE(top, nullptr);
+  auto top = net->screen().FindBanner(kTop);
+  ASSERT_TRUE(top);
   EXPECT_EQ(top->widthDp, 640) << "the full width of a 1280 x 720 screen";
   EXPECT_FLOAT_EQ(top->rect.width, 1280.0f);
   EXPECT_EQ(net->screen().banners.size(), 1u);

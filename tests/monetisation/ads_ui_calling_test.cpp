@@ -13,8 +13,8 @@ TEST_F(AdsTest, EachAdButtonBringsUpItsFormat) {
 
   ASSERT_TRUE(buttons->CallOperation("ShowBanner"));
   ASSERT_TRUE(buttons->CallOperation("ShowNativeBanner"));
-  ASSERT_NE(net->screen().FindBanner(kTop), nullptr);
-  EXPECT_EQ(net->screen().FindBanner(kRect)->anchor, ads::BannerAnchor::BottomLeft);
+  ASSERT_TRUE(net->screen().FindBanner(kTop));
+  EXPECT_EQ(net->screen().FindBanner(kRect).value().anchor, ads::BannerAnchor::BottomLeft);
 
   struct Row {
     const char* operation;

@@ -63,10 +63,10 @@ NetworkConfig NetworkConfig::Scripted(Init init) {
   return c;
 }
 
-const BannerOnScreen* AdScreen::FindBanner(const std::string& unit) const {
+std::optional<BannerOnScreen> AdScreen::FindBanner(const std::string& unit) const {
   for (const auto& b : banners)
-    if (b.unit == unit) return &b;
-  return nullptr;
+    if (b.unit == unit) return b;
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -109,7 +109,7 @@ struct AdScreen {
   std::vector<BannerOnScreen> banners;  // in creation order
   std::optional<FullScreenOnScreen> fullScreen;
 
-  const BannerOnScreen* FindBanner(const std::string& unit) const;
+  std::optional<BannerOnScreen> FindBanner(const std::string& unit) const;
 };
 
 /// Draws the network's screen: UiAdPainter (the default) with the engine's UI, or the null
