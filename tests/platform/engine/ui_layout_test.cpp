@@ -124,6 +124,12 @@ TEST_F(UiLayout, ChildrenFollowParentsAndDrawAfterThem) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].name, "Panel");
   EXPECT_EQ(seen[1].name, "Icon");
+  // Slid off the window: still laid out, no longer seen.
+  panel->gameObject()->GetComponent<RectTransform>()->anchoredPosition = {2000, 0};
+  hw.Step();
+  EXPECT_FALSE(ui().FindVisible("Panel"));
+  EXPECT_FALSE(ui().FindVisible("Icon"));
+  panel->gameObject()->GetComponent<RectTransform>()->anchoredPosition = {200, 0};
   // Hiding the parent hides the child; a disabled graphic hides only itself.
   panel->SetEnabled(false);
   hw.Step();

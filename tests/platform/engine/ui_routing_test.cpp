@@ -227,6 +227,16 @@ TEST_F(UiRouting, ListenerMayDestroyItsOwnButton) {
   hw.Step();
 }
 
+TEST_F(UiRouting, PointerUpListenerMayDestroyTheButtonBeforeItsClick) {
+  auto pedal = MakeButton("Pedal", {960, 540});
+  Button* b = pedal->button;
+  b->onPointerUp.AddListener([this, b] { world().DestroyImmediate(b->gameObject()); });
+  auto* counter = pedal.get();
+  Tap({960, 540});
+  EXPECT_EQ(counter->ups, 1);
+  EXPECT_EQ(counter->clicks, 0);
+}
+
 TEST_F(UiRouting, ButtonDestroyedWhileHeldIsForgotten) {
   auto gas = MakeButton("Gas", {1700, 200});
   hw.input().TouchDown(0, {1700, 200});

@@ -33,7 +33,7 @@ void EventSystem::Down(UiSystem& ui, const PointerEvent& e) {
   if (Pointer* old = Find(e.pointerId)) Release(*old, e, false);
   // The topmost raycast target takes the pointer even when its widget cannot use it, so a
   // greyed-out button over another one still blocks it.
-  Selectable* s = SelectableFor(ui.Raycast(e.position));
+  Selectable* s = ui.PointerTarget(e.position);
   if (!s || !s->IsInteractable()) return;
   pointers_.push_back(Pointer{e.pointerId, s, e.position});
   ++s->pressCount_;
@@ -46,7 +46,7 @@ void EventSystem::Move(UiSystem& ui, const PointerEvent& e) {
   p->position = e.position;
   Selectable* s = p->target.get();
   if (!s) return;
-  if (!s->HoldsPointerOutside() && SelectableFor(ui.Raycast(e.position)) != s) {
+  if (!s->HoldsPointerOutside() && ui.PointerTarget(e.position) != s) {
     Release(*p, e, false);  // slid off: let go, no click
     return;
   }
@@ -57,7 +57,7 @@ void EventSystem::Up(UiSystem& ui, const PointerEvent& e, bool canceled) {
   Pointer* p = Find(e.pointerId);
   if (!p) return;
   p->position = e.position;
-  bool over = SelectableFor(ui.Raycast(e.position)) == p->target.get();
+  bool over = ui.PointerTarget(e.position) == p->target.get();
   Release(*p, e, over && !canceled);
 }
 
@@ -68,6 +68,9 @@ void EventSystem::OnFrameBegin(World& world) {
     ReleaseAll(world);
     return;
   }
+  const InputState& in = world.input();
+  bool mouseActive = in.GetMouseButton(0) || in.GetMouseButtonDown(0) || in.GetMouseButtonUp(0);
+  if (in.touches().empty() && !mouseActive && pointers_.empty()) return;  // nothing to route
   ui->Layout(world);
 
   // Widgets that were disabled, hidden or destroyed while held let go of their pointers.
@@ -80,7 +83,6 @@ void EventSystem::OnFrameBegin(World& world) {
     Release(pointers_[i], PointerEvent{pointers_[i].id, pointers_[i].position}, false);
   }
 
-  const InputState& in = world.input();
   // Copy: listeners may start another frame's worth of changes, never this list's.
   std::vector<Touch> touches = in.touches();
   for (const Touch& t : touches) {

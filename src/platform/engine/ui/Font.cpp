@@ -58,6 +58,8 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, float bakeSi
   }
   stbtt_PackSetOversampling(&pack, 1, 1);
   auto font = std::make_unique<Font>();
+  font->latin_.resize(256);
+  font->hasLatin_.assign(256, false);
   for (const Range& r : ranges) {
     std::vector<stbtt_packedchar> chars(static_cast<size_t>(r.count));
     if (!stbtt_PackFontRange(&pack, ttf.data(), 0, bakeSize, r.first, r.count, chars.data())) continue;
@@ -67,7 +69,13 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, float bakeSi
       Glyph g{c.xoff, c.yoff, c.xoff2, c.yoff2,
               static_cast<float>(c.x0) / width, static_cast<float>(c.y0) / height,
               static_cast<float>(c.x1) / width, static_cast<float>(c.y1) / height, c.xadvance};
-      font->glyphs_[static_cast<uint32_t>(r.first + k)] = g;
+      auto cp = static_cast<uint32_t>(r.first + k);
+      if (cp < 256) {
+        font->latin_[cp] = g;
+        font->hasLatin_[cp] = true;
+      } else {
+        font->glyphs_[cp] = g;
+      }
     }
   }
   stbtt_PackEnd(&pack);
@@ -92,7 +100,7 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, float bakeSi
     tex->rgba[p * 4 + 3] = alpha[p];
   }
   font->texture_ = std::move(tex);
-  if (!font->glyphs_.count('?')) {
+  if (!font->hasLatin_['?']) {
     error = file.string() + " has no basic Latin glyphs";
     return nullptr;
   }
@@ -100,9 +108,10 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, float bakeSi
 }
 
 const Font::Glyph& Font::Find(uint32_t codepoint) const {
-  auto it = glyphs_.find(codepoint);
-  if (it == glyphs_.end()) it = glyphs_.find('?');
-  return it->second;
+  if (codepoint < 256 && hasLatin_[codepoint]) return latin_[codepoint];
+  if (codepoint >= 256)
+    if (auto it = glyphs_.find(codepoint); it != glyphs_.end()) return it->second;
+  return latin_['?'];
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/engine/render/Texture.h"
 
@@ -30,7 +31,9 @@ class Font {
 
  private:
   TexturePtr texture_;
-  std::unordered_map<uint32_t, Glyph> glyphs_;
+  std::vector<Glyph> latin_;             // code points below 256, looked up directly
+  std::vector<bool> hasLatin_;
+  std::unordered_map<uint32_t, Glyph> glyphs_;  // the rest
   float bakeSize_ = 0, ascent_ = 0, descent_ = 0, lineGap_ = 0;
 };
 

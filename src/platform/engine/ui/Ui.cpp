@@ -71,7 +71,7 @@ void RectTransform::Stretch(float inset) {
 }
 
 Vector2 RectTransform::ScreenToLocal(Vector2 screenPoint) const {
-  glm::vec3 l = glm::inverse(toScreen_) * glm::vec3(screenPoint, 1.0f);
+  glm::vec3 l = toLocal_ * glm::vec3(screenPoint, 1.0f);
   return {l.x, l.y};
 }
 
@@ -89,7 +89,7 @@ float Canvas::ScaleFor(int width, int height) const {
   return std::exp2(Mathf::LerpUnclamped(logW, logH, Mathf::Clamp01(matchWidthOrHeight)));
 }
 
-void Canvas::Awake() { UiSystem::Ensure(world()); }
+void Canvas::Awake() { UiSystem::Ensure(world()).canvases_.push_back(this); }
 
 // ---------------------------------------------------------------------------------------------
 // Graphic and Image
@@ -270,12 +270,25 @@ float Text::MeasureWidth(std::string_view line) const {
   return font ? LineWidth(*font, line, FontScale(*font, fontSize)) : 0.0f;
 }
 
+const std::vector<std::string>& Text::CachedLines(const Font* font, float width) const {
+  LineCache& c = cache_;
+  if (c.font != font || c.text != text || c.fontSize != fontSize || c.width != width || c.wrap != wrap) {
+    c.lines = WrapLines(font, text, fontSize, wrap, width);
+    c.font = font;
+    c.text = text;
+    c.fontSize = fontSize;
+    c.width = width;
+    c.wrap = wrap;
+  }
+  return c.lines;
+}
+
 void Text::Populate(UiMeshBuilder& out, const Rect& local) const {
   const Font* font = out.font;
   if (!font || text.empty()) return;
   float k = FontScale(*font, fontSize);
   float lineAdvance = font->lineHeight() * k * lineSpacing;
-  std::vector<std::string> lines = WrapLines(font, text, fontSize, wrap, local.width);
+  const std::vector<std::string>& lines = CachedLines(font, local.width);
   float block = lineAdvance * static_cast<float>(lines.size());
   int column = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
   float top = row == 0 ? local.y + local.height
@@ -323,17 +336,22 @@ bool Button::BindOperation(Component* target, std::string name) {
 
 void Button::Click() {
   if (!IsInteractable()) return;
+  // A listener may destroy the button: keep what the bound operation needs first.
+  Ref<Component> target = operationTarget;
+  std::string operation = operationName;
+  std::string name = gameObject()->name();
   onClick.Invoke();
-  if (operationName.empty()) return;
-  if (Component* target = operationTarget.get())
-    target->CallOperation(operationName);
+  if (operation.empty()) return;
+  if (Component* t = target.get())
+    t->CallOperation(operation);
   else
-    Log::Warningf("Button '{}': the target of operation '{}' is gone", gameObject()->name(), operationName);
+    Log::Warningf("Button '{}': the target of operation '{}' is gone", name, operation);
 }
 
 void Button::OnPointerUp(const PointerEvent&, bool click) {
+  Ref<Button> self = this;
   onPointerUp.Invoke();
-  if (click) Click();
+  if (click && self) Click();
 }
 
 void Toggle::SetIsOn(bool on) {
@@ -466,11 +484,41 @@ Rect ScreenBounds(const Rect& r, const glm::mat3& toScreen) {
 
 }  // namespace
 
-void UiSystem::LayoutTree(GameObject& object, const Rect& parentRect, const glm::mat3& parentToScreen, int sortOrder) {
+void UiSystem::LayoutTree(GameObject& object, const Rect& parentRect, const glm::mat3& parentToScreen, int sortOrder,
+                          Selectable* owner, bool isCanvasRoot) {
   if (!object.activeInHierarchy()) return;
+  // One pass over the components: layout runs twice a frame over every widget.
+  RectTransform* rt = nullptr;
+  Selectable* sel = nullptr;
+  Graphic* graphics[4];
+  int graphicCount = 0;
+  for (const auto& c : object.components()) {
+    Component* p = c.get();
+    if (auto* r = dynamic_cast<RectTransform*>(p)) {
+      if (!rt) rt = r;
+    } else if (auto* g = dynamic_cast<Graphic*>(p)) {
+      if (graphicCount < 4) graphics[graphicCount++] = g;
+    } else if (auto* s = dynamic_cast<Selectable*>(p)) {
+      if (!sel) sel = s;
+    } else if (!isCanvasRoot && dynamic_cast<Canvas*>(p)) {
+      return;  // a nested canvas is its own root, with its own order
+    }
+  }
+  if (sel) {
+    owner = sel;
+    if (Graphic* g = sel->graphic())
+      g->SetStateTint(!sel->IsInteractable() ? sel->disabledColor : sel->isPressed() ? sel->pressedColor : sel->normalColor);
+  }
+
   Rect rect = parentRect;
   glm::mat3 toScreen = parentToScreen;
-  if (RectTransform* rt = object.GetComponent<RectTransform>(); rt && rt->enabled()) {
+  if (rt && isCanvasRoot) {
+    rt->rect_ = rect;
+    rt->toScreen_ = toScreen;
+    rt->toLocal_ = glm::inverse(toScreen);
+    rt->screenRect_ = ScreenBounds(rect, toScreen);
+    rt->layoutFrame_ = layoutCount_;
+  } else if (rt && rt->enabled()) {
     Rect within = rt->insetToSafeArea ? Intersect(parentRect, ScreenRectToLocal(safeScreen_, parentToScreen)) : parentRect;
     Vector2 pMin{within.x, within.y}, pSize{within.width, within.height};
     Vector2 aMin = pMin + rt->anchorMin * pSize, aMax = pMin + rt->anchorMax * pSize;
@@ -478,23 +526,26 @@ void UiSystem::LayoutTree(GameObject& object, const Rect& parentRect, const glm:
     Vector2 pivotAt = aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition;
     rect = Rect{pivotAt.x - size.x * rt->pivot.x, pivotAt.y - size.y * rt->pivot.y, size.x, size.y};
 
-    Vector3 scale = object.transform().localScale();
+    const Transform& t = object.transform();
+    Vector3 scale = t.localScale();
     Vector2 s{scale.x, scale.y};
-    if (Selectable* sel = object.GetComponent<Selectable>(); sel && sel->isPressed() && sel->IsInteractable())
-      s *= sel->pressedScale;
-    float angle = object.transform().localEulerAngles().z * Mathf::Deg2Rad;
-    toScreen = parentToScreen * Translate(pivotAt) * RotateScale(angle, s) * Translate(-pivotAt);
+    if (sel && sel->isPressed() && sel->IsInteractable()) s *= sel->pressedScale;
+    Quaternion q = t.localRotation();
+    if (q.x == 0 && q.y == 0 && q.z == 0 && s == Vector2{1, 1}) {
+      toScreen = parentToScreen;  // the common case: no turn, no scale
+    } else {
+      float angle = EulerAngles(q).z * Mathf::Deg2Rad;
+      toScreen = parentToScreen * Translate(pivotAt) * RotateScale(angle, s) * Translate(-pivotAt);
+    }
     rt->rect_ = rect;
     rt->toScreen_ = toScreen;
+    rt->toLocal_ = glm::inverse(toScreen);
     rt->screenRect_ = ScreenBounds(rect, toScreen);
     rt->layoutFrame_ = layoutCount_;
   }
-  for (Graphic* g : object.GetComponents<Graphic>())
-    if (RectTransform* rt = g->rectTransform()) items_.push_back(Item{g, rt, sortOrder});
-  for (const auto& child : object.children()) {
-    if (child->GetComponent<Canvas>()) continue;  // its own root, with its own order
-    LayoutTree(*child, rect, toScreen, sortOrder);
-  }
+  for (int i = 0; i < graphicCount; ++i)
+    if (rt) items_.push_back(Item{graphics[i], rt, owner, dynamic_cast<Text*>(graphics[i]) != nullptr, sortOrder});
+  for (const auto& child : object.children()) LayoutTree(*child, rect, toScreen, sortOrder, owner, false);
 }
 
 void UiSystem::Layout(World& world) {
@@ -504,50 +555,43 @@ void UiSystem::Layout(World& world) {
   screenHeight_ = screen.height;
   safeScreen_ = screen.safeAreaSet ? screen.safeArea
                                    : Rect{0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+  std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
   std::vector<Canvas*> roots;
-  for (Canvas* c : world.FindObjectsOfType<Canvas>()) {
+  for (const Ref<Canvas>& ref : canvases_) {
+    Canvas* c = ref.get();
+    if (!c->isActiveAndEnabled()) continue;
     GameObject* parent = c->gameObject()->parentObject();
     if (!parent || !parent->GetComponentInParent<Canvas>()) roots.push_back(c);
   }
   std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (Canvas* c : roots) {
     c->scale_ = c->ScaleFor(screen.width, screen.height);
+    // The canvas covers the window whatever its own rect says.
     Rect full{0, 0, static_cast<float>(screen.width) / c->scale_, static_cast<float>(screen.height) / c->scale_};
     glm::mat3 toScreen(1.0f);
     toScreen[0][0] = toScreen[1][1] = c->scale_;
-    // The canvas covers the window whatever its own rect says.
-    GameObject& go = *c->gameObject();
-    if (RectTransform* rt = go.GetComponent<RectTransform>()) {
-      rt->rect_ = full;
-      rt->toScreen_ = toScreen;
-      rt->screenRect_ = ScreenBounds(full, toScreen);
-      rt->layoutFrame_ = layoutCount_;
-    }
-    for (Graphic* g : go.GetComponents<Graphic>())
-      if (RectTransform* rt = g->rectTransform()) items_.push_back(Item{g, rt, c->sortOrder});
-    for (const auto& child : go.children())
-      if (!child->GetComponent<Canvas>()) LayoutTree(*child, full, toScreen, c->sortOrder);
+    LayoutTree(*c->gameObject(), full, toScreen, c->sortOrder, nullptr, true);
   }
 }
 
-Graphic* UiSystem::Raycast(Vector2 screenPoint) const {
+const UiSystem::Item* UiSystem::Hit(Vector2 screenPoint) const {
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
     Graphic* g = it->graphic.get();
     RectTransform* rt = it->rect.get();
     if (!g || !rt || !g->raycastTarget || !g->isActiveAndEnabled() || rt->layoutFrame_ != layoutCount_) continue;
-    if (rt->ContainsScreenPoint(screenPoint)) return g;
+    if (rt->ContainsScreenPoint(screenPoint)) return &*it;
   }
   return nullptr;
 }
 
-void UiSystem::ApplyStates(World& world) {
-  for (Component* c : world.components()) {
-    auto* sel = dynamic_cast<Selectable*>(c);
-    if (!sel || !sel->gameObject()->activeInHierarchy()) continue;
-    Graphic* g = sel->graphic();
-    if (!g) continue;
-    g->SetStateTint(!sel->IsInteractable() ? sel->disabledColor : sel->isPressed() ? sel->pressedColor : sel->normalColor);
-  }
+Graphic* UiSystem::Raycast(Vector2 screenPoint) const {
+  const Item* hit = Hit(screenPoint);
+  return hit ? hit->graphic.get() : nullptr;
+}
+
+Selectable* UiSystem::PointerTarget(Vector2 screenPoint) const {
+  const Item* hit = Hit(screenPoint);
+  return hit ? hit->owner.get() : nullptr;
 }
 
 void UiSystem::BuildDrawList(World& world) {
@@ -560,25 +604,30 @@ void UiSystem::BuildDrawList(World& world) {
     Graphic* g = item.graphic.get();
     RectTransform* rt = item.rect.get();
     if (!g || !rt || !g->isActiveAndEnabled() || g->drawColor().w <= 0.0f) continue;
-    auto* text = dynamic_cast<Text*>(g);
+    Text* text = item.isText ? static_cast<Text*>(g) : nullptr;
     if (text && !f) f = font();
     UiMeshBuilder builder(drawList_, rt->toScreen_, static_cast<float>(screenHeight_));
     builder.font = f;
     g->Populate(builder, rt->rect_);
     if (builder.trianglesAdded() == 0 && !(text && !text->text.empty())) continue;
+    // Drawn but wholly off the window (a panel slid away): a player cannot see or touch it.
+    const Rect& r = rt->screenRect_;
+    if (r.x >= static_cast<float>(drawList_.width) || r.y >= static_cast<float>(drawList_.height) || r.x + r.width <= 0 ||
+        r.y + r.height <= 0)
+      continue;
 
     UiElement e;
     e.kind = text ? UiElement::Kind::Text : UiElement::Kind::Image;
     e.name = g->gameObject()->name();
     if (text) e.text = text->text;
-    if (auto* image = dynamic_cast<Image*>(g)) {
+    if (auto* image = text ? nullptr : dynamic_cast<Image*>(g)) {
       if (image->sprite) e.sprite = image->sprite->name;
       e.fillAmount = image->type == Image::Type::Filled ? image->fillAmount() : 1.0f;
     }
     e.screenRect = rt->screenRect_;
     e.color = g->drawColor();
     e.sortOrder = item.sortOrder;
-    Selectable* sel = SelectableFor(g);
+    Selectable* sel = item.owner.get();
     e.interactable = sel && sel->IsInteractable();
     e.object = g->gameObject();
     visible_.push_back(std::move(e));
@@ -586,7 +635,6 @@ void UiSystem::BuildDrawList(World& world) {
 }
 
 void UiSystem::OnLateUpdate(World& world) {
-  ApplyStates(world);
   Layout(world);
   BuildDrawList(world);
   world.SetUiDrawList(&drawList_);

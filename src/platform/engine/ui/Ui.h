@@ -110,6 +110,7 @@ class RectTransform : public Component {
   Rect rect_{};
   Rect screenRect_{};
   glm::mat3 toScreen_{1.0f};    // local canvas units to screen pixels
+  glm::mat3 toLocal_{1.0f};     // its inverse
   uint64_t layoutFrame_ = 0;    // frame count of the last layout that reached it
 };
 
@@ -140,6 +141,7 @@ class Canvas : public Component {
 
 // ---------------------------------------------------------------------------------------------
 class UiMeshBuilder;
+class Font;
 
 /// Something drawn in a rect: the base of Image and Text.
 class Graphic : public Component {
@@ -209,6 +211,18 @@ class Text : public Graphic {
   float MeasureWidth(std::string_view line) const;
 
   void Populate(UiMeshBuilder& out, const Rect& local) const override;
+
+ private:
+  // The last wrap, reused while the string, size and width stay the same.
+  const std::vector<std::string>& CachedLines(const Font* font, float width) const;
+  struct LineCache {
+    const Font* font = nullptr;
+    std::string text;
+    float fontSize = 0, width = 0;
+    bool wrap = true;
+    std::vector<std::string> lines;
+  };
+  mutable LineCache cache_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -337,8 +351,6 @@ struct UiElement {
   Vector2 centre() const { return {screenRect.x + screenRect.width / 2, screenRect.y + screenRect.height / 2}; }
 };
 
-class Font;
-
 /// Lays out every canvas, builds the frame's draw list after LateUpdate and publishes it with
 /// World::SetUiDrawList; also the per-world home of the font and the sprites made in code.
 /// A Canvas installs it (and the EventSystem) when it wakes.
@@ -354,6 +366,8 @@ class UiSystem : public System {
   void Layout(World& world);
   /// The graphic that takes a pointer at `screenPoint` (topmost raycast target), or null.
   Graphic* Raycast(Vector2 screenPoint) const;
+  /// The Selectable of that graphic (on it or above it), or null.
+  Selectable* PointerTarget(Vector2 screenPoint) const;
 
   const UiDrawList& drawList() const { return drawList_; }
   /// What the last frame drew, back to front.
@@ -372,15 +386,20 @@ class UiSystem : public System {
   void OnSceneUnload(World& world) override;
 
  private:
+  friend class Canvas;
   struct Item {
     Ref<Graphic> graphic;
     Ref<RectTransform> rect;
+    Ref<Selectable> owner;  // the nearest Selectable on or above the graphic
+    bool isText;
     int sortOrder;
   };
-  void LayoutTree(GameObject& object, const Rect& parentRect, const glm::mat3& parentToScreen, int sortOrder);
-  void ApplyStates(World& world);
+  const Item* Hit(Vector2 screenPoint) const;
+  void LayoutTree(GameObject& object, const Rect& parentRect, const glm::mat3& parentToScreen, int sortOrder,
+                  Selectable* owner, bool isCanvasRoot);
   void BuildDrawList(World& world);
 
+  std::vector<Ref<Canvas>> canvases_;  // awoken canvases, in creation order
   std::vector<Item> items_;  // back to front, as of the last layout
   UiDrawList drawList_;
   std::vector<UiElement> visible_;
