@@ -30,12 +30,17 @@ const char* AnchorName(BannerAnchor anchor) {
 
 namespace {
 
-/// Joins the SDK to the frame: delivery after input, drawing after LateUpdate.
+/// Joins the SDK to the frame: delivery after input, drawing after LateUpdate. It also draws
+/// right after delivering, so what delivery changed is on screen this frame even when the UI
+/// system runs its LateUpdate before this one.
 class AdFrameHook final : public engine::System {
  public:
   explicit AdFrameHook(std::shared_ptr<AdSdk> sdk) : sdk(std::move(sdk)) {}
   void OnFrameBegin(engine::World& world) override {
-    if (auto keep = sdk) keep->DeliverDue(world);
+    if (auto keep = sdk) {
+      keep->DeliverDue(world);
+      keep->Present(world);
+    }
   }
   void OnLateUpdate(engine::World& world) override {
     if (auto keep = sdk) keep->Present(world);
