@@ -222,8 +222,7 @@ class AdSdk {
 class Ads {
  public:
   /// The current world's SDK. The first call in a world installs the simulated network
-  /// configured from the world's settings. Call it first outside a system's frame hook (scene
-  /// building or a component's Awake), since installing adds a system to the world.
+  /// configured from the world's settings (and the system that joins it to the frame).
   static std::shared_ptr<AdSdk> Sdk();
   /// Makes `sdk` the SDK of `world` and hooks it into the world's frame.
   static void Install(engine::World& world, std::shared_ptr<AdSdk> sdk);
