@@ -607,6 +607,7 @@ AdScreen SimulatedAdNetwork::screen() const {
     f.unit = ad.unit;
     double countdown = CountdownFor(ad.format);
     double elapsed = config_.scripted ? 0.0 : RealNow() - onScreen_->shownAt;
+    f.countdownSeconds = countdown;
     f.secondsLeft = std::max(0.0, countdown - elapsed);
     f.rewardEarned = IsRewarded(ad.format) && f.secondsLeft <= 0.0;
     // A rewarded ad may be left at any time (for nothing); the others once the countdown is over.

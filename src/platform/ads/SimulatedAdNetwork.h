@@ -95,7 +95,8 @@ struct FullScreenOnScreen {
   int id = 0;
   AdFormat format = AdFormat::Interstitial;
   std::string unit;
-  double secondsLeft = 0.0;  // of the countdown; 0 once it has run out
+  double countdownSeconds = 0.0;  // the whole countdown
+  double secondsLeft = 0.0;       // of the countdown; 0 once it has run out
   bool canClose = false;     // the close button is there and answers taps
   bool rewardEarned = false;
   engine::Rect area;         // the whole screen

@@ -104,23 +104,37 @@ void UiAdPainter::PaintFullScreen(engine::World&, GameObject* root, const FullSc
   go->SetActive(true);
   go->transform().SetAsLastSibling();  // over the banners
   PlaceInPixels(RectOf(go), ad.area, scale);
-  Get<engine::Image>(go).color = {0.06f, 0.07f, 0.10f, 0.96f};
+  Get<engine::Image>(go).color = {0.06f, 0.07f, 0.10f, 1};  // covers the game wholly
 
+  engine::UiSystem& ui = engine::UiSystem::Ensure(root->world());
   GameObject* card = Child(go, "AdCard");
-  RectOf(card).Place({0.5f, 0.5f}, {0, 20}, {1100, 620});
+  RectOf(card).Place({0.5f, 0.5f}, {0, 20}, {1100, 640});
   auto& cardImage = Get<engine::Image>(card);
+  cardImage.sprite = ui.sprite(engine::SpriteShape::RoundedRect);
+  cardImage.type = engine::Image::Type::Sliced;
   cardImage.color = kPaper;
+
+  GameObject* badge = Child(card, "AdBadge");
+  RectOf(badge).Place({0, 1}, {30, -30}, {110, 64});
+  auto& badgeImage = Get<engine::Image>(badge);
+  badgeImage.sprite = ui.sprite(engine::SpriteShape::RoundedRect);
+  badgeImage.type = engine::Image::Type::Sliced;
+  badgeImage.pixelsPerUnitMultiplier = 2.0f;
+  badgeImage.color = kAccent;
+  GameObject* badgeText = Child(badge, "AdBadgeText");
+  RectOf(badgeText).Stretch();
+  Label(badgeText, "Ad", 40, kInk);
 
   const char* kind = ad.format == AdFormat::Rewarded               ? "Rewarded video"
                      : ad.format == AdFormat::RewardedInterstitial ? "Rewarded interstitial"
                      : ad.format == AdFormat::AppOpen              ? "Welcome back"
                                                                    : "Interstitial";
   GameObject* title = Child(card, "AdTitle");
-  RectOf(title).Place({0.5f, 1}, {0, -60}, {1000, 120}, Vector2{0.5f, 1});
+  RectOf(title).Place({0.5f, 1}, {0, -110}, {1000, 120}, Vector2{0.5f, 1});
   Label(title, fmt::format("Test ad: {}", kind), 72, kInk);
 
   GameObject* body = Child(card, "AdBody");
-  RectOf(body).Place({0.5f, 0.5f}, {0, 10}, {1000, 200});
+  RectOf(body).Place({0.5f, 0.5f}, {0, 30}, {1000, 120});
   Label(body, "Simulated ad network", 48, {0.35f, 0.38f, 0.45f, 1});
 
   bool rewarded = ad.format == AdFormat::Rewarded || ad.format == AdFormat::RewardedInterstitial;
@@ -130,19 +144,37 @@ void UiAdPainter::PaintFullScreen(engine::World&, GameObject* root, const FullSc
                                    : (ad.canClose ? std::string("You can close the ad")
                                                   : fmt::format("Close in {} s", seconds));
   GameObject* counter = Child(card, "AdCountdown");
-  RectOf(counter).Place({0.5f, 0}, {0, 60}, {1000, 100}, Vector2{0.5f, 0});
+  RectOf(counter).Place({0.5f, 0}, {0, 120}, {1000, 90}, Vector2{0.5f, 0});
   Label(counter, countdown, 56, rewarded && !ad.rewardEarned ? Vector4{0.75f, 0.35f, 0.05f, 1} : kInk);
+
+  // The countdown as a bar filling up.
+  GameObject* track = Child(card, "AdProgress");
+  RectOf(track).Place({0.5f, 0}, {0, 80}, {900, 24}, Vector2{0.5f, 0});
+  auto& trackImage = Get<engine::Image>(track);
+  trackImage.color = {0.85f, 0.84f, 0.80f, 1};
+  GameObject* fill = Child(track, "AdProgressFill");
+  RectOf(fill).Stretch();
+  auto& fillImage = Get<engine::Image>(fill);
+  fillImage.type = engine::Image::Type::Filled;
+  fillImage.color = kAccent;
+  double done = ad.countdownSeconds > 0 ? 1.0 - ad.secondsLeft / ad.countdownSeconds : 1.0;
+  fillImage.SetFillAmount(static_cast<float>(done));
+
+  GameObject* hint = Child(card, "AdHint");
+  RectOf(hint).Place({0.5f, 0}, {0, 20}, {1000, 50}, Vector2{0.5f, 0});
+  hint->SetActive(rewarded && !ad.rewardEarned);
+  Label(hint, "Closing now gives no reward", 36, {0.35f, 0.38f, 0.45f, 1});
 
   GameObject* close = Child(go, "AdCloseButton");
   close->SetActive(ad.canClose);
   PlaceInPixels(RectOf(close), ad.closeButton, scale);
   auto& closeFace = Get<engine::Image>(close);
-  closeFace.sprite = engine::UiSystem::Ensure(root->world()).sprite(engine::SpriteShape::Circle);
+  closeFace.sprite = ui.sprite(engine::SpriteShape::Circle);
   closeFace.color = {0.92f, 0.92f, 0.92f, 1};
   GameObject* cross = Child(close, "AdCloseCross");
   RectOf(cross).Stretch(ad.closeButton.width / scale * 0.25f);
   auto& crossImage = Get<engine::Image>(cross);
-  crossImage.sprite = engine::UiSystem::Ensure(root->world()).sprite(engine::SpriteShape::Cross);
+  crossImage.sprite = ui.sprite(engine::SpriteShape::Cross);
   crossImage.color = kInk;
 }
 
