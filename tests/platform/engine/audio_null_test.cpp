@@ -96,6 +96,19 @@ TEST_F(NullAudioTest, OneShotPlaysOverTheVoiceAtItsScaledVolume) {
   EXPECT_FALSE(source->isPlaying());
 }
 
+TEST_F(NullAudioTest, PausingHoldsOneShotsToo) {
+  source->PlayOneShot(clip);
+  hw.StepSeconds(0.2);
+  source->Pause();
+  EXPECT_FALSE(source->isPlaying());
+  hw.StepSeconds(1.0);
+  source->UnPause();
+  EXPECT_TRUE(source->isPlaying()) << "the one-shot ran on while paused";
+  hw.StepSeconds(0.4);
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::PlayOneShot, Kind::Pause, Kind::Resume}));
+}
+
 TEST_F(NullAudioTest, MutedSourceStillPlaysAtZeroVolume) {
   source->SetMute(true);
   source->Play();

@@ -102,6 +102,13 @@ TEST_F(OpenALTest, OneShotsUsePooledSourcesAndCountAsPlaying) {
     device->Update(0.01f);
     return !device->IsPlaying(v);
   }));
+  // Pausing the voice holds its one-shots, as on the null device.
+  device->PlayOneShot(v, clip, 1.0f);
+  device->Pause(v);
+  EXPECT_FALSE(device->IsPlaying(v));
+  device->Resume(v);
+  EXPECT_TRUE(device->IsPlaying(v));
+  device->Stop(v);
   // Handed back: the next one-shot plays again.
   device->PlayOneShot(v, clip, 1.0f);
   EXPECT_TRUE(device->IsPlaying(v));

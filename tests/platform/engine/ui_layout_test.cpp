@@ -140,6 +140,24 @@ TEST_F(UiLayout, ChildrenFollowParentsAndDrawAfterThem) {
   EXPECT_TRUE(ui().visible().empty());
 }
 
+TEST_F(UiLayout, NestedCanvasIsItsOwnFullScreenRoot) {
+  auto* panel = MakeImage("Panel", {0.5f, 0.5f}, {0, 0}, {400, 300});
+  // A pop-up made inside the panel but sorted above everything and laid out on the screen.
+  auto* popup = world().CreateGameObject("Popup", &panel->transform());
+  popup->AddComponent<RectTransform>();
+  popup->AddComponent<Canvas>()->sortOrder = 50;
+  MakeImage("Dim", {0, 0}, {0, 0}, {0, 0}, &popup->transform())->gameObject()->GetComponent<RectTransform>()->Stretch();
+  MakeImage("Later", {0, 0}, {0, 0}, {50, 50});  // main canvas, created after the pop-up
+  hw.Step();
+  const auto& seen = ui().visible();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].name, "Panel");
+  EXPECT_EQ(seen[1].name, "Later");
+  EXPECT_EQ(seen[2].name, "Dim");
+  ExpectRect(seen[2].screenRect, {0, 0, 1920, 1080}, "dim");
+  EXPECT_EQ(seen[2].sortOrder, 50);
+}
+
 TEST_F(UiLayout, RotatedWidgetIsHitWhereItIsDrawn) {
   // A steering wheel turned by the player: a long bar rotated a quarter turn stands upright.
   auto* bar = MakeImage("Wheel", {0.5f, 0.5f}, {0, 0}, {400, 100});

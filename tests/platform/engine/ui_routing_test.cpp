@@ -193,27 +193,46 @@ TEST_F(UiRouting, HigherSortOrderCanvasIsOnTop) {
   EXPECT_EQ(play->clicks, 1);
 }
 
-class Menu : public Component {
+class Controls : public Component {
  public:
-  Menu() {
-    DefineOperation("PlayGame", [this] { ++played; });
+  Controls() {
+    DefineOperation("PlayGame", [this] { log.push_back("PlayGame"); });
+    DefineOperation("TurnLeftPointerDown", [this] { log.push_back("left down"); });
+    DefineOperation("TurnLeftPointerUp", [this] { log.push_back("left up"); });
   }
-  int played = 0;
+  std::vector<std::string> log;
 };
 
 TEST_F(UiRouting, ButtonCallsABoundOperationByName) {
   auto play = MakeButton("Play", {960, 540});
-  auto* menu = world().CreateGameObject("Menu")->AddComponent<Menu>();
+  auto* menu = world().CreateGameObject("Menu")->AddComponent<Controls>();
   EXPECT_FALSE(play->button->BindOperation(menu, "NoSuchThing"));
   EXPECT_TRUE(hw.log().Contains("NoSuchThing", LogLevel::Warning));
   EXPECT_TRUE(play->button->BindOperation(menu, "PlayGame"));
   Tap({960, 540});
-  EXPECT_EQ(menu->played, 1);
+  EXPECT_EQ(menu->log, std::vector<std::string>{"PlayGame"});
   EXPECT_EQ(play->clicks, 1);
   world().DestroyImmediate(menu->gameObject());
   hw.log().Clear();
   Tap({960, 540});
   EXPECT_TRUE(hw.log().Contains("PlayGame", LogLevel::Warning));
+}
+
+TEST_F(UiRouting, HeldButtonCallsItsPointerDownAndUpOperations) {
+  auto left = MakeButton("TurnLeft", {200, 200});
+  auto* input = world().CreateGameObject("InputSystem")->AddComponent<Controls>();
+  ASSERT_TRUE(left->button->BindOperation(input, "TurnLeftPointerDown", ButtonEvent::PointerDown));
+  ASSERT_TRUE(left->button->BindOperation(input, "TurnLeftPointerUp", ButtonEvent::PointerUp));
+  hw.input().TouchDown(1, {200, 200});
+  hw.Step(10);
+  EXPECT_EQ(input->log, std::vector<std::string>{"left down"});
+  hw.input().TouchMove(1, {600, 200});  // thumb slides off: the turn stops
+  hw.Step();
+  EXPECT_EQ(input->log, (std::vector<std::string>{"left down", "left up"}));
+  hw.input().TouchUp(1, {600, 200});
+  hw.Step();
+  EXPECT_EQ(input->log.size(), 2u);
+  EXPECT_EQ(left->clicks, 0);
 }
 
 TEST_F(UiRouting, ListenerMayDestroyItsOwnButton) {

@@ -74,7 +74,8 @@ void NullAudioDevice::Stop(VoiceId voice) {
 
 void NullAudioDevice::Pause(VoiceId voice) {
   auto it = voices_.find(voice);
-  if (it == voices_.end() || !it->second.playing) return;
+  // One-shots play on the voice, so pausing it holds them too (as the OpenAL device does).
+  if (it == voices_.end() || (!it->second.playing && it->second.shotsLeft.empty())) return;
   it->second.paused = true;
   Record(AudioRecord::Kind::Pause, voice, it->second.clip ? it->second.clip->name : "", it->second.params);
 }
@@ -95,7 +96,7 @@ bool NullAudioDevice::IsPlaying(VoiceId voice) const {
   auto it = voices_.find(voice);
   if (it == voices_.end()) return false;
   const Voice& v = it->second;
-  return (v.playing && !v.paused) || !v.shotsLeft.empty();
+  return !v.paused && (v.playing || !v.shotsLeft.empty());
 }
 
 void NullAudioDevice::Update(float dt) {
@@ -110,7 +111,8 @@ void NullAudioDevice::Update(float dt) {
           v.playing = false;
       }
     }
-    for (double& left : v.shotsLeft) left -= dt;
+    if (!v.paused)
+      for (double& left : v.shotsLeft) left -= dt;
     std::erase_if(v.shotsLeft, [](double left) { return left <= 0.0; });
   }
 }

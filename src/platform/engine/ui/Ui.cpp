@@ -319,38 +319,59 @@ Graphic* Selectable::graphic() const {
   return gameObject()->GetComponent<Graphic>();
 }
 
-Selectable* SelectableFor(const Graphic* graphic) {
-  if (!graphic) return nullptr;
-  return graphic->gameObject()->GetComponentInParent<Selectable>();
+namespace {
+
+// Runs after the event's listeners; a listener may have destroyed the button, so the binding
+// and the name in messages are copies.
+void CallBound(OperationBinding binding, const std::string& button) {
+  if (binding.name.empty()) return;
+  if (Component* t = binding.target.get())
+    t->CallOperation(binding.name);
+  else
+    Log::Warningf("Button '{}': the target of operation '{}' is gone", button, binding.name);
 }
 
-bool Button::BindOperation(Component* target, std::string name) {
+}  // namespace
+
+OperationBinding& Button::Binding(ButtonEvent event) {
+  switch (event) {
+    case ButtonEvent::PointerDown: return pointerDownOperation;
+    case ButtonEvent::PointerUp: return pointerUpOperation;
+    case ButtonEvent::Click: break;
+  }
+  return clickOperation;
+}
+
+bool Button::BindOperation(Component* target, std::string name, ButtonEvent event) {
   if (!target || !target->HasOperation(name)) {
     Log::Warningf("Button '{}': no operation '{}' to bind", gameObject()->name(), name);
     return false;
   }
-  operationTarget = target;
-  operationName = std::move(name);
+  Binding(event) = OperationBinding{target, std::move(name)};
   return true;
 }
 
 void Button::Click() {
   if (!IsInteractable()) return;
-  // A listener may destroy the button: keep what the bound operation needs first.
-  Ref<Component> target = operationTarget;
-  std::string operation = operationName;
+  OperationBinding bound = clickOperation;
   std::string name = gameObject()->name();
   onClick.Invoke();
-  if (operation.empty()) return;
-  if (Component* t = target.get())
-    t->CallOperation(operation);
-  else
-    Log::Warningf("Button '{}': the target of operation '{}' is gone", name, operation);
+  CallBound(std::move(bound), name);
+}
+
+void Button::OnPointerDown(const PointerEvent&) {
+  OperationBinding bound = pointerDownOperation;
+  std::string name = gameObject()->name();
+  onPointerDown.Invoke();
+  CallBound(std::move(bound), name);
 }
 
 void Button::OnPointerUp(const PointerEvent&, bool click) {
   Ref<Button> self = this;
+  OperationBinding bound = pointerUpOperation;
+  std::string name = gameObject()->name();
   onPointerUp.Invoke();
+  CallBound(std::move(bound), name);
   if (click && self) Click();
 }
 
@@ -559,9 +580,8 @@ void UiSystem::Layout(World& world) {
   std::vector<Canvas*> roots;
   for (const Ref<Canvas>& ref : canvases_) {
     Canvas* c = ref.get();
-    if (!c->isActiveAndEnabled()) continue;
-    GameObject* parent = c->gameObject()->parentObject();
-    if (!parent || !parent->GetComponentInParent<Canvas>()) roots.push_back(c);
+    // Every canvas is a root, nested ones too: they cover the screen in their own order.
+    if (c->isActiveAndEnabled()) roots.push_back(c);
   }
   std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (Canvas* c : roots) {

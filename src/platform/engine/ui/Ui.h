@@ -263,26 +263,40 @@ class Selectable : public Component {
   int pressCount_ = 0;
 };
 
-/// Click, pointer down and pointer up. A click can also call a named operation of a component
-/// (Component::CallOperation), so scene data binds buttons by name.
+/// Which moment of a button a named operation is bound to.
+enum class ButtonEvent { Click, PointerDown, PointerUp };
+
+/// A component's operation called by name (Component::CallOperation).
+struct OperationBinding {
+  Ref<Component> target;
+  std::string name;
+};
+
+/// Click, pointer down and pointer up. Each can also call a named operation of a component,
+/// so scene data binds buttons (and pedals held down) to operations by name.
 class Button : public Selectable {
  public:
   UiEvent<> onClick;
   UiEvent<> onPointerDown;
   UiEvent<> onPointerUp;
-  Ref<Component> operationTarget;
-  std::string operationName;
+  OperationBinding clickOperation;
+  OperationBinding pointerDownOperation;
+  OperationBinding pointerUpOperation;
 
-  /// Binds the click to `target`'s operation `name`; false (with a warning) when it has none.
-  bool BindOperation(Component* target, std::string name);
+  /// Binds `event` to `target`'s operation `name` (after the listeners); false (with a
+  /// warning) when the target has no such operation.
+  bool BindOperation(Component* target, std::string name, ButtonEvent event = ButtonEvent::Click);
   /// Clicks as a pointer would: nothing when not interactable.
   void Click();
 
-  void OnPointerDown(const PointerEvent&) override { onPointerDown.Invoke(); }
+  void OnPointerDown(const PointerEvent&) override;
   void OnPointerUp(const PointerEvent&, bool click) override;
+
+ private:
+  OperationBinding& Binding(ButtonEvent event);
 };
 
-/// An on/off switch; `graphic` (a check mark) shows while it is on.
+/// An on/off switch; `checkGraphic` (a check mark, a speaker) shows while it is on.
 class Toggle : public Selectable {
  public:
   UiEvent<bool> onValueChanged;
@@ -440,8 +454,5 @@ class EventSystem : public System {
 
   std::vector<Pointer> pointers_;
 };
-
-/// The Selectable that a graphic works for: the nearest one on it or above it.
-Selectable* SelectableFor(const Graphic* graphic);
 
 }  // namespace engine
