@@ -17,3 +17,4 @@
 #include "platform/engine/core/Settings.h"
 #include "platform/engine/core/Time.h"
 #include "platform/engine/core/World.h"
+#include "platform/engine/physics/Physics.h"

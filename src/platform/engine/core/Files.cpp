@@ -52,7 +52,10 @@ std::optional<std::string> ReadAll(const std::filesystem::path& file, size_t max
 WriteResult WriteAtomic(const std::filesystem::path& file, std::string_view bytes) {
   std::filesystem::path dir = file.parent_path();
   if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+  // Built by appending: GCC 12 at -O3 warns falsely on `"." + string` here.
+  std::string leaf(".");
+  leaf.append(file.filename().string()).append(".XXXXXX");
+  std::string pattern = (dir / leaf).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
 

@@ -17,6 +17,14 @@ Matrix4 Transform::localToWorldMatrix() const {
   return local;
 }
 
+namespace {
+uint64_t g_changeCounter = 0;
+}
+
+void Transform::Touch() { changeStamp_ = ++g_changeCounter; }
+
+uint64_t Transform::currentChangeStamp() { return g_changeCounter; }
+
 Vector3 Transform::position() const {
   if (Transform* p = parent()) return p->TransformPoint(localPosition_);
   return localPosition_;
@@ -37,6 +45,7 @@ void Transform::SetPosition(const Vector3& p) {
     localPosition_ = parentT->InverseTransformPoint(p);
   else
     localPosition_ = p;
+  Touch();
 }
 
 void Transform::SetRotation(const Quaternion& r) {
@@ -44,6 +53,7 @@ void Transform::SetRotation(const Quaternion& r) {
     localRotation_ = glm::normalize(glm::inverse(p->rotation()) * r);
   else
     localRotation_ = glm::normalize(r);
+  Touch();
 }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
@@ -64,7 +74,7 @@ void Transform::Translate(const Vector3& delta, Space space) {
 void Transform::Rotate(const Vector3& eulerDeg, Space space) {
   Quaternion q = Euler(eulerDeg);
   if (space == Space::Self)
-    localRotation_ = glm::normalize(localRotation_ * q);
+    SetLocalRotation(localRotation_ * q);
   else
     SetRotation(q * rotation());
 }
@@ -174,6 +184,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     localScale_ = Vector3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
                           ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
   }
+  Touch();
   bool was = self->activeInHierarchy_;
   self->RefreshHierarchyFlags();
   bool now = self->activeInHierarchy_;

@@ -25,10 +25,10 @@ class Transform final : public Object {
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }
   Vector3 localEulerAngles() const { return EulerAngles(localRotation_); }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quaternion& r) { localRotation_ = glm::normalize(r); }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
-  void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Euler(e); }
+  void SetLocalPosition(const Vector3& p) { localPosition_ = p; Touch(); }
+  void SetLocalRotation(const Quaternion& r) { localRotation_ = glm::normalize(r); Touch(); }
+  void SetLocalScale(const Vector3& s) { localScale_ = s; Touch(); }
+  void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Euler(e); Touch(); }
 
   Vector3 position() const;
   Quaternion rotation() const;
@@ -75,11 +75,23 @@ class Transform final : public Object {
   void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
   bool IsChildOf(const Transform* other) const;
 
+  /// Change stamps let systems (physics) skip objects that did not move: every change of a
+  /// local pose or parent takes a new, ever-growing stamp from one process-wide counter.
+  uint64_t changeStamp() const { return changeStamp_; }
+  /// The newest stamp of this transform and its parents: above a remembered stamp means the
+  /// world pose may have changed since.
+  uint64_t hierarchyChangeStamp() const;
+  /// The newest stamp handed out so far (a reader remembers it as "now").
+  static uint64_t currentChangeStamp();
+
  private:
   friend class GameObject;
   explicit Transform(GameObject* owner) : owner_(owner) {}
 
+  void Touch();
+
   GameObject* owner_;
+  uint64_t changeStamp_ = 0;
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
@@ -190,5 +202,12 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<GameObject>> children_;
 };
+
+// Inline: physics asks this of every body before every step.
+inline uint64_t Transform::hierarchyChangeStamp() const {
+  uint64_t stamp = changeStamp_;
+  for (const GameObject* g = owner_->parent_; g; g = g->parent_) stamp = std::max(stamp, g->transform_.changeStamp_);
+  return stamp;
+}
 
 }  // namespace engine

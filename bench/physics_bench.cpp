@@ -1,0 +1,169 @@
+// One fixed physics step of a level-sized scene: one car driving in circles among 200 static
+// obstacles. BM_PhysicsStep goes through our layer (the car's FixedUpdate, transform sync, the
+// Bullet step, write-back, contact pairs and events); BM_RawBulletStep builds the same scene in
+// Bullet alone and steps it with the same car inputs. Their ratio is the layer's overhead.
+#include <benchmark/benchmark.h>
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/physics/PhysicsInternal.h"
+#include "platform/engine/testing/HeadlessWorld.h"
+#include "platform/vehicle/Vehicle.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kObstacles = 200;
+constexpr float kStep = 0.02f;
+
+// Obstacles on a ring of rows around the open middle where the car circles.
+Vector3 ObstaclePosition(int i) {
+  const int perRow = 40;
+  const float radius = 25.0f + 3.0f * static_cast<float>(i / perRow);
+  const float a = 2.0f * Mathf::PI * static_cast<float>(i % perRow) / perRow;
+  return {radius * std::cos(a), 0.5f, radius * std::sin(a)};
+}
+
+// Steady circling: the same inputs in both benchmarks.
+constexpr float kMotor = 0.6f;
+constexpr float kSteer = 0.5f;
+
+void BM_PhysicsStep(benchmark::State& state) {
+  testing::HeadlessWorld hw;
+  World& world = hw.world();
+  {
+    World::BuildScope scope(world);
+    GameObject* ground = world.CreateGameObject("Ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->size = {400, 1, 400};
+    GameObject* level = world.CreateGameObject("Level");
+    for (int i = 0; i < kObstacles; ++i) {
+      GameObject* cone = world.CreateGameObject("Obstacle", &level->transform());
+      cone->transform().SetLocalPosition(ObstaclePosition(i));
+      cone->AddComponent<BoxCollider>()->size = {0.6f, 1.0f, 0.6f};
+    }
+  }
+  vehicle::CarLayout layout;
+  layout.position = {0, 0.3f, 0};
+  auto* car = vehicle::CreateCar(world, layout)->GetComponent<vehicle::CarController>();
+  car->Move(kMotor, kSteer, false);
+  hw.StepSeconds(3.0);  // built, settled and circling
+  auto& physics = physics_detail::PhysicsWorld::Of(world);
+  world.time().inFixedStep = true;
+  for (auto _ : state) {
+    car->FixedUpdate();
+    physics.OnFixedStep(world, kStep);
+  }
+  world.time().inFixedStep = false;
+  state.counters["speed_kmh"] = car->speed();
+}
+BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+
+// Bullet's stock vehicle ray caster, or one that skips the chassis in the broadphase as ours does.
+class SkipChassisRaycaster final : public btVehicleRaycaster {
+ public:
+  SkipChassisRaycaster(btDynamicsWorld& world, const btCollisionObject& chassis) : world_(world), chassis_(chassis) {}
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    struct Callback final : btCollisionWorld::ClosestRayResultCallback {
+      using ClosestRayResultCallback::ClosestRayResultCallback;
+      const btCollisionObject* skip = nullptr;
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
+      }
+    } cb(from, to);
+    cb.skip = &chassis_;
+    world_.rayTest(from, to, cb);
+    if (!cb.hasHit()) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    return const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
+  }
+
+ private:
+  btDynamicsWorld& world_;
+  const btCollisionObject& chassis_;
+};
+
+void BM_RawBulletStep(benchmark::State& state) {
+  const bool skipChassis = state.range(0) != 0;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld dynamics(&dispatcher, &broadphase, &solver, &config);
+  dynamics.setGravity(btVector3(0, -9.81f, 0));
+  dynamics.setForceUpdateAllAabbs(false);
+
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  auto addStatic = [&](btCollisionShape* shape, const btVector3& at) {
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+    info.m_startWorldTransform.setOrigin(at);
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    bodies.back()->setFriction(0.6f);
+    dynamics.addRigidBody(bodies.back().get(), physics_detail::kStatic, physics_detail::kDynamic);
+  };
+  shapes.push_back(std::make_unique<btBoxShape>(btVector3(200, 0.5f, 200)));
+  addStatic(shapes.back().get(), btVector3(0, -0.5f, 0));
+  shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.3f, 0.5f, 0.3f)));
+  for (int i = 0; i < kObstacles; ++i) addStatic(shapes.back().get(), physics_detail::ToBt(ObstaclePosition(i)));
+
+  // The same car: box body on a compound, centre of mass lowered, four raycast wheels.
+  const vehicle::CarSettings s;
+  const vehicle::CarLayout layout;
+  auto box = std::make_unique<btBoxShape>(physics_detail::ToBt(layout.bodySize * 0.5f));
+  btCompoundShape compound;
+  btTransform local = btTransform::getIdentity();
+  local.setOrigin(btVector3(0, layout.bodyLift, 0) - physics_detail::ToBt(s.centerOfMass));
+  compound.addChildShape(local, box.get());
+  btVector3 inertia;
+  compound.calculateLocalInertia(s.mass, inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(s.mass, nullptr, &compound, inertia);
+  info.m_startWorldTransform.setOrigin(btVector3(0, 0.3f, 0) + physics_detail::ToBt(s.centerOfMass));
+  btRigidBody chassis(info);
+  chassis.setFriction(0.6f);
+  chassis.setActivationState(DISABLE_DEACTIVATION);
+  dynamics.addRigidBody(&chassis, physics_detail::kDynamic, ~0);
+  btRaycastVehicle::btVehicleTuning tuning;
+  tuning.m_suspensionStiffness = s.suspensionStiffness;
+  tuning.m_suspensionCompression = s.suspensionCompression;
+  tuning.m_suspensionDamping = s.suspensionDamping;
+  tuning.m_maxSuspensionTravelCm = s.suspensionTravel * 100.0f;
+  tuning.m_frictionSlip = s.tyreGrip;
+  btDefaultVehicleRaycaster stock(&dynamics);
+  SkipChassisRaycaster skipping(dynamics, chassis);
+  btVehicleRaycaster* raycaster = skipChassis ? static_cast<btVehicleRaycaster*>(&skipping) : &stock;
+  btRaycastVehicle car(tuning, &chassis, raycaster);
+  car.setCoordinateSystem(0, 1, 2);
+  const float x = layout.track * 0.5f, z = layout.wheelBase * 0.5f, y = layout.wheelMountHeight;
+  const btVector3 mounts[] = {{-x, y, z}, {x, y, z}, {-x, y, -z}, {x, y, -z}};
+  for (int i = 0; i < 4; ++i) {
+    btWheelInfo& w = car.addWheel(mounts[i] - physics_detail::ToBt(s.centerOfMass), btVector3(0, -1, 0),
+                                  btVector3(-1, 0, 0), s.suspensionRestLength, s.wheelRadius, tuning, i < 2);
+    w.m_rollInfluence = s.rollInfluence;
+  }
+  dynamics.addAction(&car);
+  auto drive = [&] {
+    for (int i = 0; i < 2; ++i) {
+      car.setSteeringValue(kSteer * s.maxSteerAngle * Mathf::Deg2Rad, i);
+      car.applyEngineForce(kMotor * s.engineForce / 2.0f, i);
+    }
+    dynamics.stepSimulation(kStep, 0);
+  };
+  for (int i = 0; i < 150; ++i) drive();  // settled and circling
+  for (auto _ : state) drive();
+  state.counters["speed_kmh"] = chassis.getLinearVelocity().length() * 3.6f;
+  dynamics.removeAction(&car);
+  dynamics.removeRigidBody(&chassis);
+  for (auto& b : bodies) dynamics.removeRigidBody(b.get());
+}
+// 0: Bullet's stock ray caster; 1: the chassis skipped, as our layer does.
+BENCHMARK(BM_RawBulletStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,169 @@
+#pragma once
+/// Inside the physics backend: the Bullet objects behind Rigidbody and Collider, and the
+/// world's physics system. Only platform/engine/physics and platform/vehicle include this.
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/core/GameObject.h"
+#include "platform/engine/core/World.h"
+#include "platform/engine/physics/Physics.h"
+
+namespace engine::physics_detail {
+
+/// Broadphase groups: statics never test against statics, triggers only against movers.
+enum Group : int { kDynamic = 1, kStatic = 2, kKinematic = 4, kTrigger = 8 };
+
+inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+
+/// One Bullet body: a Rigidbody with the colliders that make its shape, or one static or
+/// trigger collider on its own.
+struct BodyState {
+  uint64_t id = 0;
+  // The object whose transform the body follows. A body lives only while its collider or
+  // Rigidbody is registered, which ends before the object dies, so the raw pointer is safe.
+  GameObject* object = nullptr;
+  Ref<Rigidbody> rigidbody;              // empty for a collider on its own
+  std::vector<Ref<Collider>> parts;      // by child index of the shape
+  std::vector<Ref<Collider>> wanted;     // scratch while attachments are resolved
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCollisionShape> shape;
+  std::vector<std::unique_ptr<btCollisionShape>> childShapes;
+  std::vector<btVector3> meshVertices;   // kept alive for a mesh shape
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  Vector3 offset{0, 0, 0};  // body origin in the object's frame (centre of mass or collider centre)
+  uint64_t syncedStamp = 0;  // the object's transform change stamp last read or written
+  bool trigger = false;
+  bool solid = true;         // has something to collide with
+  bool inWorld = false;
+  bool shapeDirty = true;
+  size_t index = 0;          // in PhysicsWorld::bodies_
+};
+
+/// The physics of one world: a System installed by the first collider or body that wakes.
+class PhysicsWorld final : public System {
+ public:
+  static PhysicsWorld& Of(World& world);
+  static PhysicsWorld* Find(World& world);
+
+  explicit PhysicsWorld(World& world);
+  ~PhysicsWorld() override;
+
+  btDiscreteDynamicsWorld& dynamics() { return *dynamics_; }
+  World& world() { return world_; }
+  uint64_t steps() const { return steps_; }
+
+  void OnFixedStep(World& world, float dt) override;
+
+  void Register(Collider& c);
+  void Unregister(Collider& c);
+  void MarkShapeDirty(Collider& c);
+  /// Builds the body's shape again now (its centre of mass moved).
+  void RebuildShape(BodyState& b);
+  void Register(Rigidbody& rb);
+  void Unregister(Rigidbody& rb);
+  /// The body of `rb`, built now if needed; nullptr when `rb` is not registered.
+  BodyState* Build(Rigidbody& rb);
+  static BodyState* BodyOf(const Rigidbody& rb);
+  /// The body of `rb` as it stands, without building anything (nullptr when it has none).
+  static BodyState* ExistingBodyOf(const Rigidbody& rb) { return rb.body_; }
+  void ApplySettings(BodyState& b);
+
+  /// Builds what changed and reads transforms that moved since the last step.
+  void Prepare();
+  /// The same before a step of `stepDt` seconds (kinematic bodies get their move's velocity).
+  void Prepare(float stepDt);
+
+  bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+               int layerMask, bool hitTriggers);
+  /// The closest solid body along from→to that is not `exclude` (triggers are never hit).
+  const btRigidBody* CastSolidRay(const btVector3& from, const btVector3& to, const btCollisionObject* exclude,
+                                  btVector3& point, btVector3& normal, btScalar& fraction);
+
+  /// Steps `action` with the world while the body of `owner` lives.
+  void AddAction(btActionInterface* action, Rigidbody& owner);
+  void RemoveAction(btActionInterface* action);
+
+  /// Collider of a body's shape part (nullptr if gone).
+  static Collider* PartCollider(const BodyState& b, int part);
+
+ private:
+  struct PairRecord {
+    uint64_t a = 0, b = 0;  // collider ids, a < b
+    Collider* ca = nullptr;
+    Collider* cb = nullptr;
+    bool trigger = false;
+    float minDistance = 0.0f;
+    const btPersistentManifold* manifold = nullptr;
+    bool flipped = false;  // manifold body0 holds cb
+  };
+  struct PairKey {
+    uint64_t a, b;
+    Ref<Collider> ca, cb;
+    bool trigger;
+    int missing = 0;  // steps in a row without contact
+  };
+  struct Event {
+    bool enter;
+    bool trigger;
+    Ref<Collider> a, b;
+    Collision forA, forB;
+  };
+
+  void ResolveAttachments();
+  void BuildShape(BodyState& b);
+  void AddToWorld(BodyState& b);
+  void RemoveFromWorld(BodyState& b);
+  BodyState& NewBody();
+  void DeleteBody(BodyState* b);
+  void ReadPose(BodyState& b, float stepDt);
+  void WriteBack();
+  void CollectPairs();
+  void DeliverEvents();
+  void ForgetPairsOf(uint64_t colliderId);
+  Collision Describe(const PairRecord& p, bool forA) const;
+
+  World& world_;
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+
+  std::vector<std::unique_ptr<BodyState>> bodies_;
+  std::vector<BodyState*> movers_;  // bodies of Rigidbodies, for the write-back
+  // Bodies without a Rigidbody, packed for the before-step scan of moved transforms: the
+  // object's transform and its parent (valid while the transform's own stamp is unchanged,
+  // since re-parenting takes a new stamp).
+  struct Watch {
+    const Transform* transform;
+    const Transform* parent;
+    BodyState* body;
+  };
+  std::vector<Watch> watches_;
+  bool watchesDirty_ = true;
+  void RebuildWatches();
+  std::vector<Collider*> colliders_;
+  bool attachmentsDirty_ = false;
+  bool anyShapeDirty_ = false;
+  uint64_t nextId_ = 1;
+  uint64_t steps_ = 0;
+
+  struct ActionEntry {
+    btActionInterface* action;
+    Ref<Rigidbody> owner;
+  };
+  std::vector<ActionEntry> actions_;
+
+  std::vector<PairKey> pairs_;        // touching after the last step, sorted by (a, b)
+  std::vector<PairRecord> current_;   // scratch
+  std::vector<PairKey> nextPairs_;    // scratch
+  std::vector<Event> events_;         // scratch
+};
+
+}  // namespace engine::physics_detail

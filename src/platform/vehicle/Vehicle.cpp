@@ -1,0 +1,416 @@
+// The vehicle-physics package on Bullet's raycast vehicle (see docs/physics.md for the tuning
+// and the standstill hold).
+#include "platform/vehicle/Vehicle.h"
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/physics/PhysicsInternal.h"
+
+namespace vehicle {
+
+using engine::Mathf::Clamp;
+using engine::physics_detail::BodyState;
+using engine::physics_detail::FromBt;
+using engine::physics_detail::PhysicsWorld;
+using engine::physics_detail::ToBt;
+
+namespace {
+constexpr float kKmh = 3.6f;
+
+// Wheels see solid bodies only, never triggers nor their own chassis.
+class SolidRaycaster final : public btVehicleRaycaster {
+ public:
+  SolidRaycaster(PhysicsWorld& world, const btCollisionObject* chassis) : world_(world), chassis_(chassis) {}
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    const btRigidBody* hit =
+        world_.CastSolidRay(from, to, chassis_, result.m_hitPointInWorld, result.m_hitNormalInWorld, result.m_distFraction);
+    return const_cast<btRigidBody*>(hit);
+  }
+
+ private:
+  PhysicsWorld& world_;
+  const btCollisionObject* chassis_;
+};
+}  // namespace
+
+std::optional<std::string> CarSettings::Validate() const {
+  struct Check {
+    const char* name;
+    float value;
+    float min, max;
+  };
+  const Check checks[] = {
+      {"mass", mass, 50.0f, 50000.0f},
+      {"engineForce", engineForce, 0.0f, 1e6f},
+      {"brakeForce", brakeForce, 0.0f, 1e6f},
+      {"rollingResistance", rollingResistance, 0.0f, 1e5f},
+      {"topSpeed", topSpeed, 1.0f, 400.0f},
+      {"reverseTopSpeed", reverseTopSpeed, 1.0f, 400.0f},
+      {"maxSteerAngle", maxSteerAngle, 1.0f, 60.0f},
+      {"steerSpeed", steerSpeed, 1.0f, 2000.0f},
+      {"suspensionRestLength", suspensionRestLength, 0.01f, 2.0f},
+      {"suspensionTravel", suspensionTravel, 0.01f, 2.0f},
+      {"suspensionStiffness", suspensionStiffness, 1.0f, 1000.0f},
+      {"suspensionDamping", suspensionDamping, 0.0f, 100.0f},
+      {"suspensionCompression", suspensionCompression, 0.0f, 100.0f},
+      {"wheelRadius", wheelRadius, 0.05f, 2.0f},
+      {"tyreGrip", tyreGrip, 0.05f, 20.0f},
+      {"rollInfluence", rollInfluence, 0.0f, 1.0f},
+      {"standstillSpeed", standstillSpeed, 0.0f, 10.0f},
+  };
+  for (const Check& c : checks)
+    if (!std::isfinite(c.value) || c.value < c.min || c.value > c.max)
+      return fmt::format("{} is {}, expected {} to {}", c.name, c.value, c.min, c.max);
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(centerOfMass[i]) || std::fabs(centerOfMass[i]) > 10.0f)
+      return fmt::format("centerOfMass is out of range (each axis within ±10 m)");
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CarController
+
+struct CarController::Sim {
+  PhysicsWorld* world = nullptr;
+  engine::Ref<engine::Rigidbody> rigidbody;
+  btRigidBody* chassis = nullptr;
+  btRaycastVehicle::btVehicleTuning tuning;
+  std::unique_ptr<SolidRaycaster> raycaster;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+  size_t wheelCount = 0;
+};
+
+CarController::CarController() = default;
+CarController::~CarController() { DropSim(); }
+
+void CarController::Move(float motor, float steer, bool handBrake) {
+  // NaN from a broken input source must not reach the simulation.
+  motor_ = std::isfinite(motor) ? Clamp(motor, -1.0f, 1.0f) : 0.0f;
+  steer_ = std::isfinite(steer) ? Clamp(steer, -1.0f, 1.0f) : 0.0f;
+  handBrake_ = handBrake;
+}
+
+engine::Rigidbody* CarController::rigidbody() const {
+  if (sim_ && sim_->rigidbody) return sim_->rigidbody.get();
+  return gameObject()->GetComponent<engine::Rigidbody>();
+}
+
+float CarController::speed() const {
+  engine::Rigidbody* rb = rigidbody();
+  return rb ? glm::length(rb->velocity()) * kKmh : 0.0f;
+}
+
+float CarController::forwardSpeed() const {
+  engine::Rigidbody* rb = rigidbody();
+  return rb ? glm::dot(rb->velocity(), forward()) * kKmh : 0.0f;
+}
+
+engine::Vector3 CarController::forward() const { return transform().forward(); }
+
+int CarController::wheelsOnGround() const {
+  if (!sim_ || !sim_->vehicle) return 0;
+  int n = 0;
+  for (int i = 0; i < sim_->vehicle->getNumWheels(); ++i)
+    if (sim_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) ++n;
+  return n;
+}
+
+void CarController::Awake() {
+  if (auto problem = settings.Validate()) {
+    engine::Log::Warningf("Car '{}': {}; using the default tuning", gameObject()->name(), *problem);
+    settings = CarSettings{};
+  }
+}
+
+void CarController::OnDisable() {
+  DropSim();
+  held_ = false;
+}
+
+void CarController::DropSim() {
+  if (!sim_) return;
+  // The Rigidbody may have gone first (its object is being switched off): its Bullet body and
+  // our action with it are gone then.
+  engine::Rigidbody* rb = sim_->rigidbody.get();
+  BodyState* b = rb ? PhysicsWorld::ExistingBodyOf(*rb) : nullptr;
+  if (b && b->body.get() == sim_->chassis) {
+    sim_->world->RemoveAction(sim_->vehicle.get());
+    sim_->chassis->forceActivationState(ACTIVE_TAG);
+  }
+  sim_.reset();
+}
+
+// Builds the raycast vehicle on the Rigidbody's Bullet body the first time it is needed.
+bool CarController::EnsureSim() {
+  if (sim_ && sim_->rigidbody && sim_->chassis) {
+    BodyState* b = PhysicsWorld::BodyOf(*sim_->rigidbody);
+    if (b && b->body.get() == sim_->chassis) return true;
+  }
+  DropSim();
+  engine::Rigidbody* rb = gameObject()->GetComponent<engine::Rigidbody>();
+  if (!rb || !rb->isActiveAndEnabled()) return false;
+  rb->SetMass(settings.mass);
+  rb->SetCenterOfMass(settings.centerOfMass);
+  BodyState* b = PhysicsWorld::BodyOf(*rb);
+  if (!b || !b->body || !b->inWorld) return false;
+  if (wheels.empty()) {
+    engine::Log::Warningf("Car '{}' has no wheels", gameObject()->name());
+    return false;
+  }
+
+  auto sim = std::make_unique<Sim>();
+  sim->world = &PhysicsWorld::Of(world());
+  sim->rigidbody = rb;
+  sim->chassis = b->body.get();
+  sim->tuning.m_suspensionStiffness = settings.suspensionStiffness;
+  sim->tuning.m_suspensionCompression = settings.suspensionCompression;
+  sim->tuning.m_suspensionDamping = settings.suspensionDamping;
+  sim->tuning.m_maxSuspensionTravelCm = settings.suspensionTravel * 100.0f;
+  sim->tuning.m_frictionSlip = settings.tyreGrip;
+  sim->tuning.m_maxSuspensionForce = settings.mass * 9.81f * 4.0f;
+  sim->raycaster = std::make_unique<SolidRaycaster>(*sim->world, sim->chassis);
+  sim->vehicle = std::make_unique<btRaycastVehicle>(sim->tuning, sim->chassis, sim->raycaster.get());
+  sim->vehicle->setCoordinateSystem(0, 1, 2);  // right X, up Y, forward Z
+  // The chassis body's origin is its centre of mass; wheel mounts are given in the car's frame.
+  const btVector3 down(0, -1, 0), axle(-1, 0, 0);
+  for (const Wheel& w : wheels) {
+    btVector3 mount = ToBt(w.position - settings.centerOfMass);
+    btWheelInfo& info = sim->vehicle->addWheel(mount, down, axle, settings.suspensionRestLength, settings.wheelRadius,
+                                               sim->tuning, w.steered);
+    info.m_rollInfluence = settings.rollInfluence;
+  }
+  sim->wheelCount = wheels.size();
+  sim->chassis->setActivationState(DISABLE_DEACTIVATION);
+  sim->world->AddAction(sim->vehicle.get(), *rb);
+  sim_ = std::move(sim);
+  return true;
+}
+
+void CarController::FixedUpdate() {
+  if (!EnsureSim()) return;
+  btRaycastVehicle& v = *sim_->vehicle;
+  btRigidBody& chassis = *sim_->chassis;
+  const float dt = engine::Time::fixedDeltaTime();
+  const int n = v.getNumWheels();
+
+  // Steering follows the input at a limited rate, as a driver turns the wheel.
+  float targetAngle = steer_ * settings.maxSteerAngle;
+  steerAngle_ = engine::Mathf::MoveTowards(steerAngle_, targetAngle, settings.steerSpeed * dt);
+
+  const float along = glm::dot(FromBt(chassis.getLinearVelocity()), forward()) * kKmh;
+  int powered = 0;
+  for (const Wheel& w : wheels) powered += w.powered ? 1 : 0;
+
+  float drive = 0.0f;  // N in total
+  float brake = 0.0f;  // N in total
+  const bool againstTravel = (motor_ > 0.0f && along < -1.0f) || (motor_ < 0.0f && along > 1.0f);
+  if (handBrake_) {
+    brake = settings.brakeForce;
+  } else if (againstTravel) {
+    brake = settings.brakeForce * std::fabs(motor_);
+  } else if (motor_ != 0.0f) {
+    // Full force up to near the top speed, fading to nothing just below it.
+    float limit = motor_ > 0.0f ? settings.topSpeed : settings.reverseTopSpeed;
+    float fade = Clamp((0.99f * limit - std::fabs(along)) / (0.08f * limit), 0.0f, 1.0f);
+    drive = motor_ * settings.engineForce * fade;
+  } else {
+    brake = settings.rollingResistance;
+  }
+
+  // Standstill hold: a raycast vehicle creeps and shivers at rest because the brake only
+  // cancels the slope's pull after each step has moved the body. A slow, grounded car with no
+  // throttle is put to sleep instead; a knock from another body wakes it (Bullet's islands),
+  // and throttle releases it.
+  bool slow = std::fabs(along) < settings.standstillSpeed &&
+              glm::length(FromBt(chassis.getLinearVelocity())) * kKmh < settings.standstillSpeed &&
+              chassis.getAngularVelocity().length() < 0.2f;
+  bool wantHold = (motor_ == 0.0f || handBrake_) && slow && wheelsOnGround() == n;
+  holdBlocked_ = std::max(0.0f, holdBlocked_ - dt);
+  if (held_ && chassis.getActivationState() != ISLAND_SLEEPING) {
+    held_ = false;  // something woke it: let it move for a moment
+    holdBlocked_ = 0.5f;
+    chassis.forceActivationState(DISABLE_DEACTIVATION);
+  }
+  if (wantHold && holdBlocked_ <= 0.0f) {
+    held_ = true;
+    chassis.setLinearVelocity(btVector3(0, 0, 0));
+    chassis.setAngularVelocity(btVector3(0, 0, 0));
+    chassis.forceActivationState(ISLAND_SLEEPING);
+  } else if (held_) {
+    held_ = false;
+    chassis.forceActivationState(DISABLE_DEACTIVATION);
+    chassis.activate(true);
+  } else if (chassis.getActivationState() != DISABLE_DEACTIVATION) {
+    // A driven car must never doze off in Bullet's own sleep: throttle could not wake it.
+    chassis.forceActivationState(DISABLE_DEACTIVATION);
+  }
+
+  // Bullet's brake is the largest rolling impulse per wheel and step.
+  const float brakeImpulse = brake / static_cast<float>(n) * dt;
+  for (int i = 0; i < n; ++i) {
+    const Wheel& w = wheels[static_cast<size_t>(i)];
+    v.setSteeringValue(w.steered ? steerAngle_ * engine::Mathf::Deg2Rad : 0.0f, i);
+    v.applyEngineForce(w.powered && powered > 0 ? drive / static_cast<float>(powered) : 0.0f, i);
+    v.setBrake(held_ ? 0.0f : brakeImpulse, i);
+  }
+}
+
+void CarController::LateUpdate() { PlaceWheelMeshes(); }
+
+void CarController::PlaceWheelMeshes() {
+  if (!sim_ || !sim_->vehicle) return;
+  btRaycastVehicle& v = *sim_->vehicle;
+  const engine::Quaternion carRot = transform().rotation();
+  for (int i = 0; i < v.getNumWheels() && static_cast<size_t>(i) < wheels.size(); ++i) {
+    engine::Transform* mesh = wheels[static_cast<size_t>(i)].mesh.get();
+    if (!mesh) continue;
+    // Bullet's transform update forgets the wheel's ground contact until the next step.
+    btWheelInfo& info = v.getWheelInfo(i);
+    const bool contact = info.m_raycastInfo.m_isInContact;
+    v.updateWheelTransform(i, false);
+    info.m_raycastInfo.m_isInContact = contact;
+    engine::Vector3 centre = FromBt(info.m_worldTransform.getOrigin());
+    float spin = info.m_rotation * engine::Mathf::Rad2Deg;
+    engine::Quaternion r = carRot * engine::AngleAxis(info.m_steering * engine::Mathf::Rad2Deg, engine::Vec3::up) *
+                           engine::AngleAxis(spin, engine::Vec3::right);
+    mesh->SetPositionAndRotation(centre, r);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Horn and camera switcher
+
+void Horn::HornOn() {
+  engine::AudioSource* s = source.get();
+  if (!s || s->isPlaying()) return;
+  s->SetLoop(true);
+  s->Play();
+}
+
+void Horn::HornOff() {
+  if (engine::AudioSource* s = source.get(); s && s->isPlaying()) s->Stop();
+}
+
+void CameraSwitcher::NextCamera() {
+  if (cameras.empty()) return;
+  int n = static_cast<int>(cameras.size());
+  current = ((current % n) + n + 1) % n;
+  for (int i = 0; i < n; ++i)
+    if (engine::GameObject* g = cameras[static_cast<size_t>(i)].get(); g && i != current) g->SetActive(false);
+  if (engine::GameObject* g = cameras[static_cast<size_t>(current)].get()) g->SetActive(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry of the player's car
+
+namespace {
+class Registry final : public engine::System {
+ public:
+  std::vector<engine::Ref<CarController>> order;  // by last enable, newest at the back
+
+  static Registry& Of(engine::World& world) {
+    if (Registry* r = world.GetSystem<Registry>()) return *r;
+    return *world.AddSystem(std::make_unique<Registry>());
+  }
+};
+}  // namespace
+
+void CarController::OnEnable() {
+  Registry& r = Registry::Of(world());
+  std::erase_if(r.order, [this](const engine::Ref<CarController>& c) { return !c || c.get() == this; });
+  r.order.emplace_back(this);
+}
+
+CarController* VehicleRegistry::ActivePlayerVehicle(engine::World& world) {
+  Registry* r = world.GetSystem<Registry>();
+  if (!r) return nullptr;
+  for (auto it = r->order.rbegin(); it != r->order.rend(); ++it)
+    if (CarController* c = it->get(); c && c->isActiveAndEnabled() && c->playerControlled) return c;
+  return nullptr;
+}
+
+CarController* VehicleRegistry::ActivePlayerVehicle() { return ActivePlayerVehicle(engine::World::Current()); }
+
+// ---------------------------------------------------------------------------------------------
+// Car-following camera
+
+void CarCamera::LateUpdate() {
+  engine::Transform* car = target.get();
+  if (!car) return;
+  const float dt = engine::Time::deltaTime();
+  const engine::Vector3 carForward = car->forward();
+  const float carYaw = std::atan2(carForward.x, carForward.z) * engine::Mathf::Rad2Deg;
+  if (following_ != car) {
+    // A new car: start where the settings say, without a swoop from the old place.
+    following_ = car;
+    distance_ = distance;
+    height_ = height;
+    followYaw_ = carYaw;
+    orbitYaw_ = orbitPitch_ = 0.0f;
+  }
+  const float blend = blendTime > 0.0f ? 1.0f - std::exp(-dt * 3.0f / blendTime) : 1.0f;
+  distance_ += (distance - distance_) * blend;
+  height_ += (height - height_) * blend;
+  followYaw_ = engine::Mathf::LerpAngle(followYaw_, carYaw, 1.0f - std::exp(-dt * followRate));
+
+  engine::InputState& in = world().input();
+  if (orbit && in.GetMouseButton(0) && dt > 0.0f) {
+    engine::Vector2 d = in.mouseDelta();
+    orbitYaw_ += d.x * orbitSpeed;
+    orbitPitch_ = Clamp(orbitPitch_ - d.y * orbitSpeed, -25.0f, 50.0f);
+  } else if (!orbit) {
+    orbitYaw_ += engine::Mathf::DeltaAngle(orbitYaw_, 0.0f) * blend;
+    orbitPitch_ += (0.0f - orbitPitch_) * blend;
+  }
+
+  const engine::Vector3 look = car->position() + engine::Vec3::up * lookHeight;
+  const engine::Quaternion around = engine::Euler(orbitPitch_, followYaw_ + orbitYaw_, 0.0f);
+  const engine::Vector3 pos = car->position() + around * engine::Vector3(0.0f, height_, -distance_);
+  engine::Vector3 toLook = look - pos;
+  engine::Quaternion rot = glm::length(toLook) > 1e-4f ? engine::LookRotation(toLook) : transform().rotation();
+  transform().SetPositionAndRotation(pos, rot);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Builders
+
+engine::GameObject* CreateCar(engine::World& world, const CarLayout& layout) {
+  engine::World::BuildScope scope(world);
+  engine::GameObject* car = world.CreateGameObject(layout.name);
+  car->SetTag(layout.tag);
+  car->transform().SetPositionAndRotation(layout.position, engine::Euler(0.0f, layout.yaw, 0.0f));
+  auto* box = car->AddComponent<engine::BoxCollider>();
+  box->size = layout.bodySize;
+  box->center = engine::Vector3(0.0f, layout.bodyLift, 0.0f);
+  auto* rb = car->AddComponent<engine::Rigidbody>();
+  rb->SetMass(layout.settings.mass);
+  auto* controller = car->AddComponent<CarController>();
+  controller->settings = layout.settings;
+  const float x = layout.track * 0.5f, z = layout.wheelBase * 0.5f, y = layout.wheelMountHeight;
+  const struct {
+    const char* name;
+    engine::Vector3 at;
+    bool front;
+  } corners[] = {{"WheelFL", {-x, y, z}, true}, {"WheelFR", {x, y, z}, true},
+                 {"WheelRL", {-x, y, -z}, false}, {"WheelRR", {x, y, -z}, false}};
+  for (const auto& c : corners) {
+    engine::GameObject* mesh = world.CreateGameObject(c.name, &car->transform());
+    mesh->transform().SetLocalPosition(c.at);
+    controller->wheels.push_back({c.at, c.front, c.front, &mesh->transform()});
+  }
+  return car;
+}
+
+engine::GameObject* CreateCarCameraRig(engine::World& world, const std::string& name) {
+  engine::World::BuildScope scope(world);
+  engine::GameObject* rig = world.CreateGameObject(name);
+  engine::GameObject* pivot = world.CreateGameObject("Pivot", &rig->transform());
+  world.CreateGameObject("Camera", &pivot->transform());
+  rig->AddComponent<CarCamera>();
+  return rig;
+}
+
+}  // namespace vehicle
