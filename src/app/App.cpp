@@ -2,9 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/audio/AudioDevice.h"
+#include "platform/engine/input/InputRecording.h"
+#include "platform/engine/render/GlRenderer.h"
+#include "platform/engine/sdl/SdlInput.h"
+#include "platform/engine/sdl/SdlWindow.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -30,24 +35,79 @@ engine::Backends HeadlessBackends() {
   return b;
 }
 
+/// The window, its renderer and its input; exit code 2 with one line when there is no display.
+int WindowBackends(const Options& options, engine::Backends& b) {
+  engine::WindowOptions wo;
+  wo.width = options.windowWidth;
+  wo.height = options.windowHeight;
+  wo.fullscreen = options.fullscreen;
+  engine::WindowError error = engine::WindowError::None;
+  std::string message;
+  std::shared_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(wo, &error, &message);
+  if (!window) {
+    if (error == engine::WindowError::NoDisplay)
+      std::fprintf(stderr, "parking: no display could be opened (%s); run with --headless, or under xvfb-run\n",
+                   message.c_str());
+    else
+      std::fprintf(stderr, "parking: cannot start OpenGL (%s); run with --headless\n", message.c_str());
+    return 2;
+  }
+  std::string why;
+  std::unique_ptr<engine::GlRenderer> renderer = engine::GlRenderer::Create(window, {}, &why);
+  if (!renderer) {
+    std::fprintf(stderr, "parking: the renderer cannot start (%s); run with --headless\n", why.c_str());
+    return 2;
+  }
+  int w = 0, h = 0;
+  window->DrawableSize(w, h);
+  engine::Log::Infof("Window {}x{} on {}, {}", w, h, window->videoDriver(), renderer->glVersion());
+  b.clock = std::make_unique<engine::RealClock>();
+  b.input = std::make_unique<engine::SdlInput>(window);
+  b.renderer = std::move(renderer);
+  b.audio = engine::CreateAudioDevice();
+  b.services = std::make_unique<engine::SystemServices>();
+  return 0;
+}
+
 }  // namespace
 
 int Run(const Options& options) {
+  std::shared_ptr<engine::InputReplay> replay;
+  if (options.replayInput) {
+    std::string error;
+    replay = engine::InputReplay::Load(*options.replayInput, &error);
+    if (!replay) {
+      std::fprintf(stderr, "parking: --replay-input: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
+  // A replay repeats the recorded run: its seed and scene unless the command line says otherwise.
+  uint64_t seed = options.seed ? *options.seed : replay ? replay->header().seed : std::random_device{}();
+  std::string scene = !options.scene.empty() ? options.scene : replay ? replay->header().scene : scenes::DefaultScene();
+
   engine::World::Config config;
   config.dataDir = ResolveDataDir(options.dataDir);
   if (const char* assets = std::getenv("PARKING_ASSETS_DIR"); assets && *assets) config.assetsDir = assets;
-  config.seed = options.seed;
+  config.seed = seed;
   config.backends = HeadlessBackends();
-  if (!options.headless) {
-    // Until the window backend lands, a windowed run keeps real time on null devices.
-    config.backends.clock = std::make_unique<engine::RealClock>();
-    config.backends.services = std::make_unique<engine::SystemServices>();
-    config.backends.audio = engine::CreateAudioDevice();
+  if (!options.headless)
+    if (int code = WindowBackends(options, config.backends)) return code;
+  if (replay) replay->Attach(config.backends);
+
+  std::shared_ptr<engine::InputRecorder> recorder;
+  if (options.recordInput) {
+    std::string error;
+    recorder = engine::InputRecorder::Open(*options.recordInput, {seed, scene}, &error);
+    if (!recorder) {
+      std::fprintf(stderr, "parking: --record-input: %s\n", error.c_str());
+      return 2;
+    }
+    recorder->Attach(config.backends);
   }
 
   engine::World world(std::move(config));
   scenes::RegisterAll(world);
-  std::string scene = options.scene.empty() ? scenes::DefaultScene() : options.scene;
   if (!world.FindScene(scene)) {
     std::fprintf(stderr, "parking: unknown scene \"%s\"\n", scene.c_str());
     return 2;
@@ -55,12 +115,15 @@ int Run(const Options& options) {
   world.LoadSceneNow(scene);
 
   while (!world.quitRequested()) {
+    if (replay && replay->finished()) break;
     world.Tick();
     if (options.frames && world.time().frameCount >= *options.frames) break;
     if (options.seconds && world.time().realtimeSinceStartup >= *options.seconds) break;
   }
-  if (options.screenshot && !world.renderer().SaveScreenshot(*options.screenshot)) return 1;
-  return 0;
+  int code = 0;
+  if (options.screenshot && !world.renderer().SaveScreenshot(*options.screenshot)) code = 1;
+  if (recorder && !recorder->Close()) code = 1;
+  return code;
 }
 
 }  // namespace app

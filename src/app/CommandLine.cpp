@@ -29,7 +29,8 @@ bool ParseNumber(const std::string& s, T& out) {
 
 std::string Usage() {
   return "usage: parking [--data-dir DIR] [--scene NAME] [--headless] [--seconds S | --frames N]\n"
-         "               [--screenshot FILE] [--seed N] [--window WxH] [--fullscreen]\n";
+         "               [--screenshot FILE] [--seed N] [--window WxH] [--fullscreen]\n"
+         "               [--record-input FILE | --replay-input FILE]\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -74,6 +75,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (v.empty()) return r.error = "--screenshot needs a file name", r;
       o.screenshot = v;
+    } else if (a == "--record-input" || a == "--replay-input") {
+      if (!value(v)) return r;
+      if (v.empty()) return r.error = a + " needs a file name", r;
+      (a == "--record-input" ? o.recordInput : o.replayInput) = v;
     } else if (a == "--seed") {
       uint64_t s = 0;
       if (!value(v)) return r;
@@ -94,6 +99,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (o.seconds && o.frames) r.error = "--seconds and --frames cannot be used together";
+  // Recording over the file being replayed would replace it while it is read.
+  auto canonical = [](const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path c = std::filesystem::weakly_canonical(p, ec);
+    return ec ? p : c;
+  };
+  if (o.recordInput && o.replayInput && canonical(*o.recordInput) == canonical(*o.replayInput))
+    r.error = "--record-input and --replay-input name the same file";
   return r;
 }
 

@@ -19,6 +19,8 @@ struct Options {
   int windowWidth = 1280;
   int windowHeight = 720;
   bool fullscreen = false;
+  std::optional<std::filesystem::path> recordInput;  // write every frame's time and input here
+  std::optional<std::filesystem::path> replayInput;  // play a recording back instead of live input
   bool help = false;
 };
 

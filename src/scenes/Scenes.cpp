@@ -1,6 +1,7 @@
 #include "scenes/Scenes.h"
 
 #include "platform/engine/Engine.h"
+#include "scenes/DemoScene.h"
 
 namespace scenes {
 namespace {
@@ -12,8 +13,9 @@ void BuildPlaceholder(engine::World& world) { world.CreateGameObject("Placeholde
 
 void RegisterAll(engine::World& world) {
   world.RegisterScene({"Placeholder", 0, BuildPlaceholder, {}});
+  world.RegisterScene({kDemoScene, 99, [](engine::World& w) { BuildDemoScene(w); }, {}});
 }
 
-std::string DefaultScene() { return "Placeholder"; }
+std::string DefaultScene() { return kDemoScene; }
 
 }  // namespace scenes

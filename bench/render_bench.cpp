@@ -1,0 +1,61 @@
+// Frame time of the demo scene with 1,000 extra crates at 1280x720, and its draw calls.
+// Run under a display, e.g.:
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_render
+// Arguments: multisampling (1 = off) and shadow map size; {4, 2048} is the game's default.
+#include <benchmark/benchmark.h>
+
+#include "platform/engine/render/GlRenderer.h"
+#include "platform/engine/render/Render.h"
+#include "platform/engine/sdl/SdlWindow.h"
+#include "platform/engine/testing/HeadlessWorld.h"
+#include "scenes/DemoScene.h"
+
+namespace {
+
+void BM_RenderFrame(benchmark::State& state) {
+  engine::WindowOptions wo;
+  wo.width = 1280;
+  wo.height = 720;
+  wo.vsync = false;
+  std::string why;
+  std::shared_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(wo, nullptr, &why);
+  if (!window) {
+    state.SkipWithError(("no window: " + why).c_str());
+    return;
+  }
+  engine::GlRendererSettings settings;
+  settings.msaaSamples = static_cast<int>(state.range(0));
+  settings.shadowMapSize = static_cast<int>(state.range(1));
+  auto renderer = engine::GlRenderer::Create(window, settings, &why);
+  if (!renderer) {
+    state.SkipWithError(("no renderer: " + why).c_str());
+    return;
+  }
+  engine::GlRenderer* gl = renderer.get();
+  engine::testing::TempDir dir;
+  engine::World::Config config;
+  config.dataDir = dir.path();
+  config.seed = 1;
+  config.backends.renderer = std::move(renderer);
+  {
+    engine::World world(std::move(config));
+    world.screen().width = 1280;
+    world.screen().height = 720;
+    scenes::BuildDemoScene(world, {1000});
+    for (int i = 0; i < 3; ++i) world.Tick();  // uploads and first-use costs out of the figure
+    for (auto _ : state) world.Tick();
+    state.counters["draw_calls"] = gl->stats().drawCalls;
+    state.counters["renderers"] = static_cast<double>(engine::EnabledMeshRenderers(world).size());
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(window->videoDriver() + ", " + gl->glVersion());
+  }
+}
+BENCHMARK(BM_RenderFrame)
+    ->Args({4, 2048})
+    ->Args({1, 2048})
+    ->Args({1, 1024})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+
+}  // namespace

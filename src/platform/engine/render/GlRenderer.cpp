@@ -1,0 +1,1014 @@
+// The GL ES 3.0 forward renderer.
+//
+// Index
+//   Shaders ........ lit (instanced, shadowed, fogged), depth (shadow map), sky gradient, UI
+//   GPU caches ..... meshes keyed by weak_ptr, textures keyed by address + handle + version
+//   Frame .......... resize targets -> shadow map -> cameras by depth (sky, opaque batches,
+//                    see-through back to front) -> UI -> resolve -> present
+//
+// Opaque objects are drawn instanced: one draw call per (mesh, sub-mesh, material) with the
+// model matrices in a per-frame instance buffer. Every pass sets the state it needs at its
+// start, so passes do not depend on each other's leftovers.
+#include "platform/engine/render/GlRenderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "platform/engine/core/Files.h"
+#include "platform/engine/core/GameObject.h"
+#include "platform/engine/core/Log.h"
+#include "platform/engine/core/World.h"
+#include "platform/engine/render/Render.h"
+#include "platform/engine/ui/UiDrawList.h"
+
+// After the engine's headers, so glm is configured as the engine configures it.
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wshadow"
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#endif
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace engine {
+namespace {
+
+// Debug builds check for GL errors after every pass and name the pass that raised one.
+void CheckGl([[maybe_unused]] const char* where) {
+#ifndef NDEBUG
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) Log::Errorf("GL error 0x{:04x} in {}", e, where);
+#endif
+}
+
+// Shaders -------------------------------------------------------------------------------------
+
+constexpr const char* kLitVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProj;
+uniform mat4 uView;
+uniform mat4 uLightViewProj;
+uniform vec4 uUvTransform;  // scale xy, offset zw
+uniform float uNormalOffset;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLightPos;
+out vec3 vViewPosition;  // per fragment, so big faces fog right
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vec3 n = normalize(transpose(inverse(mat3(model))) * aNormal);
+  vNormal = n;
+  vec2 uv = aUv * uUvTransform.xy + uUvTransform.zw;
+  vUv = vec2(uv.x, 1.0 - uv.y);  // uv (0,0) is the bottom-left of a texture stored top row first
+  vLightPos = uLightViewProj * (world + vec4(n * uNormalOffset, 0.0));
+  vViewPosition = (uView * world).xyz;
+  gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLightPos;
+in vec3 vViewPosition;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uLightDir;     // the way the light travels
+uniform vec3 uLightColor;   // colour times intensity
+uniform float uShadowStrength;
+uniform int uShadowMode;    // 0 none, 1 hard, 2 soft
+uniform vec2 uShadowTexel;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+uniform vec3 uFog;          // start, end, on
+uniform int uUnlit;
+out vec4 fragColor;
+
+float ShadowTerm() {
+  vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+  if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+  float ref = p.z - 0.0015;
+  if (uShadowMode == 1) return texture(uShadowMap, vec3(p.xy, ref));
+  // Four filtered taps half a texel apart cover a 3x3 texel footprint at under half the cost.
+  vec2 d = uShadowTexel * 0.75;
+  float sum = texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), ref)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), ref));
+  return sum * 0.25;
+}
+
+void main() {
+  vec4 base = uColor * texture(uTexture, vUv);
+  if (uUnlit == 1) {
+    fragColor = base;
+    return;
+  }
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  float shadow = 1.0;
+  if (uShadowMode != 0 && diffuse > 0.0) shadow = mix(1.0, ShadowTerm(), uShadowStrength);
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 color = base.rgb * (ambient + uLightColor * diffuse * shadow) + uEmission;
+  if (uFog.z > 0.5) {
+    float f = clamp((length(vViewPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    color = mix(color, uFogColor, f);
+  }
+  fragColor = vec4(color, base.a);
+}
+)";
+
+constexpr const char* kDepthVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uLightViewProj;
+void main() {
+  gl_Position = uLightViewProj * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kDepthFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+constexpr const char* kSkyVertex = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+  // One triangle that covers the screen.
+  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;    // towards the sun
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCameraPos);
+  float up = dir.y;
+  vec3 color = up >= 0.0 ? mix(uHorizon, uZenith, pow(up, 0.55)) : mix(uHorizon, uGround, clamp(-up * 8.0, 0.0, 1.0));
+  float sun = max(dot(dir, uSunDir), 0.0);
+  color += uSunColor * (pow(sun, 900.0) * 0.8 + pow(sun, 12.0) * 0.12);
+  fragColor = vec4(color, 1.0);
+}
+)";
+
+constexpr const char* kUiVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vUv) * vColor; }
+)";
+
+GLuint CompileShader(GLenum type, const char* source, std::string* error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    *error = std::string("shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> uniforms;
+  GLint operator[](const char* name) {
+    auto it = uniforms.find(name);
+    if (it != uniforms.end()) return it->second;
+    GLint loc = glGetUniformLocation(id, name);
+    uniforms.emplace(name, loc);
+    return loc;
+  }
+};
+
+bool LinkProgram(Program& p, const char* vs, const char* fs, std::string* error) {
+  GLuint v = CompileShader(GL_VERTEX_SHADER, vs, error);
+  if (!v) return false;
+  GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return false;
+  }
+  p.id = glCreateProgram();
+  glAttachShader(p.id, v);
+  glAttachShader(p.id, f);
+  glLinkProgram(p.id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+    *error = std::string("shader does not link: ") + log;
+    return false;
+  }
+  return true;
+}
+
+struct GpuMesh {
+  std::weak_ptr<Mesh> source;
+  uint32_t version = 0;
+  GLuint vbo = 0, ibo = 0;
+  Vector3 center{0, 0, 0};  // bounding sphere in mesh space, for culling
+  float radius = 0;
+};
+
+/// The six planes of a view-projection's frustum (GL clip space), normalised, inside >= 0.
+struct Frustum {
+  std::array<Vector4, 6> planes;
+  explicit Frustum(const Matrix4& m) {
+    auto row = [&](int i) { return Vector4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    Vector4 r3 = row(3);
+    for (int i = 0; i < 3; ++i) {
+      planes[static_cast<size_t>(2 * i)] = r3 + row(i);
+      planes[static_cast<size_t>(2 * i + 1)] = r3 - row(i);
+    }
+    for (Vector4& p : planes) p /= glm::length(Vector3(p));
+  }
+  bool Outside(const Vector3& c, float r) const {
+    for (const Vector4& p : planes)
+      if (glm::dot(Vector3(p), c) + p.w < -r) return true;
+    return false;
+  }
+};
+
+struct GpuTexture {
+  GLuint name = 0;
+  uint32_t version = 0;
+  int lastUsedFrame = 0;
+};
+
+struct DrawItem {
+  const Mesh* mesh;
+  const Material* material;
+  Mesh::SubMesh range;
+  bool receiveShadows;
+  Matrix4 model;
+  float distance;  // to the camera, for see-through sorting
+};
+
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  std::shared_ptr<RenderSurface> surface;
+  GlRendererSettings settings;
+  std::string version;
+  RenderStats stats;
+  int drawCalls = 0;
+
+  Program lit, depth, sky, ui;
+  GLuint vao = 0;
+  GLuint emptyVao = 0;  // the sky reads no attributes
+  GLuint instanceVbo = 0;
+  size_t instanceCapacity = 0;
+  GLuint uiVbo = 0, uiIbo = 0;
+  GLuint whiteTexture = 0;
+
+  GLuint shadowTexture = 0, shadowFbo = 0;
+  int shadowSize = 0;
+
+  int width = 0, height = 0, samples = 1;
+  GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;  // only with multisampling
+  GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+  bool haveFrame = false;
+
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Texture*, GpuTexture> textures;
+  std::vector<float> instanceData;
+
+  ~Impl() {
+    for (auto& [_, m] : meshes) {
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [_, t] : textures) glDeleteTextures(1, &t.name);
+    DestroyTargets();
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteTextures(1, &shadowTexture);
+    glDeleteTextures(1, &whiteTexture);
+    glDeleteBuffers(1, &instanceVbo);
+    glDeleteBuffers(1, &uiVbo);
+    glDeleteBuffers(1, &uiIbo);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteVertexArrays(1, &emptyVao);
+    for (Program* p : {&lit, &depth, &sky, &ui})
+      if (p->id) glDeleteProgram(p->id);
+  }
+
+  bool Init(std::string* error) {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    version = v ? v : "";
+    if (!LinkProgram(lit, kLitVertex, kLitFragment, error) || !LinkProgram(depth, kDepthVertex, kDepthFragment, error) ||
+        !LinkProgram(sky, kSkyVertex, kSkyFragment, error) || !LinkProgram(ui, kUiVertex, kUiFragment, error))
+      return false;
+    glGenVertexArrays(1, &vao);
+    glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceVbo);
+    glGenBuffers(1, &uiVbo);
+    glGenBuffers(1, &uiIbo);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples = std::clamp(settings.msaaSamples, 1, std::max(1, static_cast<int>(maxSamples)));
+
+    shadowSize = std::clamp(settings.shadowMapSize, 256, 8192);
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      *error = "the shadow map framebuffer is incomplete";
+      return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    CheckGl("renderer set-up");
+    return true;
+  }
+
+  // Targets -----------------------------------------------------------------------------------
+
+  void DestroyTargets() {
+    GLuint fbos[] = {msaaFbo, frameFbo};
+    GLuint rbs[] = {msaaColor, msaaDepth, frameColor, frameDepth};
+    glDeleteFramebuffers(2, fbos);
+    glDeleteRenderbuffers(4, rbs);
+    msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
+    haveFrame = false;
+  }
+
+  bool EnsureTargets(int w, int h) {
+    if (w == width && h == height && frameFbo) return true;
+    DestroyTargets();
+    width = w;
+    height = h;
+    auto makeRb = [&](GLuint& rb, int s, GLenum format) {
+      glGenRenderbuffers(1, &rb);
+      glBindRenderbuffer(GL_RENDERBUFFER, rb);
+      if (s > 1)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, format, w, h);
+      else
+        glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+    };
+    glGenFramebuffers(1, &frameFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+    makeRb(frameColor, 1, GL_RGBA8);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor);
+    if (samples == 1) {
+      makeRb(frameDepth, 1, GL_DEPTH_COMPONENT24);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
+    }
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (samples > 1) {
+      glGenFramebuffers(1, &msaaFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+      makeRb(msaaColor, samples, GL_RGBA8);
+      makeRb(msaaDepth, samples, GL_DEPTH_COMPONENT24);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+      ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    CheckGl("frame targets");
+    if (!ok) {
+      Log::Errorf("Cannot make a {}x{} frame buffer", w, h);
+      DestroyTargets();
+      width = height = 0;
+    }
+    return ok;
+  }
+
+  GLuint drawTarget() const { return samples > 1 ? msaaFbo : frameFbo; }
+
+  // GPU caches --------------------------------------------------------------------------------
+
+  GpuMesh* Upload(const MeshPtr& mesh) {
+    auto it = meshes.find(mesh.get());
+    if (it != meshes.end() && it->second.source.expired()) {
+      // A new mesh at the address of a freed one.
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      meshes.erase(it);
+      it = meshes.end();
+    }
+    if (it == meshes.end()) {
+      GpuMesh g;
+      g.source = mesh;
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+      it = meshes.emplace(mesh.get(), g).first;
+    }
+    GpuMesh& g = it->second;
+    if (g.version != mesh->version) {
+      if (!mesh->IsValid()) return nullptr;
+      std::vector<float> v;
+      v.reserve(mesh->positions.size() * 8);
+      for (size_t i = 0; i < mesh->positions.size(); ++i) {
+        const Vector3& p = mesh->positions[i];
+        const Vector3& n = mesh->normals[i];
+        const Vector2& t = mesh->uvs[i];
+        v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
+                   mesh->indices.data(), GL_STATIC_DRAW);
+      Bounds b = mesh->bounds();
+      g.center = b.center();
+      g.radius = glm::length(b.size()) * 0.5f;
+      g.version = mesh->version;
+    }
+    return &g;
+  }
+
+  void SweepMeshes() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.source.expired()) {
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  GLuint Bind(const Texture* t) {
+    if (!t || t->width <= 0 || t->height <= 0 ||
+        t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4) {
+      glBindTexture(GL_TEXTURE_2D, whiteTexture);
+      return whiteTexture;
+    }
+    GpuTexture& g = textures[t];
+    // The handle must be ours, for this texture, at its current version; a texture that a
+    // renderer before this one uploaded, or a new texture at a freed one's address, uploads anew.
+    bool current = g.name != 0 && t->gpuHandle == g.name && g.version == t->version && t->gpuVersion == t->version;
+    if (!current) {
+      if (g.name == 0) glGenTextures(1, &g.name);
+      glBindTexture(GL_TEXTURE_2D, g.name);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+      glGenerateMipmap(GL_TEXTURE_2D);
+      g.version = t->version;
+      t->gpuHandle = g.name;
+      t->gpuVersion = t->version;
+    }
+    glBindTexture(GL_TEXTURE_2D, g.name);
+    GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->linear ? GL_LINEAR : GL_NEAREST);
+    g.lastUsedFrame = stats.frames;
+    return g.name;
+  }
+
+  void SweepTextures() {
+    // Textures unused for ten seconds or so are dropped; a later use uploads them again.
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (stats.frames - it->second.lastUsedFrame > 600) {
+        glDeleteTextures(1, &it->second.name);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Drawing -----------------------------------------------------------------------------------
+
+  void BindMeshAttributes(const GpuMesh& g) {
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  }
+
+  void BindInstances(size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint i = 0; i < 4; ++i) {
+      glEnableVertexAttribArray(3 + i);
+      glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                            reinterpret_cast<const void*>((first * 16 + i * 4) * sizeof(float)));
+      glVertexAttribDivisor(3 + i, 1);
+    }
+  }
+
+  void UploadInstances() {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    size_t bytes = instanceData.size() * sizeof(float);
+    if (bytes > instanceCapacity) {
+      instanceCapacity = std::max(bytes, instanceCapacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
+  }
+
+  struct Batch {
+    const GpuMesh* gpu;
+    const Material* material;
+    Mesh::SubMesh range;
+    bool receiveShadows;
+    size_t firstInstance;
+    GLsizei count;
+    bool cullFrontFirst;  // see-through: back faces, then front faces
+  };
+
+  /// Groups opaque items by (mesh, range, material) and appends see-through items one by one,
+  /// farthest first, writing every model matrix to the instance buffer.
+  std::vector<Batch> MakeBatches(std::vector<DrawItem>& opaque, std::vector<DrawItem>& seeThrough) {
+    std::vector<Batch> batches;
+    std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+      if (a.material != b.material) return a.material < b.material;
+      if (a.mesh != b.mesh) return a.mesh < b.mesh;
+      if (a.range.firstIndex != b.range.firstIndex) return a.range.firstIndex < b.range.firstIndex;
+      return a.receiveShadows < b.receiveShadows;
+    });
+    std::stable_sort(seeThrough.begin(), seeThrough.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    auto push = [&](const DrawItem& d) {
+      const float* m = glm::value_ptr(d.model);
+      instanceData.insert(instanceData.end(), m, m + 16);
+    };
+    for (const DrawItem& d : opaque) {
+      Batch* last = batches.empty() ? nullptr : &batches.back();
+      if (last && last->material == d.material && last->gpu == &meshes[d.mesh] &&
+          last->range.firstIndex == d.range.firstIndex && last->range.indexCount == d.range.indexCount &&
+          last->receiveShadows == d.receiveShadows) {
+        ++last->count;
+      } else {
+        batches.push_back({&meshes[d.mesh], d.material, d.range, d.receiveShadows, instanceData.size() / 16, 1, false});
+      }
+      push(d);
+    }
+    for (const DrawItem& d : seeThrough) {
+      batches.push_back({&meshes[d.mesh], d.material, d.range, d.receiveShadows, instanceData.size() / 16, 1, true});
+      push(d);
+    }
+    return batches;
+  }
+
+  void DrawBatch(const Batch& b) {
+    BindMeshAttributes(*b.gpu);
+    BindInstances(b.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.range.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(static_cast<size_t>(b.range.firstIndex) * sizeof(uint32_t)),
+                            b.count);
+    ++drawCalls;
+  }
+
+  /// What `viewProj` sees of the enabled renderers, split into opaque and see-through items.
+  void Collect(World& world, const Camera* camera, const Matrix4& viewProj, Vector3 eye, bool shadowCasters,
+               std::vector<DrawItem>& opaque, std::vector<DrawItem>& seeThrough) {
+    Frustum frustum(viewProj);
+    for (MeshRenderer* r : EnabledMeshRenderers(world)) {
+      if (!r->mesh || r->sharedMaterials().empty()) continue;
+      if (shadowCasters && !r->castShadows) continue;
+      if (camera && !(camera->cullingMask & (1 << (r->gameObject()->layer() & 31)))) continue;
+      const GpuMesh* gpu = Upload(r->mesh);
+      if (!gpu) continue;
+      Matrix4 model = r->transform().localToWorldMatrix();
+      float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
+      if (frustum.Outside(Vector3(model * Vector4(gpu->center, 1.0f)), gpu->radius * scale)) continue;
+      float distance = glm::length(Vector3(model[3]) - eye);
+      const auto& mats = r->sharedMaterials();
+      for (int s = 0; s < r->mesh->subMeshCount(); ++s) {
+        const Material* m = mats[static_cast<size_t>(std::min(s, static_cast<int>(mats.size()) - 1))].get();
+        if (!m) continue;
+        bool clear = m->transparent;
+        if (shadowCasters && clear) continue;
+        DrawItem d{r->mesh.get(), m, r->mesh->subMesh(s), r->receiveShadows, model, distance};
+        (clear ? seeThrough : opaque).push_back(d);
+      }
+    }
+  }
+
+  // Shadow map --------------------------------------------------------------------------------
+
+  bool shadowsOn = false;
+  Matrix4 lightViewProj{1.0f};
+  float normalOffset = 0.0f;
+
+  void RenderShadowMap(World& world, const Light* light, const Camera* focus) {
+    shadowsOn = light && light->shadows != LightShadows::None && focus;
+    if (!shadowsOn) return;
+    Vector3 dir = glm::normalize(light->direction());
+    const Transform& ct = focus->transform();
+    float reach = std::min(light->shadowDistance, focus->farClipPlane);
+    float radius = reach * 0.5f;
+    Vector3 center = ct.position() + ct.forward() * radius;
+    Vector3 up = std::fabs(dir.y) > 0.99f ? Vec3::forward : Vec3::up;
+    Matrix4 view = glm::lookAt(Vector3(0), dir, up);
+    // Snap the centre to whole texels so shadows do not shimmer as the camera moves.
+    float texel = 2.0f * radius / static_cast<float>(shadowSize);
+    Vector3 c = Vector3(view * Vector4(center, 1.0f));
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    float depthRange = radius + 200.0f;
+    Matrix4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - depthRange, -c.z + depthRange);
+    lightViewProj = proj * view;
+    normalOffset = texel * 1.5f;
+
+    std::vector<DrawItem> casters, none;
+    instanceData.clear();
+    Collect(world, nullptr, lightViewProj, ct.position(), true, casters, none);
+    std::vector<Batch> batches = MakeBatches(casters, none);
+    UploadInstances();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);  // thin and one-sided shapes still cast
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(depth.id);
+    glBindVertexArray(vao);  // a core-profile context draws nothing without one
+    glUniformMatrix4fv(depth["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    for (const Batch& b : batches) DrawBatch(b);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    CheckGl("shadow pass");
+  }
+
+  // Cameras -----------------------------------------------------------------------------------
+
+  void RenderCamera(World& world, const Camera& cam, const EnvironmentSettings& env, const Light* light) {
+    int vx = static_cast<int>(cam.rect.x * static_cast<float>(width));
+    int vy = static_cast<int>(cam.rect.y * static_cast<float>(height));
+    int vw = static_cast<int>(cam.rect.width * static_cast<float>(width));
+    int vh = static_cast<int>(cam.rect.height * static_cast<float>(height));
+    vx = std::clamp(vx, 0, width);
+    vy = std::clamp(vy, 0, height);
+    vw = std::clamp(vw, 0, width - vx);
+    vh = std::clamp(vh, 0, height - vy);
+    if (vw <= 0 || vh <= 0) return;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    Matrix4 view = cam.worldToCameraMatrix();
+    Matrix4 proj = cam.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh));
+    Matrix4 viewProj = proj * view;
+    Vector3 eye = cam.transform().position();
+    Vector3 lightDir = light ? glm::normalize(light->direction()) : Vector3(0, -1, 0);
+    Vector3 lightColor = light ? light->color * light->intensity : Vector3(0);
+
+    switch (cam.clearFlags) {
+      case CameraClearFlags::Skybox: {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(sky.id);
+        glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+        glUniform3fv(sky["uCameraPos"], 1, glm::value_ptr(eye));
+        glUniform3fv(sky["uZenith"], 1, glm::value_ptr(env.skyZenith));
+        glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(env.skyHorizon));
+        glUniform3fv(sky["uGround"], 1, glm::value_ptr(env.skyGround));
+        Vector3 sunDir = -lightDir;
+        glUniform3fv(sky["uSunDir"], 1, glm::value_ptr(sunDir));
+        glUniform3fv(sky["uSunColor"], 1, glm::value_ptr(lightColor));
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++drawCalls;
+        break;
+      }
+      case CameraClearFlags::SolidColor:
+        glClearColor(cam.backgroundColor.x, cam.backgroundColor.y, cam.backgroundColor.z, cam.backgroundColor.w);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+      case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+      case CameraClearFlags::Nothing: break;
+    }
+
+    std::vector<DrawItem> opaque, seeThrough;
+    instanceData.clear();
+    Collect(world, &cam, viewProj, eye, false, opaque, seeThrough);
+    std::vector<Batch> batches = MakeBatches(opaque, seeThrough);
+    UploadInstances();
+
+    glUseProgram(lit.id);
+    glUniformMatrix4fv(lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(lit["uView"], 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(lit["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glUniform1f(lit["uNormalOffset"], normalOffset);
+    glUniform3fv(lit["uLightDir"], 1, glm::value_ptr(lightDir));
+    glUniform3fv(lit["uLightColor"], 1, glm::value_ptr(lightColor));
+    glUniform1f(lit["uShadowStrength"], light ? Mathf::Clamp01(light->shadowStrength) : 0.0f);
+    glUniform2f(lit["uShadowTexel"], 1.0f / static_cast<float>(shadowSize), 1.0f / static_cast<float>(shadowSize));
+    Vector3 ambientSky = env.ambientSky * env.ambientIntensity, ambientGround = env.ambientGround * env.ambientIntensity;
+    glUniform3fv(lit["uAmbientSky"], 1, glm::value_ptr(ambientSky));
+    glUniform3fv(lit["uAmbientGround"], 1, glm::value_ptr(ambientGround));
+    glUniform3fv(lit["uFogColor"], 1, glm::value_ptr(env.fogColor));
+    glUniform3f(lit["uFog"], env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f);
+    glUniform1i(lit["uTexture"], 0);
+    glUniform1i(lit["uShadowMap"], 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glActiveTexture(GL_TEXTURE0);
+
+    glBindVertexArray(vao);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);  // the world is left-handed; the view flip mirrors the winding
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+
+    const Material* bound = nullptr;
+    int shadowMode = -1;
+    for (const Batch& b : batches) {
+      if (b.material != bound) {
+        const Material& m = *b.material;
+        glUniform4fv(lit["uColor"], 1, glm::value_ptr(m.color));
+        glUniform3fv(lit["uEmission"], 1, glm::value_ptr(m.emission));
+        glUniform4f(lit["uUvTransform"], m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
+                    m.mainTextureOffset.y);
+        glUniform1i(lit["uUnlit"], m.unlit ? 1 : 0);
+        Bind(m.mainTexture.get());
+        bound = b.material;
+      }
+      int mode = (shadowsOn && b.receiveShadows) ? (light->shadows == LightShadows::Hard ? 1 : 2) : 0;
+      if (mode != shadowMode) {
+        glUniform1i(lit["uShadowMode"], mode);
+        shadowMode = mode;
+      }
+      if (b.cullFrontFirst) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glCullFace(GL_FRONT);
+        DrawBatch(b);
+        glCullFace(GL_BACK);
+      }
+      DrawBatch(b);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    CheckGl("camera pass");
+  }
+
+  // UI ----------------------------------------------------------------------------------------
+
+  void RenderUi(const UiDrawList& list) {
+    if (list.commands.empty() || list.vertices.empty() || list.width <= 0 || list.height <= 0) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(ui.id);
+    glUniform2f(ui["uScreen"], static_cast<float>(list.width), static_cast<float>(list.height));
+    glUniform1i(ui["uTexture"], 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao);
+    for (GLuint i = 3; i < 7; ++i) {
+      glVertexAttribDivisor(i, 0);
+      glDisableVertexAttribArray(i);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)),
+                 list.indices.data(), GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(UiVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, rgba)));
+    for (const UiDrawCommand& c : list.commands) {
+      if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > list.indices.size()) continue;
+      Bind(c.texture);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<size_t>(c.firstIndex) * sizeof(uint32_t)));
+      ++drawCalls;
+    }
+    glDisableVertexAttribArray(2);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    CheckGl("UI pass");
+  }
+
+  // Frame -------------------------------------------------------------------------------------
+
+  void Render(World& world) {
+    drawCalls = 0;
+    int w = 0, h = 0;
+    surface->DrawableSize(w, h);
+    if (w <= 0 || h <= 0 || !EnsureTargets(w, h)) return;
+
+    std::vector<Camera*> cameras = Camera::allCameras(world);
+    const Light* light = Light::Of(world);
+    EnvironmentSettings env = RenderSettings::Of(world);
+    // Shadows follow the camera drawn last (the one in front), where the player looks.
+    RenderShadowMap(world, light, cameras.empty() ? nullptr : cameras.back());
+
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (Camera* c : cameras) RenderCamera(world, *c, env, light);
+    if (const UiDrawList* list = world.uiDrawList()) RenderUi(*list);
+
+    glDisable(GL_SCISSOR_TEST);
+    if (samples > 1) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
+      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    CheckGl("present");
+    surface->Present();
+    haveFrame = true;
+    ++stats.frames;
+    stats.drawCalls = drawCalls;
+    if (stats.frames % 300 == 0) {
+      SweepMeshes();
+      SweepTextures();
+    }
+  }
+
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
+    if (!haveFrame) return false;
+    w = width;
+    h = height;
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    CheckGl("read pixels");
+    // GL's rows run bottom-up; images run top-down.
+    rgba.resize(raw.size());
+    size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row], row);
+    // The frame is opaque; alpha left over from blending must not make the PNG see-through.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+  }
+};
+
+GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GlRenderer::~GlRenderer() = default;
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(std::shared_ptr<RenderSurface> surface, GlRendererSettings settings,
+                                               std::string* error) {
+  std::string scratch;
+  if (!error) error = &scratch;
+  if (!surface) {
+    *error = "no surface to draw on";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->surface = std::move(surface);
+  impl->settings = settings;
+  if (!impl->Init(error)) return nullptr;
+  return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
+}
+
+void GlRenderer::Render(World& world) { impl_->Render(world); }
+
+RenderStats GlRenderer::stats() const { return impl_->stats; }
+
+const std::string& GlRenderer::glVersion() const { return impl_->version; }
+
+bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+  return impl_->ReadPixels(rgba, width, height);
+}
+
+bool GlRenderer::SaveScreenshot(const std::filesystem::path& file) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!ReadPixels(rgba, w, h)) {
+    Log::Warningf("No frame has been drawn yet: cannot write {}", file.string());
+    return false;
+  }
+  std::string png;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+      },
+      &png, w, h, 4, rgba.data(), w * 4);
+  if (png.empty()) {
+    Log::Warningf("Cannot encode the frame as PNG for {}", file.string());
+    return false;
+  }
+  Files::WriteResult written = Files::WriteAtomic(file, png);
+  if (!written) {
+    Log::Warningf("Cannot write the screenshot {}: {}", file.string(), written.error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+// The game in a real (off-screen) window: the default scene drawn, the last frame saved.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wshadow"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "app/App.h"
+#include "platform/engine/testing/HeadlessWorld.h"
+
+namespace {
+
+TEST(AppWindow, ScreenshotOfTheDefaultSceneHasTheWindowSizeAndVariedContent) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  engine::testing::TempDir dir;
+  app::Options o;
+  o.dataDir = dir.path() / "data";
+  o.frames = 10;
+  o.windowWidth = 480;
+  o.windowHeight = 270;
+  o.screenshot = dir.path() / "shot.png";
+  ::testing::internal::CaptureStderr();
+  int code = app::Run(o);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  if (code == 2) GTEST_SKIP() << "no window or GL here: " << err;
+  ASSERT_EQ(code, 0) << err;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* data = stbi_load(o.screenshot->c_str(), &w, &h, &n, 3);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(w, 480);
+  EXPECT_EQ(h, 270);
+  // Rows differ from top to bottom (sky, grass, lot): not one flat colour.
+  auto row = [&](int y) {
+    const stbi_uc* p = data + static_cast<size_t>(y) * static_cast<size_t>(w) * 3 + static_cast<size_t>(w / 2) * 3;
+    return p[0] + p[1] * 256 + p[2] * 65536;
+  };
+  EXPECT_NE(row(2), row(h - 3));
+  EXPECT_GT(data[2], data[0]) << "blue sky in the top-left corner";
+  stbi_image_free(data);
+}
+
+}  // namespace
