@@ -2,6 +2,8 @@
 
 #include "platform/engine/Engine.h"
 #include "scenes/DemoScene.h"
+#include "scenes/TestDrive.h"
+#include "scenes/cars/CarTemplate.h"
 
 namespace scenes {
 namespace {
@@ -14,8 +16,10 @@ void BuildPlaceholder(engine::World& world) { world.CreateGameObject("Placeholde
 void RegisterAll(engine::World& world) {
   world.RegisterScene({"Placeholder", 0, BuildPlaceholder, {}});
   world.RegisterScene({kDemoScene, 99, [](engine::World& w) { BuildDemoScene(w); }, {}});
+  cars::RegisterCarKind();
+  world.RegisterScene({kTestDriveScene, -1, BuildTestDrive, {"Cars/Car1"}});
 }
 
-std::string DefaultScene() { return kDemoScene; }
+std::string DefaultScene() { return kTestDriveScene; }
 
 }  // namespace scenes

@@ -11,11 +11,10 @@
 namespace engine {
 namespace {
 
-TEST(DemoScene, IsTheDefaultAndFramesTheLotForItsCamera) {
+TEST(DemoScene, FramesTheLotForItsCamera) {
   testing::HeadlessWorld hw;
   scenes::RegisterAll(hw.world());
-  ASSERT_EQ(scenes::DefaultScene(), "Demo");
-  ASSERT_TRUE(hw.world().LoadSceneNow(scenes::DefaultScene()));
+  ASSERT_TRUE(hw.world().LoadSceneNow(scenes::kDemoScene));
   hw.Step();
 
   Camera* cam = Camera::main();

@@ -1,0 +1,1 @@
+parking_bench(bench_driving SOURCES driving_bench.cpp LIBS scenes)

@@ -1,0 +1,431 @@
+// The test-drive lot. Index: ParkingBay · ControlSchemeSwitch · TestDriveHud · the lot · the
+// driving interface · BuildTestDrive.
+#include "scenes/TestDrive.h"
+
+#include <fmt/format.h>
+
+#include "audio/GameSounds.h"
+#include "audio/SoundManager.h"
+#include "platform/engine/physics/Physics.h"
+#include "platform/vehicle/Vehicle.h"
+#include "platform/vehicle/widgets/VehicleWidgets.h"
+#include "scenes/cars/CarTemplate.h"
+#include "state/SaveLoadManager.h"
+#include "state/SaveData.h"
+
+namespace scenes {
+
+using engine::GameObject;
+using engine::Material;
+using engine::MaterialPtr;
+using engine::Mesh;
+using engine::MeshPtr;
+using engine::Vector2;
+using engine::Vector3;
+using engine::Vector4;
+
+// ---------------------------------------------------------------------------------------------
+// ParkingBay
+
+void ParkingBay::OnTriggerEnter(engine::Collider& other) {
+  if (other.gameObject()->CompareTag("Player"))
+    if (auto* box = dynamic_cast<engine::BoxCollider*>(&other)) car_ = box;
+}
+
+void ParkingBay::OnTriggerExit(engine::Collider& other) {
+  if (car_.get() == dynamic_cast<engine::BoxCollider*>(&other)) car_.reset();
+}
+
+void ParkingBay::Update() {
+  bool inside = false;
+  if (engine::BoxCollider* box = car_.get()) {
+    // Every corner of the car's footprint must lie within the lines.
+    const engine::Transform& carT = box->transform();
+    const engine::Transform& bayT = transform();
+    inside = true;
+    for (float sx : {-0.5f, 0.5f})
+      for (float sz : {-0.5f, 0.5f}) {
+        Vector3 corner = box->center + Vector3(box->size.x * sx, 0.0f, box->size.z * sz);
+        Vector3 local = bayT.InverseTransformPoint(carT.TransformPoint(corner));
+        inside = inside && std::fabs(local.x) <= size.x * 0.5f && std::fabs(local.z) <= size.y * 0.5f;
+      }
+  }
+  if (inside != inside_ || first_) {
+    inside_ = inside;
+    first_ = false;
+    Show();
+  }
+}
+
+void ParkingBay::Show() {
+  for (const auto& m : marks)
+    if (engine::MeshRenderer* r = m.get())
+      if (engine::Material* mat = r->material()) {
+        Vector4 c = inside_ ? litColour : idleColour;
+        mat->color = {c.x, c.y, c.z, mat->color.w};
+        mat->emission = inside_ ? Vector3(c) * 0.6f : Vector3(0.0f);
+      }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ControlSchemeSwitch
+
+ControlSchemeSwitch::ControlSchemeSwitch() { DefineOperation("Switch", [this] { Switch(); }); }
+
+void ControlSchemeSwitch::Apply(int controlType) {
+  type_ = controlType == 0 ? 0 : 1;
+  if (driving::InputSystem* in = input.get()) {
+    in->sWheelControl = type_ == 0;
+    in->btnControl = type_ != 0;
+    // A turn button held while the scheme changes would keep steering.
+    in->TurnLeftPointerUp();
+    in->TurnRightPointerUp();
+  }
+  if (GameObject* g = wheelControls.get()) g->SetActive(type_ == 0);
+  if (GameObject* g = buttonControls.get()) g->SetActive(type_ != 0);
+  // The icon shows the scheme a press switches to.
+  if (engine::Image* i = icon.get()) i->sprite = type_ == 0 ? buttonIcon : wheelIcon;
+}
+
+void ControlSchemeSwitch::Switch() {
+  Apply(type_ == 0 ? 1 : 0);
+  state::SaveData::Instance.currentControlType = type_;
+  state::SaveLoadManager::SaveGame();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TestDriveHud
+
+void TestDriveHud::Update() {
+  vehicle::CarController* car = vehicle::VehicleRegistry::ActivePlayerVehicle(world());
+  if (engine::Text* t = speed.get()) t->text = fmt::format("{} km/h", car ? static_cast<int>(std::lround(car->speed())) : 0);
+  if (GameObject* b = parkedBanner.get()) {
+    bool parked = bay && bay->carInside();
+    if (b->activeSelf() != parked) b->SetActive(parked);
+  }
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The lot
+
+GameObject* Shape(engine::World& world, std::string name, MeshPtr mesh, MaterialPtr material, Vector3 position,
+                  Vector3 euler = {0, 0, 0}, engine::Transform* parent = nullptr) {
+  GameObject* g = world.CreateGameObject(std::move(name), parent);
+  g->transform().SetLocalPosition(position);
+  g->transform().SetLocalEulerAngles(euler);
+  auto* r = g->AddComponent<engine::MeshRenderer>();
+  r->mesh = std::move(mesh);
+  r->SetSharedMaterial(std::move(material));
+  return g;
+}
+
+GameObject* Wall(engine::World& world, const MaterialPtr& m, Vector3 centre, Vector3 size) {
+  GameObject* g = Shape(world, "Wall", Mesh::Box(size), m, centre);
+  g->AddComponent<engine::BoxCollider>()->size = size;
+  return g;
+}
+
+GameObject* Cone(engine::World& world, const MaterialPtr& orange, const MaterialPtr& white, Vector3 at) {
+  GameObject* g = world.CreateGameObject("Cone");
+  g->transform().SetPosition(at);
+  Shape(world, "ConeBody", Mesh::Cone(0.24f, 0.7f, 16), orange, {0, 0.37f, 0}, {0, 0, 0}, &g->transform());
+  Shape(world, "ConeBase", Mesh::Box({0.5f, 0.04f, 0.5f}), orange, {0, 0.02f, 0}, {0, 0, 0}, &g->transform());
+  Shape(world, "ConeBand", Mesh::Cylinder(0.16f, 0.1f, 16), white, {0, 0.42f, 0}, {0, 0, 0}, &g->transform());
+  auto* c = g->AddComponent<engine::CapsuleCollider>();
+  c->radius = 0.22f;
+  c->height = 0.72f;
+  c->center = {0, 0.36f, 0};
+  auto* rb = g->AddComponent<engine::Rigidbody>();
+  rb->SetMass(3.0f);
+  rb->SetCenterOfMass({0, 0.15f, 0});
+  return g;
+}
+
+ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
+  GameObject* env = world.CreateGameObject("Environment");
+  env->AddComponent<engine::RenderSettings>();
+  GameObject* sun = world.CreateGameObject("Sun");
+  sun->transform().SetEulerAngles({50, 30, 0});
+  sun->AddComponent<engine::Light>()->intensity = 1.05f;
+
+  MaterialPtr grass = Material::Create("Grass", {0.42f, 0.64f, 0.32f, 1});
+  MaterialPtr asphalt = Material::Create("Asphalt", {0.36f, 0.38f, 0.42f, 1});
+  MaterialPtr line = Material::Create("Line Paint", {0.95f, 0.95f, 0.92f, 1});
+  MaterialPtr wall = Material::Create("Wall", {0.78f, 0.76f, 0.72f, 1});
+  MaterialPtr stripe = Material::Create("Wall Stripe", {0.95f, 0.75f, 0.15f, 1});
+  MaterialPtr orange = Material::Create("Cone", {1.0f, 0.42f, 0.08f, 1});
+  MaterialPtr white = Material::Create("Cone Band", {0.97f, 0.97f, 0.97f, 1});
+
+  // The ground is one static slab; its top is at y = 0.
+  GameObject* ground = Shape(world, "Grass", Mesh::Plane(400, 400), grass, {0, 0, 0});
+  auto* slab = ground->AddComponent<engine::BoxCollider>();
+  slab->size = {400, 1, 400};
+  slab->center = {0, -0.5f, 0};
+  Shape(world, "Lot", Mesh::Plane(lay.lotSize.x, lay.lotSize.y), asphalt, {0, 0.005f, 0});
+
+  const float hx = lay.lotSize.x * 0.5f, hz = lay.lotSize.y * 0.5f;
+  Wall(world, wall, {0, 0.5f, hz + 0.2f}, {lay.lotSize.x + 0.8f, 1.0f, 0.4f});
+  Wall(world, wall, {0, 0.5f, -hz - 0.2f}, {lay.lotSize.x + 0.8f, 1.0f, 0.4f});
+  Wall(world, wall, {hx + 0.2f, 0.5f, 0}, {0.4f, 1.0f, lay.lotSize.y});
+  Wall(world, wall, {-hx - 0.2f, 0.5f, 0}, {0.4f, 1.0f, lay.lotSize.y});
+  for (float x : {-hx - 0.2f, hx + 0.2f})
+    Shape(world, "Wall Stripe", Mesh::Box({0.42f, 0.14f, lay.lotSize.y}), stripe, {x, 0.9f, 0});
+  // A low wall behind the row of bays.
+  const float rowBack = lay.bayCentre.z + lay.baySize.y * 0.5f + 1.0f;
+  Wall(world, wall, {lay.bayCentre.x, 0.4f, rowBack + 0.2f}, {16.0f, 0.8f, 0.4f});
+
+  // The row of bays: white lines, with the target bay marked in yellow between them.
+  MeshPtr side = Mesh::Box({0.12f, 0.01f, lay.baySize.y});
+  for (int i = -2; i <= 3; ++i) {
+    float x = lay.bayCentre.x + (static_cast<float>(i) - 0.5f) * lay.baySize.x;
+    if (i == 0 || i == 1) continue;  // the target bay draws its own
+    Shape(world, "Bay Line", side, line, {x, 0.012f, lay.bayCentre.z});
+  }
+
+  GameObject* bayObject = world.CreateGameObject("ParkingBay");
+  bayObject->transform().SetPosition(lay.bayCentre);
+  auto* bay = bayObject->AddComponent<ParkingBay>();
+  bay->size = lay.baySize;
+  auto* trigger = bayObject->AddComponent<engine::BoxCollider>();
+  trigger->isTrigger = true;
+  trigger->size = {lay.baySize.x + 1.0f, 2.0f, lay.baySize.y + 1.0f};
+  trigger->center = {0, 1.0f, 0};
+  MaterialPtr bayMat = Material::Create("Bay", bay->idleColour);
+  bayMat->unlit = true;
+  MaterialPtr bayFill = Material::Create("Bay Fill", {bay->idleColour.x, bay->idleColour.y, bay->idleColour.z, 0.22f}, true);
+  bayFill->unlit = true;
+  const float bx = lay.baySize.x * 0.5f, bz = lay.baySize.y * 0.5f;
+  engine::Transform* bt = &bayObject->transform();
+  bay->marks.emplace_back(Shape(world, "BayLeft", Mesh::Box({0.16f, 0.01f, lay.baySize.y}), bayMat, {-bx, 0.014f, 0}, {}, bt)
+                              ->GetComponent<engine::MeshRenderer>());
+  bay->marks.emplace_back(Shape(world, "BayRight", Mesh::Box({0.16f, 0.01f, lay.baySize.y}), bayMat, {bx, 0.014f, 0}, {}, bt)
+                              ->GetComponent<engine::MeshRenderer>());
+  bay->marks.emplace_back(Shape(world, "BayEnd", Mesh::Box({lay.baySize.x + 0.16f, 0.01f, 0.16f}), bayMat, {0, 0.014f, bz}, {}, bt)
+                              ->GetComponent<engine::MeshRenderer>());
+  bay->marks.emplace_back(Shape(world, "BayFill", Mesh::Plane(lay.baySize.x, lay.baySize.y), bayFill, {0, 0.013f, 0}, {}, bt)
+                              ->GetComponent<engine::MeshRenderer>());
+
+  // Cones: a gate either side of the bay's mouth and a line along the left of the lot.
+  const float mouth = lay.bayCentre.z - bz - 0.6f;
+  Cone(world, orange, white, {lay.bayCentre.x - bx - 0.5f, 0, mouth});
+  Cone(world, orange, white, {lay.bayCentre.x + bx + 0.5f, 0, mouth});
+  for (int i = 0; i < 6; ++i) Cone(world, orange, white, {-12.0f, 0, -12.0f + 4.0f * static_cast<float>(i)});
+  for (int i = 0; i < 3; ++i) Cone(world, orange, white, {6.0f + 2.0f * static_cast<float>(i), 0, -4.0f});
+  return bay;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The driving interface
+
+constexpr Vector4 kPanel{0.08f, 0.10f, 0.14f, 0.62f};
+
+engine::RectTransform* Rect(engine::World& world, const char* name, engine::Transform* parent, Vector2 anchor,
+                            Vector2 position, Vector2 size, Vector2 pivot) {
+  auto* rt = world.CreateGameObject(name, parent)->AddComponent<engine::RectTransform>();
+  rt->Place(anchor, position, size, pivot);
+  return rt;
+}
+
+engine::Image* Picture(engine::RectTransform* rt, engine::SpritePtr sprite, Vector4 colour, bool takesPointer = true) {
+  auto* img = rt->gameObject()->AddComponent<engine::Image>();
+  img->sprite = std::move(sprite);
+  img->color = colour;
+  img->raycastTarget = takesPointer;
+  return img;
+}
+
+engine::Text* Label(engine::World& world, const char* name, engine::Transform* parent, std::string text, float size) {
+  auto* rt = world.CreateGameObject(name, parent)->AddComponent<engine::RectTransform>();
+  rt->Stretch();
+  auto* t = rt->gameObject()->AddComponent<engine::Text>();
+  t->text = std::move(text);
+  t->fontSize = size;
+  return t;
+}
+
+/// A round button with an icon.
+engine::Button* RoundButton(engine::World& world, engine::UiSystem& ui, const char* name, engine::Transform* parent,
+                            Vector2 anchor, Vector2 position, float size, Vector2 pivot, engine::SpriteShape iconShape,
+                            engine::Image** iconOut = nullptr) {
+  auto* rt = Rect(world, name, parent, anchor, position, {size, size}, pivot);
+  Picture(rt, ui.sprite(engine::SpriteShape::Circle), kPanel);
+  auto* icon = Picture(Rect(world, "Icon", &rt->transform(), {0.5f, 0.5f}, {0, 0}, {size * 0.62f, size * 0.62f}, {0.5f, 0.5f}),
+                       ui.sprite(iconShape), {1, 1, 1, 0.95f}, false);
+  if (iconOut) *iconOut = icon;
+  return rt->gameObject()->AddComponent<engine::Button>();
+}
+
+/// A round button with a word on it (no code-made picture says "horn" or "camera").
+engine::Button* WordButton(engine::World& world, engine::UiSystem& ui, const char* name, engine::Transform* parent,
+                           Vector2 anchor, Vector2 position, float size, Vector2 pivot, const char* word) {
+  auto* rt = Rect(world, name, parent, anchor, position, {size, size}, pivot);
+  Picture(rt, ui.sprite(engine::SpriteShape::Circle), kPanel);
+  Label(world, "Label", &rt->transform(), word, size * 0.27f);
+  return rt->gameObject()->AddComponent<engine::Button>();
+}
+
+struct Interface {
+  GameObject* wheelControls = nullptr;
+  GameObject* buttonControls = nullptr;
+  engine::Image* schemeIcon = nullptr;
+  engine::Button* schemeButton = nullptr;
+  engine::Button* cameraButton = nullptr;
+  engine::Text* speed = nullptr;
+  GameObject* parked = nullptr;
+};
+
+Interface BuildInterface(engine::World& world, driving::InputSystem& input, vehicle::Horn& horn) {
+  auto& ui = engine::UiSystem::Ensure(world);
+  Interface out;
+  GameObject* canvasObject = world.CreateGameObject("DrivingCanvas");
+  canvasObject->AddComponent<engine::RectTransform>();
+  canvasObject->AddComponent<engine::Canvas>()->sortOrder = 10;
+  auto* safe = Rect(world, "SafeArea", &canvasObject->transform(), {0.5f, 0.5f}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+  safe->Stretch();
+  safe->insetToSafeArea = true;
+  engine::Transform* root = &safe->transform();
+  engine::Ref<driving::InputSystem> in = &input;
+
+  // Left thumb: the wheel, or the two turn buttons.
+  auto* wheelGroup = Rect(world, "WheelControls", root, {0, 0}, {0, 0}, {0, 0}, {0, 0});
+  wheelGroup->Stretch();
+  out.wheelControls = wheelGroup->gameObject();
+  auto* wheelRect = Rect(world, "SteeringWheel", &wheelGroup->transform(), {0, 0}, {70, 50}, {420, 420}, {0, 0});
+  Picture(wheelRect, ui.sprite(engine::SpriteShape::Circle), {0, 0, 0, 0.01f});  // takes the pointer, shows nothing
+  auto* wheelPicture = Rect(world, "WheelPicture", &wheelRect->transform(), {0.5f, 0.5f}, {0, 0}, {420, 420}, {0.5f, 0.5f});
+  Picture(wheelPicture, ui.sprite(engine::SpriteShape::SteeringWheel), {0.96f, 0.96f, 0.98f, 0.9f}, false);
+  auto* wheel = wheelRect->gameObject()->AddComponent<vehicle::SteeringWheel>();
+  wheel->visual = wheelPicture;
+  input.steeringWheel = wheel;
+
+  auto* buttonGroup = Rect(world, "ButtonControls", root, {0, 0}, {0, 0}, {0, 0}, {0, 0});
+  buttonGroup->Stretch();
+  out.buttonControls = buttonGroup->gameObject();
+  engine::Button* leftButton = RoundButton(world, ui, "TurnLeft", &buttonGroup->transform(), {0, 0}, {70, 70}, 230,
+                                           {0, 0}, engine::SpriteShape::ArrowLeft);
+  engine::Button* rightButton = RoundButton(world, ui, "TurnRight", &buttonGroup->transform(), {0, 0}, {330, 70}, 230,
+                                            {0, 0}, engine::SpriteShape::ArrowRight);
+  leftButton->onPointerDown.AddListener([in] { if (in) in->TurnLeftPointerDown(); });
+  leftButton->onPointerUp.AddListener([in] { if (in) in->TurnLeftPointerUp(); });
+  rightButton->onPointerDown.AddListener([in] { if (in) in->TurnRightPointerDown(); });
+  rightButton->onPointerUp.AddListener([in] { if (in) in->TurnRightPointerUp(); });
+
+  // Right thumb: gas at the edge, brake beside it, reverse and horn above.
+  auto* gasRect = Rect(world, "GasPedal", root, {1, 0}, {-70, 50}, {180, 320}, {1, 0});
+  Picture(gasRect, ui.sprite(engine::SpriteShape::Pedal), {0.35f, 0.85f, 0.45f, 0.92f});
+  auto* gas = gasRect->gameObject()->AddComponent<vehicle::Pedal>();
+  gas->onPointerDown.AddListener([in] { if (in) in->Throttle(); });
+  gas->onPointerUp.AddListener([in] { if (in) in->ThrottleRelease(); });
+
+  auto* brakeRect = Rect(world, "BrakePedal", root, {1, 0}, {-290, 50}, {230, 230}, {1, 0});
+  Picture(brakeRect, ui.sprite(engine::SpriteShape::Pedal), {0.95f, 0.35f, 0.3f, 0.92f});
+  auto* brake = brakeRect->gameObject()->AddComponent<vehicle::Pedal>();
+  brake->onPointerDown.AddListener([in] { if (in) in->Brake(true); });
+  brake->onPointerUp.AddListener([in] { if (in) in->Brake(false); });
+
+  auto* reverseRect = Rect(world, "ReverseButton", root, {1, 0}, {-300, 310}, {150, 150}, {1, 0});
+  Picture(reverseRect, ui.sprite(engine::SpriteShape::Circle), kPanel);
+  auto* reverse = reverseRect->gameObject()->AddComponent<engine::Button>();
+  reverse->BindOperation(&input, "ToggleReversing");
+  engine::Text* drive = Label(world, "ReverseOff", &reverseRect->transform(), "D", 80);
+  drive->color = {0.75f, 0.95f, 0.8f, 1};
+  engine::Text* back = Label(world, "ReverseOn", &reverseRect->transform(), "R", 80);
+  back->color = {1.0f, 0.55f, 0.45f, 1};
+  back->gameObject()->SetActive(false);
+  input.reverseOffSprite = drive->gameObject();
+  input.reverseOnSprite = back->gameObject();
+
+  engine::Button* hornButton = WordButton(world, ui, "HornButton", root, {1, 0}, {-90, 400}, 150, {1, 0}, "HORN");
+  engine::Ref<vehicle::Horn> hornRef = &horn;
+  hornButton->onPointerDown.AddListener([hornRef] { if (hornRef) hornRef->HornOn(); });
+  hornButton->onPointerUp.AddListener([hornRef] { if (hornRef) hornRef->HornOff(); });
+
+  // Top: scheme switch at the left, camera at the right, the speed between.
+  out.schemeButton = RoundButton(world, ui, "SchemeButton", root, {0, 1}, {50, -40}, 130, {0, 1},
+                                 engine::SpriteShape::SteeringWheel, &out.schemeIcon);
+  out.cameraButton = WordButton(world, ui, "CameraButton", root, {1, 1}, {-50, -40}, 130, {1, 1}, "VIEW");
+  auto* speedRect = Rect(world, "SpeedPanel", root, {0.5f, 1}, {0, -30}, {320, 100}, {0.5f, 1});
+  auto* speedBg = Picture(speedRect, ui.sprite(engine::SpriteShape::RoundedRect), kPanel, false);
+  speedBg->type = engine::Image::Type::Sliced;
+  out.speed = Label(world, "SpeedText", &speedRect->transform(), "0 km/h", 56);
+
+  auto* parkedRect = Rect(world, "ParkedBanner", root, {0.5f, 1}, {0, -150}, {520, 110}, {0.5f, 1});
+  auto* parkedBg = Picture(parkedRect, ui.sprite(engine::SpriteShape::RoundedRect), {0.15f, 0.7f, 0.3f, 0.9f}, false);
+  parkedBg->type = engine::Image::Type::Sliced;
+  Label(world, "ParkedText", &parkedRect->transform(), "PARKED!", 64);
+  parkedRect->gameObject()->SetActive(false);
+  out.parked = parkedRect->gameObject();
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void BuildTestDrive(engine::World& world) {
+  state::SaveLoadManager::LoadGame();
+  const TestDriveLayout lay;
+  ParkingBay* bay = BuildLot(world, lay);
+  audio::CreateGameSoundManager(world);
+
+  // The car the garage has chosen (car 1 when the save names one without a template).
+  GameObject* car = cars::LoadCar("Cars/Car", state::SaveData::Instance.CurrentCar, lay.start,
+                                  engine::Euler(0, lay.startYaw, 0));
+
+  GameObject* getterObject = world.CreateGameObject("Getter");
+  auto* getter = getterObject->AddComponent<driving::Getter>();
+  getter->CurrentCar = car;
+
+  // Cameras: the follow rig, and a view from above for the last metres.
+  GameObject* rig = vehicle::CreateCarCameraRig(world, "CarCamera");
+  auto* follow = rig->GetComponent<vehicle::CarCamera>();
+  follow->distance = 7.5f;
+  follow->height = 4.2f;
+  follow->orbit = false;  // dragging is for the wheel
+  if (car) follow->target = &car->transform();
+  GameObject* followCamera = rig->transform().GetChild(0)->GetChild(0)->gameObject();
+  followCamera->SetTag("MainCamera");
+  auto* cam = followCamera->AddComponent<engine::Camera>();
+  cam->fieldOfView = 55;
+  cam->farClipPlane = 500;
+  GameObject* top = world.CreateGameObject("TopCamera");
+  top->SetTag("MainCamera");
+  top->transform().SetPosition({lay.bayCentre.x - 2.0f, 30.0f, lay.bayCentre.z - 12.0f});
+  top->transform().LookAt({lay.bayCentre.x - 2.0f, 0.0f, lay.bayCentre.z - 10.0f});
+  top->AddComponent<engine::Camera>()->fieldOfView = 60;
+  top->SetActive(false);
+
+  // The input object carries the horn and the camera switcher, as the input system expects.
+  GameObject* inputObject = world.CreateGameObject("InputSystem");
+  auto* hornSource = inputObject->AddComponent<engine::AudioSource>();
+  hornSource->SetClip(engine::Resources::LoadAudioClip(audio::sounds::Horn));
+  auto* horn = inputObject->AddComponent<vehicle::Horn>();
+  horn->source = hornSource;
+  auto* switcher = inputObject->AddComponent<vehicle::CameraSwitcher>();
+  switcher->cameras = {followCamera, top};
+  auto* input = inputObject->AddComponent<driving::InputSystem>();
+  input->autoSwitch = true;
+
+  Interface ui = BuildInterface(world, *input, *horn);
+  auto* scheme = inputObject->AddComponent<ControlSchemeSwitch>();
+  scheme->input = input;
+  scheme->wheelControls = ui.wheelControls;
+  scheme->buttonControls = ui.buttonControls;
+  scheme->icon = ui.schemeIcon;
+  auto& uiSystem = engine::UiSystem::Ensure(world);
+  scheme->wheelIcon = uiSystem.sprite(engine::SpriteShape::SteeringWheel);
+  scheme->buttonIcon = uiSystem.sprite(engine::SpriteShape::ArrowRight);
+  scheme->Apply(state::SaveData::Instance.currentControlType);
+  ui.schemeButton->BindOperation(scheme, "Switch");
+  engine::Ref<vehicle::CameraSwitcher> switcherRef = switcher;
+  ui.cameraButton->onClick.AddListener([switcherRef] { if (switcherRef) switcherRef->NextCamera(); });
+
+  auto* hud = inputObject->AddComponent<TestDriveHud>();
+  hud->speed = ui.speed;
+  hud->parkedBanner = ui.parked;
+  hud->bay = bay;
+}
+
+}  // namespace scenes

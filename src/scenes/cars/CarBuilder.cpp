@@ -1,0 +1,176 @@
+// Building a car from its template, and finding the template of a garage car.
+#include <fmt/format.h>
+
+#include <map>
+
+#include "scenes/cars/CarTemplate.h"
+
+namespace scenes::cars {
+namespace {
+
+using engine::GameObject;
+using engine::Material;
+using engine::MaterialPtr;
+using engine::Mesh;
+using engine::MeshPtr;
+using engine::Vector3;
+using engine::Vector4;
+
+GameObject* Shape(engine::World& world, std::string name, MeshPtr mesh, std::vector<MaterialPtr> materials,
+                  Vector3 position, Vector3 euler, engine::Transform* parent) {
+  GameObject* g = world.CreateGameObject(std::move(name), parent);
+  g->transform().SetLocalPosition(position);
+  g->transform().SetLocalEulerAngles(euler);
+  auto* r = g->AddComponent<engine::MeshRenderer>();
+  r->mesh = std::move(mesh);
+  r->SetSharedMaterials(std::move(materials));
+  return g;
+}
+
+MeshPtr PartMesh(const CarPart& p) {
+  switch (p.shape) {
+    case PartShape::RoundedBox: return Mesh::RoundedBox(p.size, p.radius, 3);
+    case PartShape::Cylinder: return Mesh::Cylinder(p.size.x * 0.5f, p.size.y, 18);
+    case PartShape::Cone: return Mesh::Cone(p.size.x * 0.5f, p.size.y, 18);
+    case PartShape::Box: break;
+  }
+  return Mesh::Box(p.size);
+}
+
+MaterialPtr Lamp(const char* name, Vector4 colour, float glow) {
+  MaterialPtr m = Material::Create(name, colour);
+  m->emission = Vector3(colour) * glow;
+  return m;
+}
+
+void Lamps(engine::World& world, const std::vector<CarLamp>& lamps, const char* name, const MaterialPtr& material,
+           engine::Transform* parent, bool active, std::vector<engine::Ref<GameObject>>* list) {
+  MeshPtr mesh = Mesh::Box({1, 1, 1});
+  for (const CarLamp& l : lamps) {
+    GameObject* g = Shape(world, name, mesh, {material}, l.position, {0, 0, 0}, parent);
+    g->transform().SetLocalScale(l.size);
+    g->GetComponent<engine::MeshRenderer>()->castShadows = false;
+    g->SetActive(active);
+    if (list) list->emplace_back(g);
+  }
+}
+
+}  // namespace
+
+GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transform* parent) {
+  engine::World::BuildScope scope(world);
+  GameObject* car = world.CreateGameObject(t.name, parent);
+  car->SetTag("Player");
+  engine::Transform* root = &car->transform();
+
+  // The root is the body physics sees: its collider carries the tag the triggers look for.
+  auto* box = car->AddComponent<engine::BoxCollider>();
+  box->size = t.colliderSize;
+  box->center = t.colliderCenter;
+  auto* rb = car->AddComponent<engine::Rigidbody>();
+  rb->SetMass(t.settings.mass);
+  rb->SetCenterOfMass(t.settings.centerOfMass);
+  auto* controller = car->AddComponent<vehicle::CarController>();
+  controller->settings = t.settings;
+  auto* appearance = car->AddComponent<CarAppearance>();
+  appearance->displayName = t.name;
+  appearance->price = t.price;
+
+  auto* engineSound = car->AddComponent<engine::AudioSource>();
+  engineSound->SetClip(engine::Resources::LoadAudioClip(t.engineSound));
+  engineSound->SetLoop(true);
+  engineSound->SetVolume(0.6f);
+  engineSound->SetPitch(0.5f);
+  engineSound->playOnAwake = true;
+  controller->engineSound = engineSound;
+
+  // Materials: the factory paint, the eight paints, and the template's named colours.
+  appearance->factoryPaint = Material::Create(t.name + " Paint", t.factoryPaint);
+  for (size_t i = 0; i < t.paints.size(); ++i)
+    appearance->paints.push_back(Material::Create(fmt::format("{} Paint {}", t.name, i), t.paints[i]));
+  std::map<std::string, MaterialPtr, std::less<>> named;
+  named["paint"] = appearance->factoryPaint;
+  for (const auto& [name, colour] : t.materials) named[name] = Material::Create(t.name + " " + name, colour, colour.w < 1.0f);
+
+  for (const CarPart& p : t.parts) {
+    GameObject* g = Shape(world, p.name, PartMesh(p), {named.at(p.material)}, p.position, p.rotation, root);
+    if (p.name == t.bodyPart) appearance->CarBody = g;
+  }
+
+  // Wheels: an anchor per corner that the controller moves; under it the default tire and one
+  // wheel per rim set, of which the appearance components show one.
+  MeshPtr wheelMesh = Mesh::Wheel(t.wheelRadius, t.wheelWidth, 22);
+  MaterialPtr tire = Material::Create(t.name + " Tire", t.tireColor);
+  MaterialPtr hub = Material::Create(t.name + " Hub", t.hubColor);
+  std::vector<MaterialPtr> rimMaterials;
+  for (const RimSetTemplate& r : t.rims) rimMaterials.push_back(Material::Create(t.name + " Rim " + r.name, r.color));
+  appearance->rims.resize(t.rims.size());
+  for (size_t i = 0; i < t.rims.size(); ++i) appearance->rims[i].name = t.rims[i].name;
+
+  const float x = t.track * 0.5f, z = t.wheelBase * 0.5f, y = t.wheelMountHeight, cz = t.wheelCenterZ;
+  const bool frontDriven = t.drive != CarTemplate::Drive::Rear, rearDriven = t.drive != CarTemplate::Drive::Front;
+  const struct {
+    const char* name;
+    Vector3 at;
+    bool front;
+    engine::Ref<GameObject> CarAppearance::RimSet::*slot;
+  } corners[] = {{"WheelFL", {-x, y, cz + z}, true, &CarAppearance::RimSet::FLeft},
+                 {"WheelFR", {x, y, cz + z}, true, &CarAppearance::RimSet::FRight},
+                 {"WheelRL", {-x, y, cz - z}, false, &CarAppearance::RimSet::RLeft},
+                 {"WheelRR", {x, y, cz - z}, false, &CarAppearance::RimSet::RRight}};
+  for (const auto& c : corners) {
+    GameObject* anchor = world.CreateGameObject(c.name, root);
+    // At rest the suspension hangs the wheel below its mount.
+    anchor->transform().SetLocalPosition(c.at - Vector3(0, t.settings.suspensionRestLength, 0));
+    controller->wheels.push_back({c.at, c.front, c.front ? frontDriven : rearDriven, &anchor->transform()});
+    const Vector3 flip{0, 0, 0};  // the wheel mesh has a hub on both faces
+    appearance->DefaultTire.emplace_back(
+        Shape(world, "Tire", wheelMesh, {tire, hub}, {0, 0, 0}, flip, &anchor->transform()));
+    for (size_t i = 0; i < t.rims.size(); ++i) {
+      GameObject* rim = Shape(world, "Rim " + t.rims[i].name, wheelMesh, {tire, rimMaterials[i]}, {0, 0, 0}, flip,
+                              &anchor->transform());
+      rim->SetActive(false);
+      appearance->rims[i].*(c.slot) = rim;
+    }
+  }
+
+  // Lamps: head and tail lamps always lit; brake and reverse lamps switched by the driving.
+  Lamps(world, t.headLights, "HeadLight", Lamp("Head Lamp", {1.0f, 0.98f, 0.85f, 1}, 0.7f), root, true, nullptr);
+  Lamps(world, t.tailLights, "TailLight", Lamp("Tail Lamp", {0.55f, 0.05f, 0.05f, 1}, 0.3f), root, true, nullptr);
+  Lamps(world, t.brakeLights, "BrakeLight", Lamp("Brake Lamp", {1.0f, 0.12f, 0.1f, 1}, 1.2f), root, false,
+        &controller->brakeLights);
+  Lamps(world, t.reverseLights, "ReverseLight", Lamp("Reverse Lamp", {1.0f, 1.0f, 1.0f, 1}, 1.0f), root, false,
+        &controller->reverseLights);
+  return car;
+}
+
+void RegisterCarKind() {
+  engine::Resources::RegisterKind(std::string(kCarKind), [](const engine::Resource& r, engine::Transform* parent) -> GameObject* {
+    auto parsed = ParseCarTemplate(r.data, r.file.string());
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+      engine::Log::Error(*error);
+      return nullptr;
+    }
+    return BuildCar(engine::World::Current(), std::get<CarTemplate>(parsed), parent);
+  });
+}
+
+std::string CarPath(std::string_view carsPath, int carIndex) {
+  return fmt::format("{}{}", carsPath, static_cast<int64_t>(carIndex) + 1);
+}
+
+GameObject* LoadCar(std::string_view carsPath, int carIndex, const engine::Vector3& position,
+                    const engine::Quaternion& rotation) {
+  std::string path = CarPath(carsPath, carIndex);
+  auto resource = engine::Resources::Load(path);
+  if (!resource && carIndex != 0) {
+    // An edited save may name any car: drive the first one rather than nothing.
+    engine::Log::Warningf("No car template at \"{}\" for car {}; using car 1", path, carIndex);
+    path = CarPath(carsPath, 0);
+    resource = engine::Resources::Load(path);
+  }
+  if (!resource) return nullptr;
+  return engine::Instantiate(*resource, position, rotation);
+}
+
+}  // namespace scenes::cars

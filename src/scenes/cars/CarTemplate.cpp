@@ -1,0 +1,237 @@
+// Reading a car template: every member is checked against what it may hold, and the first
+// problem stops the load with the file, the JSON path and what was expected.
+#include <cmath>
+#include <set>
+
+#include "scenes/cars/CarTemplate.h"
+
+namespace scenes::cars {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct Bad {
+  std::string message;
+};
+
+class Reader {
+ public:
+  Reader(const Json& j, std::string path, std::string_view file) : j_(j), path_(std::move(path)), file_(file) {}
+
+  [[noreturn]] void Fail(std::string_view expected) const {
+    throw Bad{fmt::format("{}: {}: expected {}, found {}", file_, path_, expected, Shown())};
+  }
+  std::string Shown() const {
+    std::string s = j_.dump();
+    return s.size() > 40 ? s.substr(0, 37) + "..." : s;
+  }
+
+  /// The object's members must all be among `known` (catches typos that would silently
+  /// leave a default in place).
+  void Object(std::initializer_list<std::string_view> known) const {
+    if (!j_.is_object()) Fail("an object");
+    for (auto it = j_.begin(); it != j_.end(); ++it) {
+      bool ok = false;
+      for (std::string_view k : known) ok = ok || k == it.key();
+      if (!ok) throw Bad{fmt::format("{}: {}.{}: unknown member", file_, path_, it.key())};
+    }
+  }
+  bool Has(std::string_view key) const { return j_.is_object() && j_.contains(key); }
+  Reader At(std::string_view key) const {
+    if (!Has(key)) throw Bad{fmt::format("{}: {}.{}: missing", file_, path_, key)};
+    return Reader(j_.at(std::string(key)), path_ + "." + std::string(key), file_);
+  }
+  Reader At(size_t i) const { return Reader(j_.at(i), fmt::format("{}[{}]", path_, i), file_); }
+  size_t Array(size_t min, size_t max) const {
+    if (!j_.is_array() || j_.size() < min || j_.size() > max)
+      Fail(max == min ? fmt::format("an array of {}", min) : fmt::format("an array of {} to {} entries", min, max));
+    return j_.size();
+  }
+
+  float Number(float lo, float hi) const {
+    if (!j_.is_number()) Fail(fmt::format("a number from {} to {}", lo, hi));
+    float v = j_.get<float>();
+    if (!std::isfinite(v) || v < lo || v > hi) Fail(fmt::format("a number from {} to {}", lo, hi));
+    return v;
+  }
+  int Integer(int lo, int hi) const {
+    if (!j_.is_number_integer()) Fail(fmt::format("a whole number from {} to {}", lo, hi));
+    auto v = j_.get<int64_t>();
+    if (v < lo || v > hi) Fail(fmt::format("a whole number from {} to {}", lo, hi));
+    return static_cast<int>(v);
+  }
+  std::string String() const {
+    if (!j_.is_string() || j_.get<std::string>().empty()) Fail("a non-empty string");
+    return j_.get<std::string>();
+  }
+  engine::Vector3 Vec3(float lo, float hi) const {
+    Array(3, 3);
+    return {At(size_t{0}).Number(lo, hi), At(1).Number(lo, hi), At(2).Number(lo, hi)};
+  }
+  /// [r, g, b] or [r, g, b, a], each 0..1.
+  engine::Vector4 Colour() const {
+    if (!j_.is_array() || j_.size() < 3 || j_.size() > 4) Fail("a colour [r, g, b] or [r, g, b, a] of 0..1");
+    engine::Vector4 c{At(size_t{0}).Number(0, 1), At(1).Number(0, 1), At(2).Number(0, 1), 1.0f};
+    if (j_.size() == 4) c.w = At(3).Number(0, 1);
+    return c;
+  }
+  float Optional(std::string_view key, float lo, float hi, float fallback) const {
+    return Has(key) ? At(key).Number(lo, hi) : fallback;
+  }
+
+ private:
+  const Json& j_;
+  std::string path_;
+  std::string_view file_;
+};
+
+std::vector<CarLamp> Lamps(const Reader& lights, std::string_view key, size_t min) {
+  std::vector<CarLamp> out;
+  if (!lights.Has(key) && min == 0) return out;
+  Reader list = lights.At(key);
+  size_t n = list.Array(min, 8);
+  for (size_t i = 0; i < n; ++i) {
+    Reader l = list.At(i);
+    l.Object({"position", "size"});
+    out.push_back({l.At("position").Vec3(-10, 10), l.At("size").Vec3(0.01f, 2)});
+  }
+  return out;
+}
+
+CarTemplate Parse(const Json& json, std::string_view file) {
+  Reader root(json, "$", file);
+  root.Object({"kind", "version", "name", "price", "collider", "materials", "factoryPaint", "paints", "bodyPart",
+               "parts", "wheels", "rims", "lights", "engineSound", "handling"});
+  if (root.At("kind").String() != kCarKind) root.At("kind").Fail("\"car\"");
+  if (root.At("version").Integer(1, 1000) != kCarTemplateVersion)
+    root.At("version").Fail(fmt::format("version {} (the one this game reads)", kCarTemplateVersion));
+
+  CarTemplate t;
+  t.file = std::string(file);
+  t.name = root.At("name").String();
+  t.price = root.At("price").Integer(0, 100000000);
+
+  Reader collider = root.At("collider");
+  collider.Object({"size", "center"});
+  t.colliderSize = collider.At("size").Vec3(0.2f, 20);
+  t.colliderCenter = collider.At("center").Vec3(-10, 10);
+
+  Reader materials = root.At("materials");
+  if (!json.at("materials").is_object()) materials.Fail("an object of named colours");
+  t.factoryPaint = root.At("factoryPaint").Colour();
+  Reader paints = root.At("paints");
+  paints.Array(kPaintCount, kPaintCount);
+  for (size_t i = 0; i < kPaintCount; ++i) t.paints.push_back(paints.At(i).Colour());
+
+  std::set<std::string> materialNames{"paint"};
+  for (auto it = json.at("materials").begin(); it != json.at("materials").end(); ++it) {
+    Reader m = materials.At(it.key());
+    if (it.key() == "paint") m.Fail("a name other than \"paint\" (the paint is factoryPaint)");
+    t.materials.emplace_back(it.key(), m.Colour());
+    materialNames.insert(it.key());
+  }
+
+  Reader parts = root.At("parts");
+  size_t nParts = parts.Array(1, 64);
+  std::set<std::string> partNames;
+  for (size_t i = 0; i < nParts; ++i) {
+    Reader p = parts.At(i);
+    p.Object({"name", "shape", "size", "radius", "position", "rotation", "material"});
+    CarPart part;
+    part.name = p.At("name").String();
+    if (!partNames.insert(part.name).second) p.At("name").Fail("a name no other part has");
+    std::string shape = p.At("shape").String();
+    if (shape == "box") part.shape = PartShape::Box;
+    else if (shape == "roundedBox") part.shape = PartShape::RoundedBox;
+    else if (shape == "cylinder") part.shape = PartShape::Cylinder;
+    else if (shape == "cone") part.shape = PartShape::Cone;
+    else p.At("shape").Fail("one of \"box\", \"roundedBox\", \"cylinder\", \"cone\"");
+    part.size = p.At("size").Vec3(0.01f, 20);
+    if (part.shape == PartShape::RoundedBox) {
+      float smallest = std::min({part.size.x, part.size.y, part.size.z});
+      part.radius = p.At("radius").Number(0.0f, smallest * 0.5f);
+    }
+    part.position = p.At("position").Vec3(-20, 20);
+    if (p.Has("rotation")) part.rotation = p.At("rotation").Vec3(-360, 360);
+    part.material = p.At("material").String();
+    if (!materialNames.count(part.material))
+      p.At("material").Fail("\"paint\" or a name from $.materials");
+    t.parts.push_back(std::move(part));
+  }
+  t.bodyPart = root.At("bodyPart").String();
+  bool bodyFound = false;
+  for (const CarPart& p : t.parts) bodyFound = bodyFound || (p.name == t.bodyPart && p.material == "paint");
+  if (!bodyFound) root.At("bodyPart").Fail("the name of a part whose material is \"paint\"");
+
+  Reader wheels = root.At("wheels");
+  wheels.Object({"radius", "width", "wheelBase", "track", "mountHeight", "centerZ", "drive", "tireColor", "hubColor"});
+  t.wheelRadius = wheels.At("radius").Number(0.1f, 1.5f);
+  t.wheelWidth = wheels.At("width").Number(0.05f, 1.0f);
+  t.wheelBase = wheels.At("wheelBase").Number(0.5f, 10);
+  t.track = wheels.At("track").Number(0.5f, 5);
+  t.wheelMountHeight = wheels.At("mountHeight").Number(0.05f, 3);
+  t.wheelCenterZ = wheels.Optional("centerZ", -3, 3, 0.0f);
+  std::string drive = wheels.At("drive").String();
+  if (drive == "front") t.drive = CarTemplate::Drive::Front;
+  else if (drive == "rear") t.drive = CarTemplate::Drive::Rear;
+  else if (drive == "all") t.drive = CarTemplate::Drive::All;
+  else wheels.At("drive").Fail("one of \"front\", \"rear\", \"all\"");
+  t.tireColor = wheels.At("tireColor").Colour();
+  t.hubColor = wheels.At("hubColor").Colour();
+
+  Reader rims = root.At("rims");
+  size_t nRims = rims.Array(1, 16);
+  for (size_t i = 0; i < nRims; ++i) {
+    Reader r = rims.At(i);
+    r.Object({"name", "color"});
+    t.rims.push_back({r.At("name").String(), r.At("color").Colour()});
+  }
+
+  Reader lights = root.At("lights");
+  lights.Object({"head", "tail", "brake", "reverse"});
+  t.headLights = Lamps(lights, "head", 0);
+  t.tailLights = Lamps(lights, "tail", 0);
+  t.brakeLights = Lamps(lights, "brake", 1);
+  t.reverseLights = Lamps(lights, "reverse", 1);
+
+  t.engineSound = root.At("engineSound").String();
+
+  Reader h = root.At("handling");
+  h.Object({"mass", "engineForce", "brakeForce", "rollingResistance", "topSpeed", "reverseTopSpeed", "maxSteerAngle",
+            "steerSpeed", "suspensionRestLength", "suspensionTravel", "suspensionStiffness", "suspensionDamping",
+            "suspensionCompression", "tyreGrip", "rollInfluence", "centerOfMass"});
+  vehicle::CarSettings& s = t.settings;
+  s.mass = h.At("mass").Number(50, 50000);
+  s.engineForce = h.At("engineForce").Number(0, 1e6f);
+  s.brakeForce = h.At("brakeForce").Number(0, 1e6f);
+  s.topSpeed = h.At("topSpeed").Number(1, 400);
+  s.reverseTopSpeed = h.At("reverseTopSpeed").Number(1, 400);
+  s.maxSteerAngle = h.At("maxSteerAngle").Number(1, 60);
+  s.rollingResistance = h.Optional("rollingResistance", 0, 1e5f, s.rollingResistance);
+  s.steerSpeed = h.Optional("steerSpeed", 1, 2000, s.steerSpeed);
+  s.suspensionRestLength = h.Optional("suspensionRestLength", 0.01f, 2, s.suspensionRestLength);
+  s.suspensionTravel = h.Optional("suspensionTravel", 0.01f, 2, s.suspensionTravel);
+  s.suspensionStiffness = h.Optional("suspensionStiffness", 1, 1000, s.suspensionStiffness);
+  s.suspensionDamping = h.Optional("suspensionDamping", 0, 100, s.suspensionDamping);
+  s.suspensionCompression = h.Optional("suspensionCompression", 0, 100, s.suspensionCompression);
+  s.tyreGrip = h.Optional("tyreGrip", 0.05f, 20, s.tyreGrip);
+  s.rollInfluence = h.Optional("rollInfluence", 0, 1, s.rollInfluence);
+  if (h.Has("centerOfMass")) s.centerOfMass = h.At("centerOfMass").Vec3(-10, 10);
+  s.wheelRadius = t.wheelRadius;
+  if (auto problem = s.Validate()) h.Fail(*problem);
+  return t;
+}
+
+}  // namespace
+
+std::variant<CarTemplate, std::string> ParseCarTemplate(const nlohmann::ordered_json& json, std::string_view file) {
+  try {
+    return Parse(json, file);
+  } catch (const Bad& bad) {
+    return bad.message;
+  } catch (const nlohmann::json::exception& e) {
+    return fmt::format("{}: {}", file, e.what());
+  }
+}
+
+}  // namespace scenes::cars

@@ -1,0 +1,181 @@
+// The test drive played as a player would: touches on the wheel, the pedals and the buttons,
+// and what the player then sees (the lit bay, the banner, the indicators) and hears.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TestDriveDriver.h"
+#include "platform/engine/input/InputRecording.h"
+#include "state/SaveData.h"
+#include "state/SaveLoadManager.h"
+
+namespace {
+
+using drivetest::Bay;
+using drivetest::Car;
+using drivetest::Driver;
+using engine::testing::FindWidget;
+using engine::testing::VisibleTexts;
+
+// The recorded drive that ends in the bay (made by the parking player below; see
+// ParksWithTheWheelAndPedals for how to make it again).
+const char* const kReplayFile = PARKING_TESTS_DIR "/test_drive_park.jsonl";
+
+bool ShowsText(engine::testing::HeadlessWorld& hw, const std::string& text) {
+  for (const std::string& t : VisibleTexts(hw))
+    if (t == text) return true;
+  return false;
+}
+
+bool BayLit(engine::testing::HeadlessWorld& hw) {
+  scenes::ParkingBay* bay = Bay(hw);
+  for (const auto& m : bay->marks) {
+    engine::Material* mat = m->material();
+    if (glm::length(engine::Vector3(mat->color) - engine::Vector3(bay->litColour)) > 1e-4f) return false;
+  }
+  return !bay->marks.empty();
+}
+
+class TestDriveScenario : public ::testing::Test {
+ protected:
+  void SetUp() override { Open(); }
+  void Open() {
+    scenes::RegisterAll(hw.world());
+    ASSERT_TRUE(hw.world().LoadSceneNow(scenes::kTestDriveScene));
+    hw.Step(2);
+    ASSERT_NE(Car(hw), nullptr);
+  }
+  bool Playing(const std::string& clip) {
+    for (const auto& r : hw.audio().records())
+      if (r.clip == clip && r.kind == engine::AudioRecord::Kind::Play) return true;
+    return false;
+  }
+  engine::testing::HeadlessWorld hw;
+};
+
+TEST_F(TestDriveScenario, ParksWithTheWheelAndPedals) {
+  EXPECT_FALSE(BayLit(hw));
+  EXPECT_FALSE(ShowsText(hw, "PARKED!"));
+  ASSERT_TRUE(FindWidget(hw, "SteeringWheel")) << "the wheel scheme is the default";
+
+  Driver d(hw);
+  drivetest::ParkingPlayer player(hw, d);
+  ASSERT_TRUE(player.Park(30)) << "the car never came to rest in the bay";
+  EXPECT_TRUE(Bay(hw)->carInside());
+  EXPECT_TRUE(BayLit(hw));
+  EXPECT_TRUE(ShowsText(hw, "PARKED!"));
+  EXPECT_GT(player.largestSteer(), 0.3f) << "the drive needs the wheel, not just the pedals";
+
+  // PARKING_WRITE_REPLAY=FILE saves this drive as the replay that CI plays back.
+  if (const char* out = std::getenv("PARKING_WRITE_REPLAY")) {
+    hw.Step(30);
+    ASSERT_TRUE(d.Save(out, d.frame() + 32, hw.clock().step()));
+    const engine::Vector3 p = Car(hw)->transform().position();
+    std::printf("end %.9g %.9g %.9g after %d frames\n", p.x, p.y, p.z, d.frame() + 32);
+  }
+}
+
+TEST_F(TestDriveScenario, ReplayOfAShortDriveEndsInTheBay) {
+  std::string error;
+  auto replay = engine::InputReplay::Load(kReplayFile, &error);
+  ASSERT_NE(replay, nullptr) << error;
+  EXPECT_EQ(replay->header().scene, scenes::kTestDriveScene);
+  const auto& frames = replay->frames();
+  ASSERT_GT(frames.size(), 100u);
+  EXPECT_TRUE(frames[0].events.empty() && frames[1].events.empty());
+
+  // Played twice in fresh worlds, as `parking --headless --replay-input` would: the same end.
+  engine::Vector3 ends[2];
+  for (engine::Vector3& end : ends) {
+    hw.Restart();
+    Open();  // steps the recording's first two frames, which hold no touches
+    for (size_t i = 2; i < frames.size(); ++i) {
+      ASSERT_NEAR(frames[i].time, static_cast<double>(i + 1) * hw.clock().step(), 1e-9) << "frame " << i;
+      for (const engine::InputEvent& e : frames[i].events) hw.input().Push(e);
+      hw.Step();
+    }
+    EXPECT_TRUE(Bay(hw)->carInside());
+    EXPECT_TRUE(BayLit(hw));
+    EXPECT_TRUE(ShowsText(hw, "PARKED!"));
+    EXPECT_LT(Car(hw)->speed(), 1.0f);
+    end = Car(hw)->transform().position();
+  }
+  EXPECT_EQ(ends[0], ends[1]) << "the replay is exact";
+}
+
+TEST_F(TestDriveScenario, ButtonSchemeSteersAndIsSaved) {
+  Driver d(hw);
+  ASSERT_TRUE(d.Tap("SchemeButton"));
+  EXPECT_FALSE(FindWidget(hw, "SteeringWheel"));
+  ASSERT_TRUE(FindWidget(hw, "TurnRight"));
+  state::SaveLoadManager::LoadGame();
+  EXPECT_EQ(state::SaveData::Instance.currentControlType, 1) << "the scheme is kept in the save file";
+
+  auto right = FindWidget(hw, "TurnRight");
+  hw.input().TouchDown(drivetest::kWheelFinger, right->centre());
+  ASSERT_TRUE(d.Hold("GasPedal"));
+  for (int i = 0; i < 90; ++i) d.Step();
+  EXPECT_GT(Car(hw)->transform().forward().x, 0.2f) << "the car turns right";
+  EXPECT_FLOAT_EQ(Car(hw)->steerInput(), 1.0f);
+
+  // A reopened test drive starts in the saved scheme.
+  hw.Restart();
+  Open();
+  EXPECT_TRUE(FindWidget(hw, "TurnLeft"));
+  EXPECT_FALSE(FindWidget(hw, "SteeringWheel"));
+}
+
+TEST_F(TestDriveScenario, ReverseAndHorn) {
+  Driver d(hw);
+  ASSERT_TRUE(ShowsText(hw, "D"));
+  ASSERT_NE(hw.world().FindObjectOfType<driving::InputSystem>()->car(), nullptr);
+  ASSERT_TRUE(d.Tap("ReverseButton"));
+  EXPECT_TRUE(ShowsText(hw, "R"));
+  EXPECT_FALSE(ShowsText(hw, "D"));
+  for (const auto& light : Car(hw)->reverseLights) EXPECT_TRUE(light->activeSelf());
+  EXPECT_TRUE(Playing("Sounds/gear"));
+
+  ASSERT_TRUE(d.Hold("GasPedal"));
+  for (int i = 0; i < 60; ++i) d.Step();
+  EXPECT_LT(Car(hw)->forwardSpeed(), -3.0f) << "gas in reverse drives backwards";
+  ASSERT_TRUE(d.Hold("BrakePedal"));
+  d.Step();
+  for (const auto& light : Car(hw)->brakeLights) EXPECT_TRUE(light->activeSelf());
+  d.Lift();
+  d.Step();
+  for (const auto& light : Car(hw)->brakeLights) EXPECT_FALSE(light->activeSelf());
+
+  auto horn = FindWidget(hw, "HornButton");
+  hw.input().TouchDown(drivetest::kTapFinger, horn->centre());
+  hw.Step();
+  EXPECT_TRUE(Playing("Sounds/horn"));
+  auto* source = hw.world().Find("InputSystem")->GetComponent<vehicle::Horn>()->source.get();
+  EXPECT_TRUE(source->isPlaying());
+  hw.input().TouchUp(drivetest::kTapFinger, horn->centre());
+  hw.Step();
+  EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(TestDriveScenario, CarFromTheSaveAndTheFallback) {
+  struct Case {
+    int currentCar;
+    std::string name;  // the car's display name
+    bool warned;
+  };
+  const Case cases[] = {{0, "Pebble", false}, {5, "Titan", false}, {41, "Pebble", true}, {-3, "Pebble", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.currentCar);
+    state::SaveData::Instance.CurrentCar = c.currentCar;
+    state::SaveLoadManager::SaveGame();
+    hw.log().Clear();
+    hw.Restart();
+    Open();
+    EXPECT_EQ(Car(hw)->gameObject()->name(), c.name);
+    EXPECT_EQ(hw.log().Contains("using car 1", engine::LogLevel::Warning), c.warned);
+    // The follow camera and the holder both know the car.
+    EXPECT_EQ(driving::Getter::instance->CurrentCar.get(), Car(hw)->gameObject());
+    EXPECT_EQ(hw.world().FindObjectOfType<vehicle::CarCamera>()->target.get(), &Car(hw)->transform());
+  }
+}
+
+}  // namespace
