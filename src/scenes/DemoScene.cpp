@@ -4,6 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/render/Render.h"
+#include "scenes/AdDemo.h"
 #include "scenes/DemoWidgets.h"
 
 namespace scenes {
@@ -138,6 +139,7 @@ void BuildDemoScene(engine::World& world, const DemoOptions& options) {
   }
 
   AddDemoWidgets(world);
+  AddAdDemo(world);
 }
 
 }  // namespace scenes

@@ -1,0 +1,1 @@
+parking_bench(bench_ads SOURCES ads_bench.cpp LIBS monetisation)
