@@ -2,9 +2,11 @@
 // the clip, unless the device went first (it deletes what is left when it closes).
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -264,7 +266,27 @@ void OpenALAudioDevice::Update(float) {
 
 }  // namespace
 
+namespace {
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card, OpenAL Soft and the ALSA library each print a screenful of their own
+// errors; the game says it once, in its log. A player who sets ALSOFT_LOGLEVEL sees them all.
+void QuietDriverLogs() {
+  if (std::getenv("ALSOFT_LOGLEVEL")) return;
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+  // ALSA is loaded by OpenAL on demand; loading it first lets us set its error handler.
+  if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<AudioDevice> OpenOpenALDevice(std::string& error) {
+  QuietDriverLogs();
   ALCdevice* device = alcOpenDevice(nullptr);
   if (!device) {
     error = "no OpenAL output device could be opened";
