@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,12 @@ namespace fs = std::filesystem;
 namespace {
 
 bool Check(const fs::path& file) {
-  std::ifstream in(file);
-  nlohmann::ordered_json json = nlohmann::ordered_json::parse(in, nullptr, false);
+  auto text = engine::Files::ReadAll(file, 1u << 20);
+  if (!text) {
+    std::printf("FAIL %s: not a readable file\n", file.string().c_str());
+    return false;
+  }
+  nlohmann::ordered_json json = nlohmann::ordered_json::parse(*text, nullptr, false);
   if (json.is_discarded()) {
     std::printf("FAIL %s: not valid JSON\n", file.string().c_str());
     return false;
