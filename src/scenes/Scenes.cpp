@@ -6,15 +6,8 @@
 #include "scenes/cars/CarTemplate.h"
 
 namespace scenes {
-namespace {
-
-// Stands in until the game's own scenes exist: one object, so a run has something to tick.
-void BuildPlaceholder(engine::World& world) { world.CreateGameObject("Placeholder"); }
-
-}  // namespace
 
 void RegisterAll(engine::World& world) {
-  world.RegisterScene({"Placeholder", 0, BuildPlaceholder, {}});
   world.RegisterScene({kDemoScene, 99, [](engine::World& w) { BuildDemoScene(w); }, {}});
   cars::RegisterCarKind();
   world.RegisterScene({kTestDriveScene, -1, BuildTestDrive, {"Cars/Car1"}});
