@@ -10,6 +10,7 @@
 #include "platform/engine/render/GlRenderer.h"
 #include "platform/engine/sdl/SdlInput.h"
 #include "platform/engine/sdl/SdlWindow.h"
+#include "scenes/Boot.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -107,12 +108,13 @@ int Run(const Options& options) {
   }
 
   engine::World world(std::move(config));
-  scenes::RegisterAll(world);
+  scenes::RegisterAll(world, scene);
   if (!world.FindScene(scene)) {
     std::fprintf(stderr, "parking: unknown scene \"%s\"\n", scene.c_str());
     return 2;
   }
-  world.LoadSceneNow(scene);
+  // The boot scene starts the long-lived services, then opens `scene` at the end of frame 1.
+  world.LoadSceneNow(scenes::kBootScene);
 
   while (!world.quitRequested()) {
     if (replay && replay->finished()) break;

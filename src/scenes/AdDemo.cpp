@@ -1,7 +1,8 @@
 #include "scenes/AdDemo.h"
 
+#include "scenes/Boot.h"
+
 #include "monetisation/AdsManager.h"
-#include "monetisation/LoadingPanel.h"
 #include "monetisation/UiCalling.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ui/Ui.h"
@@ -9,12 +10,7 @@
 namespace scenes {
 
 void AddAdDemo(engine::World& world) {
-  if (!monetisation::AdsManager::Instance) {
-    engine::World::BuildScope scope(world);
-    auto* ads = world.CreateGameObject("AdsManager")->AddComponent<monetisation::AdsManager>();
-    ads->ConfigureFromSettings(world.settings());
-    ads->loadingPanel = monetisation::CreateLoadingPanel(world);
-  }
+  CreateAdService(world);  // started by the boot scene in a normal run
 
   auto& ui = engine::UiSystem::Ensure(world);
   auto* canvasObject = world.CreateGameObject("AdDemoCanvas");

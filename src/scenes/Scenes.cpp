@@ -1,13 +1,15 @@
 #include "scenes/Scenes.h"
 
 #include "platform/engine/Engine.h"
+#include "scenes/Boot.h"
 #include "scenes/DemoScene.h"
 #include "scenes/TestDrive.h"
 #include "scenes/cars/CarTemplate.h"
 
 namespace scenes {
 
-void RegisterAll(engine::World& world) {
+void RegisterAll(engine::World& world, const std::string& firstScene) {
+  world.RegisterScene({kBootScene, 0, [firstScene](engine::World& w) { BuildBoot(w, firstScene); }, {}});
   world.RegisterScene({kDemoScene, 99, [](engine::World& w) { BuildDemoScene(w); }, {}});
   cars::RegisterCarKind();
   world.RegisterScene({kTestDriveScene, -1, BuildTestDrive, {"Cars/Car1"}});

@@ -8,9 +8,10 @@ class World;
 
 namespace scenes {
 
-/// Registers all scenes with the world.
-void RegisterAll(engine::World& world);
-/// The scene the game opens when no --scene is given.
+/// The scene the game opens after the boot scene when no --scene is given.
 std::string DefaultScene();
+
+/// Registers all scenes with the world; the boot scene (build index 0) opens `firstScene`.
+void RegisterAll(engine::World& world, const std::string& firstScene = DefaultScene());
 
 }  // namespace scenes

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "support/Gl.h"
 #include "support/StbImage.h"
 
 #include "app/App.h"
@@ -22,7 +23,7 @@ TEST(AppWindow, ScreenshotOfTheDefaultSceneHasTheWindowSizeAndVariedContent) {
   ::testing::internal::CaptureStderr();
   int code = app::Run(o);
   std::string err = ::testing::internal::GetCapturedStderr();
-  if (code == 2) GTEST_SKIP() << "no window or GL here: " << err;
+  if (code == 2) SKIP_OR_FAIL_WITHOUT_GL(err);
   ASSERT_EQ(code, 0) << err;
   int w = 0, h = 0, n = 0;
   stbi_uc* data = stbi_load(o.screenshot->c_str(), &w, &h, &n, 3);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "support/Gl.h"
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/engine/render/GlRenderer.h"
 #include "platform/engine/render/Render.h"
@@ -91,7 +92,7 @@ bool IsDark(Rgb c) { return c.r < 40 && c.g < 40 && c.b < 50; }
 TEST(AdRender, BannerAtTheTopAndAFullScreenAdOverEverythingUntilClosed) {
   AdFrame f;
   std::string why;
-  if (!f.Open(why)) GTEST_SKIP() << "no GL context: " << why;
+  if (!f.Open(why)) SKIP_OR_FAIL_WITHOUT_GL(why);
   auto net = ads::SimulatedAdNetwork::Install(f.world(), ads::NetworkConfig::Scripted());
   net->QueueLoad("unit/banner", ads::LoadOutcome::Fill());
   net->QueueLoad("unit/full", ads::LoadOutcome::Fill());

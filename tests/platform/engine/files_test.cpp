@@ -37,6 +37,20 @@ TEST(Prefs, AValueSetEveryFrameIsWrittenAtMostTwiceASecond) {
   EXPECT_LE(hw.world().prefs().writes(), 11);
 }
 
+TEST(Prefs, AFailedWriteIsTriedAgainAndWarnedOnce) {
+  engine::testing::HeadlessWorld hw;
+  PlayerPrefs::SetInt("Music", 1);
+  Files::SetFaultInjector([](Files::FaultPoint p, const std::filesystem::path&) { return p == Files::FaultPoint::Rename; });
+  hw.StepSeconds(2.0);
+  Files::SetFaultInjector({});
+  EXPECT_TRUE(hw.world().prefs().dirty());
+  int warnings = 0;
+  for (const auto& line : hw.log().lines()) warnings += line.text.find("Cannot save preferences") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  hw.Restart();  // the flush at exit now succeeds
+  EXPECT_EQ(PlayerPrefs::GetInt("Music"), 1);
+}
+
 TEST(Prefs, ReadingAKeyWithAnotherTypeIsCaught) {
   engine::testing::HeadlessWorld hw;
   PlayerPrefs::SetFloat("firstime", 1.0f);

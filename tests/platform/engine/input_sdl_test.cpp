@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "support/Gl.h"
 #include "platform/engine/sdl/SdlInput.h"
 #include "platform/engine/sdl/SdlWindow.h"
 #include "platform/engine/testing/HeadlessWorld.h"
@@ -25,7 +26,7 @@ class SdlInputTest : public ::testing::Test {
     wo.vsync = false;
     std::string why;
     window = SdlWindow::Open(wo, nullptr, &why);
-    if (!window) GTEST_SKIP() << "no window: " << why;
+    if (!window) SKIP_OR_FAIL_WITHOUT_GL(why);
     input = std::make_unique<SdlInput>(window);
     std::vector<InputEvent> first;
     input->Poll(first);  // the opening Resize and whatever SDL queued on start-up
@@ -176,7 +177,7 @@ TEST_F(SdlInputTest, APulledControllerLeavesNothingHeld) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                          SDL_CONTROLLER_BUTTON_MAX, 0);
-  if (device < 0) GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+  if (device < 0) SKIP_OR_FAIL_WITHOUT_GL(std::string("no virtual joystick: ") + SDL_GetError());
   SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
   Deliver({});  // the pad arrives and is opened
   SDL_Joystick* pad = SDL_JoystickFromInstanceID(id);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "support/Gl.h"
 #include "support/StbImage.h"
 
 #include "platform/engine/render/GlRenderer.h"
@@ -99,20 +100,10 @@ class GlFrame {
   int width_ = 0, height_ = 0;
 };
 
-// Where a display is promised (PARKING_REQUIRE_GL=1, as the Xvfb run sets), no context is a
-// failure rather than a skip.
-bool GlRequired() {
-  const char* v = std::getenv("PARKING_REQUIRE_GL");
-  return v && std::string(v) == "1";
-}
-
 #define OPEN_OR_SKIP(frame, w, h)                                       \
   do {                                                                  \
     std::string why_;                                                   \
-    if (!(frame).Open(w, h, why_)) {                                    \
-      if (GlRequired()) FAIL() << "no GL context: " << why_;           \
-      GTEST_SKIP() << "no GL context: " << why_;                        \
-    }                                                                   \
+    if (!(frame).Open(w, h, why_)) SKIP_OR_FAIL_WITHOUT_GL(why_);        \
   } while (0)
 
 Camera* MakeCamera(World& world, Vector3 at, Vector3 lookAt, CameraClearFlags clear = CameraClearFlags::SolidColor,
@@ -148,10 +139,7 @@ class GlDemo : public ::testing::TestWithParam<bool> {};
 TEST_P(GlDemo, ScreenshotShowsSkyGroundAndTheCrateInTheMiddle) {
   GlFrame f;
   std::string why;
-  if (!f.Open(640, 360, why, {4, 2048}, GetParam())) {
-    if (GlRequired()) FAIL() << "no GL context: " << why;
-    GTEST_SKIP() << "no GL context: " << why;
-  }
+  if (!f.Open(640, 360, why, {4, 2048}, GetParam())) SKIP_OR_FAIL_WITHOUT_GL(why);
   EXPECT_EQ(f.window().isGlEs(), GetParam());
   scenes::BuildDemoScene(f.world());
   f.Draw(3);

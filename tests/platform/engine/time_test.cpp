@@ -10,7 +10,10 @@ namespace {
 class Counter : public Component {
  public:
   Counter() {
-    DefineOperation("Tick", [this] { ++invoked; });
+    DefineOperation("Tick", [this] {
+      ++invoked;
+      ++ticksEver;
+    });
     DefineOperation("Chain", [this] {
       ++invoked;
       Invoke("Tick", 0.5f);
@@ -35,6 +38,7 @@ class Counter : public Component {
     co_await WaitForEndOfFrame{};
     endOfFrameAt = Time::frameCount();
   }
+  static inline int ticksEver = 0;  // outlives the component
   int fixedSteps = 0;
   int invoked = 0;
   int frames = 0;
@@ -152,9 +156,11 @@ TEST_F(TimeTest, DelayedCallsByName) {
 
 TEST_F(TimeTest, DelayedCallOfADestroyedComponentIsDropped) {
   c->Invoke("Tick", 0.1f);
+  Counter::ticksEver = 0;
   world.Destroy(c->gameObject());
   hw.StepSeconds(0.5);  // would crash or run on freed memory if kept
   EXPECT_EQ(world.objectCount(), 0u);
+  EXPECT_EQ(Counter::ticksEver, 0);
 }
 
 TEST_F(TimeTest, RoutineThatDeactivatesItsOwnObject) {

@@ -57,11 +57,20 @@ bool SystemServices::OpenUrl(const std::string& url) {
     Log::Warningf("Cannot start {} to open {}", opener, url);
     return false;
   }
-  // The opener forks the browser and exits; reap it without blocking the frame for long.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  // The opener hands the link to the browser and exits; it is reaped later, never waited for.
+  openers_.push_back(pid);
+  ReapOpeners();
   return true;
 }
+
+void SystemServices::ReapOpeners() {
+  std::erase_if(openers_, [](int pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) != 0;  // exited (or not ours any more)
+  });
+}
+
+SystemServices::~SystemServices() { ReapOpeners(); }
 
 int SystemServices::SystemMemoryMB() {
   long pages = sysconf(_SC_PHYS_PAGES);

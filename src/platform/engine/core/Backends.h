@@ -91,9 +91,14 @@ class PlatformServices {
 /// The desktop: the system's opener started without a shell, /proc memory, network interfaces.
 class SystemServices final : public PlatformServices {
  public:
+  ~SystemServices() override;
   bool OpenUrl(const std::string& url) override;
   int SystemMemoryMB() override;
   NetworkReachability Reachability() override;
+
+ private:
+  void ReapOpeners();
+  std::vector<int> openers_;  // opener processes not yet reaped
 };
 
 /// Records opened links; memory and reachability are set by the test or the headless run.

@@ -14,7 +14,11 @@ void PrefStore::Open(std::filesystem::path file) {
   values_.clear();
   dirty_ = false;
   auto text = Files::ReadAll(file_, 4u << 20);
-  if (!text) return;
+  if (!text) {
+    if (Files::Exists(file_))
+      Log::Warningf("Preferences in {} are unreadable (too large or no permission); using defaults", file_.string());
+    return;
+  }
   try {
     auto doc = nlohmann::json::parse(*text);
     if (!doc.is_object()) throw std::runtime_error("not a JSON object");
@@ -51,9 +55,15 @@ void PrefStore::Flush() {
     if (auto* s = std::get_if<std::string>(&v)) doc["strings"][k] = *s;
   }
   auto result = Files::WriteAtomic(file_, doc.dump(2) + "\n");
-  if (!result) Log::Warningf("Cannot save preferences to {}: {}", file_.string(), result.error);
-  dirty_ = false;
   ++writes_;
+  if (!result) {
+    // Stay dirty so a later flush (or the one at exit) tries again; say it once per outage.
+    if (!writeFailing_) Log::Warningf("Cannot save preferences to {}: {}", file_.string(), result.error);
+    writeFailing_ = true;
+    return;
+  }
+  writeFailing_ = false;
+  dirty_ = false;
 }
 
 void PrefStore::MaybeFlush(double realtime, double minInterval) {

@@ -44,6 +44,7 @@ class PrefStore {
   std::filesystem::path file_;
   std::map<std::string, Value, std::less<>> values_;
   bool dirty_ = false;
+  bool writeFailing_ = false;
   double lastWrite_ = -1e9;
   int writes_ = 0;
   int mismatches_ = 0;
