@@ -226,10 +226,23 @@ TEST_F(SwitchesTest, TheSliderSetsTheMusicVolumeAndIsRememberedAcrossARestart) {
   EXPECT_FLOAT_EQ(scene.music->source->volume(), chosen);
   EXPECT_FLOAT_EQ(hw.audio().Params(scene.music->source->voice()).volume, chosen) << "heard at that volume";
 
-  // Music stores the volume every frame; the store does not write the file every frame.
+  // Music stores the volume every frame; the store does not write the file every frame, even
+  // while the player keeps moving the slider.
   int writesBefore = prefs().writes();
-  hw.Step(120);
-  EXPECT_LE(prefs().writes() - writesBefore, 1);
+  int framesBefore = hw.world().time().frameCount;
+  double start = hw.world().time().realtimeSinceStartup;
+  for (int i = 0; i < 120; ++i) {
+    SetSlider(0.25f + 0.001f * static_cast<float>(i % 10));
+    hw.Step();
+  }
+  const int writes = prefs().writes() - writesBefore;
+  const int frames = hw.world().time().frameCount - framesBefore;
+  const double seconds = hw.world().time().realtimeSinceStartup - start;
+  EXPECT_GE(writes, 1);
+  EXPECT_LE(writes, static_cast<int>(seconds / 0.5) + 1) << "at most twice a second";
+  EXPECT_LT(writes * 10, frames) << "far fewer writes than frames";
+  SetSlider(0.25f);
+  hw.Step();
 
   hw.Restart();
   Load(Order::SoundFirst);

@@ -21,6 +21,25 @@ Json Read(int car) {
   return Json::parse(in);
 }
 
+TEST(CarTemplates, ATemplateThatDoesNotBuildFallsBackToCarOne) {
+  engine::testing::TempDir assets;
+  std::filesystem::create_directories(assets.path() / "Cars");
+  std::filesystem::copy_file(std::string(PARKING_ASSETS_DIR) + "/Cars/Car1.json", assets.path() / "Cars" / "Car1.json");
+  Json broken = Read(2);
+  broken["handling"]["mass"] = "heavy";
+  std::ofstream(assets.path() / "Cars" / "Car2.json") << broken.dump();
+  engine::testing::HeadlessWorld::Options o;
+  o.assetsDir = assets.path();
+  engine::testing::HeadlessWorld hw(o);
+  scenes::cars::RegisterCarKind();
+  engine::GameObject* car = scenes::cars::LoadCar("Cars/Car", 1, {0, 0, 0}, engine::IdentityRotation());
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->name(), Read(1)["name"].get<std::string>());
+  EXPECT_TRUE(hw.log().Contains("$.handling.mass", engine::LogLevel::Error) ||
+              hw.log().Contains("$.handling.mass", engine::LogLevel::Warning));
+  EXPECT_TRUE(hw.log().Contains("using car 1", engine::LogLevel::Warning));
+}
+
 TEST(CarTemplates, EveryCarBuildsWithWhatTheGameNeeds) {
   engine::testing::HeadlessWorld hw;
   scenes::cars::RegisterCarKind();

@@ -35,7 +35,8 @@ void LocalAnalytics::Initialize() { initialized_ = true; }
 void LocalAnalytics::NewDesignEvent(std::string_view eventId) {
   // Events are appended, not replaced: one line each, so a crash loses at most the last one.
   nlohmann::json line = {{"time", std::time(nullptr)}, {"session", session_}, {"event", eventId}};
-  std::string text = line.dump() + "\n";
+  // Replace bad UTF-8 rather than throw: a failure here must never reach the game.
+  std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   FILE* f = std::fopen(file_.c_str(), "ab");
   bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (f && std::fclose(f) != 0) ok = false;

@@ -159,7 +159,13 @@ GameObject* LoadCar(std::string_view carsPath, int carIndex, const engine::Vecto
     resource = engine::Resources::Load(path);
   }
   if (!resource) return nullptr;
-  return engine::Instantiate(*resource, position, rotation);
+  GameObject* car = engine::Instantiate(*resource, position, rotation);
+  if (!car && carIndex != 0) {
+    // A template that exists but does not build (its error is logged) is no reason to have no car.
+    engine::Log::Warningf("Car {} could not be built from \"{}\"; using car 1", carIndex, path);
+    if (auto first = engine::Resources::Load(CarPath(carsPath, 0))) car = engine::Instantiate(*first, position, rotation);
+  }
+  return car;
 }
 
 }  // namespace scenes::cars

@@ -63,6 +63,7 @@ HeadlessWorld::~HeadlessWorld() { world_.reset(); }
 void HeadlessWorld::Create() {
   World::Config config;
   config.dataDir = dataDir_;
+  config.assetsDir = options_.assetsDir;
   config.seed = options_.seed;
   auto clock = std::make_unique<FixedStepClock>(options_.frameStep);
   auto input = std::make_unique<ScriptedInput>();

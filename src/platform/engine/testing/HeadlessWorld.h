@@ -45,7 +45,8 @@ class HeadlessWorld {
   struct Options {
     double frameStep = 1.0 / 60.0;
     uint64_t seed = 1;
-    std::filesystem::path dataDir;  // a fresh temporary one when empty
+    std::filesystem::path dataDir;    // a fresh temporary one when empty
+    std::filesystem::path assetsDir;  // the source tree's assets/ when empty
   };
   HeadlessWorld();
   explicit HeadlessWorld(Options options);
