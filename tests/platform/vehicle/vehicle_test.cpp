@@ -128,8 +128,8 @@ TEST_F(CarTest, NoSteerDrivesStraightFromAnyStart) {
     Vector3 at;
     double frameStep;
   };
-  const Case cases[] = {{0, {0, 0.3f, 0}, 1.0 / 60.0},       {0, {0, 0.3f, 0}, 0.02},
-                        {37, {0, 0.3f, 0}, 1.0 / 60.0},      {90, {0, 0.3f, 0}, 1.0 / 30.0},
+  const Case cases[] = {{0, {0, 0.3f, 0}, 1.0 / 60.0},        {0, {0, 0.3f, 0}, 0.02},
+                        {37, {0, 0.3f, 0}, 1.0 / 60.0},       {90, {0, 0.3f, 0}, 1.0 / 30.0},
                         {-123, {120, 0.3f, -80}, 1.0 / 60.0}, {15, {-300, 0.3f, 250}, 1.0 / 120.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "yaw " << c.yaw << " at " << c.at.x << "," << c.at.z);
@@ -198,7 +198,8 @@ TEST_F(CarTest, SameStepsAtAnyFrameRateEndBitIdentical) {
     bool handBrake;
   };
   // Each command starts on a frame of every rate below and between two physics steps.
-  const Command drive[] = {{1.0, 1, 0, false}, {0.4, 1, 1, false}, {0.6, 1, 0, false}, {2.4, -1, 0, false}, {0.3, 0, 0, true}};
+  const Command drive[] = {
+      {1.0, 1, 0, false}, {0.4, 1, 1, false}, {0.6, 1, 0, false}, {2.4, -1, 0, false}, {0.3, 0, 0, true}};
   auto run = [&](double fps) {
     engine::testing::HeadlessWorld local({.frameStep = 1.0 / fps});
     World& w = local.world();
