@@ -233,38 +233,48 @@ TEST_F(DrivingTest, ArrowKeysSteerTheWheelSchemeToFullLockAtMost) {
   EXPECT_FLOAT_EQ(car()->steerInput(), -1.0f);
 }
 
-// The same drive (forward with a turn, then reverse with its push) at two frame rates ends
-// within a few centimetres. Each command falls on a frame of both rates and between two physics
-// steps (0.02 s apart), so both runs hand it to the same step. What is left comes from the
-// turn ramp's frame-sized steps and the vehicle package.
+// The same drive (forward, optionally with a turn, then reverse with its push) at two frame rates
+// ends in the same place. Each command falls on a frame of both rates, but the input system hands
+// it to the car in the next frame's Update, after that frame's physics steps: at 30 fps two steps
+// run on the old inputs, at 120 fps one. So the whole drive runs one step later at 30 fps, which
+// changes nothing once the car has come to rest. What is left comes from the turn ramp and the
+// reverse push, both stepped per frame; the car itself follows its inputs per physics step.
 TEST_F(DrivingTest, SameDriveAtThirtyAndOneTwentyFramesPerSecond) {
-  auto drive = [&](double fps) {
-    Open({}, 1.0 / fps);
-    double t = 31.0 / 30.0;
-    auto until = [&](double seconds) {
-      t += seconds;
-      while (hw->world().time().time < t - 1e-6) hw->Step();
-    };
-    until(0.0);
-    const Vector3 start = rig.car->transform().position();
-    rig.input->Throttle();
-    until(1.0);
-    rig.input->TurnRightPointerDown();
-    until(0.4);
-    rig.input->TurnRightPointerUp();
-    until(0.6);
-    // Reverse with the throttle held: it brakes the car, then drives it backwards.
-    rig.input->ToggleReversing();
-    rig.input->Throttle();
-    until(2.4);
-    rig.input->ThrottleRelease();
-    rig.input->Brake(true);
-    until(0.3);
-    return rig.car->transform().position() - start;
+  struct Case {
+    bool turnAndPush;
+    float within;  // metres
   };
-  const Vector3 slow = drive(30), fast = drive(120);
-  EXPECT_GT(glm::length(slow), 2.0f) << "the drive went somewhere";
-  EXPECT_LT(glm::length(slow - fast), 0.05f) << slow.x << "," << slow.z << " vs " << fast.x << "," << fast.z;
+  for (const Case& c : {Case{false, 1e-4f}, Case{true, 0.03f}}) {
+    SCOPED_TRACE(c.turnAndPush);
+    auto drive = [&](double fps) {
+      Open({.publishCar = c.turnAndPush}, 1.0 / fps);  // the reverse push needs the published car
+      double t = 31.0 / 30.0;
+      auto until = [&](double seconds) {
+        t += seconds;
+        while (hw->world().time().time < t - 1e-6) hw->Step();
+      };
+      until(0.0);
+      const Vector3 start = rig.car->transform().position();
+      rig.input->Throttle();
+      until(1.0);
+      if (c.turnAndPush) rig.input->TurnRightPointerDown();
+      until(0.4);
+      rig.input->TurnRightPointerUp();
+      until(0.6);
+      // Reverse with the throttle held: it brakes the car, then drives it backwards.
+      rig.input->ToggleReversing();
+      rig.input->Throttle();
+      until(2.4);
+      rig.input->ThrottleRelease();
+      rig.input->Brake(true);
+      until(1.8);
+      EXPECT_LT(car()->speed(), 0.01f) << "stopped";
+      return rig.car->transform().position() - start;
+    };
+    const Vector3 slow = drive(30), fast = drive(120);
+    EXPECT_GT(glm::length(slow), 1.0f) << "the drive went somewhere";
+    EXPECT_LT(glm::length(slow - fast), c.within) << slow.x << "," << slow.z << " vs " << fast.x << "," << fast.z;
+  }
 }
 
 TEST_F(DrivingTest, NoCarMeansNoMovesAndTheToggleChangesOnlyTheFields) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -387,6 +388,37 @@ TEST_F(PhysicsTest, RayCastsHonourDistanceLayerMaskAndTriggers) {
     EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.expected;
     EXPECT_NEAR(hit.point.z, c.distance, 1e-3f);
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+  }
+}
+
+// Wheels stand on ray casts: a ground slab must give the exact height and an upright normal
+// wherever the ray lands, however large the slab (level grounds are hundreds of metres).
+TEST_F(PhysicsTest, RayCastsOnLargeSlabsAreExact) {
+  struct Case {
+    float size;
+    float tilt;  // degrees about X
+  };
+  for (const Case& c : {Case{20, 0}, Case{400, 0}, Case{2000, 0}, Case{400, 5}}) {
+    SCOPED_TRACE(::testing::Message() << c.size << " m, " << c.tilt << " deg");
+    engine::testing::HeadlessWorld local;
+    World& w = local.world();
+    const Quaternion tilt = Euler(-c.tilt, 0, 0);
+    GameObject* g = w.CreateGameObject("Ground");
+    g->transform().SetPositionAndRotation(tilt * Vector3(0, -0.5f, 0), tilt);
+    g->AddComponent<BoxCollider>()->size = {c.size, 1, c.size};
+    local.Step();
+    const Vector3 up = tilt * Vector3(0, 1, 0);
+    const float reach = std::min(0.4f * c.size, 150.0f);
+    for (int i = 0; i < 400; ++i) {
+      // Points spread over the slab, a wheel's height above it.
+      const Vector3 o(reach * std::sin(i * 0.37f), 0.0f, reach * std::cos(i * 0.23f));
+      const float surface = -glm::dot(up, o) / up.y;  // the slab's top below o
+      const Vector3 from(o.x, surface + 0.3f + 0.001f * static_cast<float>(i % 50), o.z);
+      RaycastHit hit;
+      ASSERT_TRUE(Physics::Raycast(from, {0, -1, 0}, hit, 0.5f)) << "ray " << i;
+      EXPECT_NEAR(hit.distance, from.y - surface, 2e-4f) << "ray " << i;
+      EXPECT_LT(glm::length(hit.normal - up), 1e-5f) << "ray " << i;
+    }
   }
 }
 

@@ -115,10 +115,117 @@ TEST_F(CarTest, FullThrottleReachesAPlausibleSpeedBelowTopSpeed) {
   EXPECT_GT(fastest, 0.9f * car->topSpeed());
   EXPECT_LE(fastest, car->topSpeed());
   EXPECT_GT(car->transform().position().z, z0 + 100.0f) << "it went forwards";
-  // Straight within two degrees: the raycast vehicle drifts a little with no steer, and how
-  // much depends on the exact start, but a player never drives 200 m without steering.
   const float dz = car->transform().position().z - z0;
-  EXPECT_LT(std::fabs(car->transform().position().x) / dz, std::tan(2.0f * engine::Mathf::Deg2Rad)) << "and straight";
+  EXPECT_LT(std::fabs(car->transform().position().x) / dz, std::tan(0.3f * engine::Mathf::Deg2Rad)) << "and straight";
+  EXPECT_LT(std::fabs(Yaw(car)), 0.3f);
+}
+
+// A symmetric car on flat ground with no steer keeps its heading, whichever way it faces, wherever
+// it starts on a large ground slab and at any frame rate.
+TEST_F(CarTest, NoSteerDrivesStraightFromAnyStart) {
+  struct Case {
+    float yaw;
+    Vector3 at;
+    double frameStep;
+  };
+  const Case cases[] = {{0, {0, 0.3f, 0}, 1.0 / 60.0},        {0, {0, 0.3f, 0}, 0.02},
+                        {37, {0, 0.3f, 0}, 1.0 / 60.0},       {90, {0, 0.3f, 0}, 1.0 / 30.0},
+                        {-123, {120, 0.3f, -80}, 1.0 / 60.0}, {15, {-300, 0.3f, 250}, 1.0 / 120.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "yaw " << c.yaw << " at " << c.at.x << "," << c.at.z);
+    engine::testing::HeadlessWorld local({.frameStep = c.frameStep});
+    World& w = local.world();
+    GameObject* g = w.CreateGameObject("Ground");
+    g->transform().SetPosition({0, -0.5f, 0});
+    g->AddComponent<BoxCollider>()->size = {2000, 1, 2000};
+    vehicle::CarLayout layout;
+    layout.position = c.at;
+    layout.yaw = c.yaw;
+    auto* car = vehicle::CreateCar(w, layout)->GetComponent<CarController>();
+    local.StepSeconds(1.0);  // drop onto the road and settle
+    const Vector3 start = car->transform().position();
+    const float startYaw = Yaw(car);
+    EXPECT_NEAR(Mathf::DeltaAngle(c.yaw, startYaw), 0.0f, 0.01f) << "the drop turns nothing";
+    float widest = 0.0f, turned = 0.0f;
+    while (local.world().time().time < 16.0) {
+      car->Move(1, 0, false);
+      local.Step();
+      const Vector3 d = car->transform().position() - start;
+      const Vector3 heading = Euler(0, startYaw, 0) * Vector3(0, 0, 1);
+      widest = std::max(widest, std::fabs(glm::dot(d, glm::cross(Vector3(0, 1, 0), heading))));
+      turned = std::max(turned, std::fabs(Mathf::DeltaAngle(startYaw, Yaw(car))));
+    }
+    EXPECT_GT(glm::length(car->transform().position() - start), 180.0f);
+    EXPECT_LT(turned, 0.1f) << "degrees off the start heading";
+    EXPECT_LT(widest, 0.05f) << "metres off the line";
+  }
+}
+
+// Steering left is steering right in a mirror: the two paths are each other's reflection.
+TEST_F(CarTest, LeftAndRightSteerDriveMirroredPaths) {
+  auto drive = [](float side) {
+    engine::testing::HeadlessWorld local;
+    World& w = local.world();
+    GameObject* g = w.CreateGameObject("Ground");
+    g->transform().SetPosition({0, -0.5f, 0});
+    g->AddComponent<BoxCollider>()->size = {400, 1, 400};
+    vehicle::CarLayout layout;
+    layout.position = {0, 0.3f, 0};
+    auto* car = vehicle::CreateCar(w, layout)->GetComponent<CarController>();
+    local.Step(60);
+    // A gentle bend, full lock, a turn back, then braking backwards.
+    for (int i = 0; i < 600; ++i) {
+      const float steer = i < 300 ? 0.3f : i < 450 ? 1.0f : -0.5f;
+      car->Move(i < 500 ? 1.0f : -1.0f, side * steer, false);
+      local.Step();
+    }
+    return std::pair(car->transform().position(), Yaw(car));
+  };
+  const auto [right, rightYaw] = drive(1.0f);
+  const auto [left, leftYaw] = drive(-1.0f);
+  EXPECT_GT(right.x, 10.0f) << "the drive went well to the right";
+  EXPECT_NEAR(left.x, -right.x, 0.005f);
+  EXPECT_NEAR(left.z, right.z, 0.005f);
+  EXPECT_NEAR(leftYaw, -rightYaw, 0.05f);
+}
+
+// The car reads its inputs once per physics step: the same inputs on the same steps end in the
+// very same place at any frame rate.
+TEST_F(CarTest, SameStepsAtAnyFrameRateEndBitIdentical) {
+  struct Command {
+    double seconds;
+    float motor, steer;
+    bool handBrake;
+  };
+  // Each command starts on a frame of every rate below and between two physics steps.
+  const Command drive[] = {
+      {1.0, 1, 0, false}, {0.4, 1, 1, false}, {0.6, 1, 0, false}, {2.4, -1, 0, false}, {0.3, 0, 0, true}};
+  auto run = [&](double fps) {
+    engine::testing::HeadlessWorld local({.frameStep = 1.0 / fps});
+    World& w = local.world();
+    GameObject* g = w.CreateGameObject("Ground");
+    g->transform().SetPosition({0, -0.5f, 0});
+    g->AddComponent<BoxCollider>()->size = {400, 1, 400};
+    vehicle::CarLayout layout;
+    layout.position = {0, 0.3f, 0};
+    auto* car = vehicle::CreateCar(w, layout)->GetComponent<CarController>();
+    double until = 31.0 / 30.0;
+    for (const Command& c : drive) {
+      while (w.time().time < until - 1e-6) local.Step();
+      until += c.seconds;
+      car->Move(c.motor, c.steer, c.handBrake);
+    }
+    while (w.time().time < until - 1e-6) local.Step();
+    return std::pair(car->transform().position(), car->transform().rotation());
+  };
+  const auto slow = run(30);
+  EXPECT_GT(glm::length(slow.first), 0.5f) << "the drive went somewhere";
+  for (double fps : {60.0, 120.0}) {
+    SCOPED_TRACE(fps);
+    const auto fast = run(fps);
+    EXPECT_EQ(fast.first, slow.first);
+    EXPECT_EQ(fast.second, slow.second);
+  }
 }
 
 TEST_F(CarTest, SteeringSignPicksTheSide) {

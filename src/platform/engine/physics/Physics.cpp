@@ -716,6 +716,11 @@ void PhysicsWorld::DeliverEvents() {
 // Ray casts
 
 namespace {
+// Bullet casts rays at convex shapes by an iterative search whose error grows with the shape:
+// on a 400 m ground slab a ray can land 4 cm off, on a 2 km one it can miss, and the normal
+// tilts by a few 1e-4. Wheels resting on such a slab then bounce on noise and the car wanders
+// off its line. Boxes are the large shapes of a level, so they are cut exactly instead (slabs
+// in the box's frame); everything else goes through Bullet.
 struct LayerRayCallback final : btCollisionWorld::ClosestRayResultCallback {
   LayerRayCallback(const btVector3& from, const btVector3& to, int mask, bool triggers,
                    const btCollisionObject* exclude)
@@ -727,16 +732,66 @@ struct LayerRayCallback final : btCollisionWorld::ClosestRayResultCallback {
     if (!b || !b->solid) return false;
     if (b->trigger && !hitTriggers) return false;
     int layer = b->object->layer();
-    return layer >= 0 && layer < 32 && (layerMask & (1 << layer)) != 0;
+    if (layer < 0 || layer >= 32 || (layerMask & (1 << layer)) == 0) return false;
+    if (obj->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE && !StartsInside(*obj)) {
+      boxes.push_back(obj);
+      return false;
+    }
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }
+  // A ray starting inside a box is left to Bullet, which has its own answer for that.
+  bool StartsInside(const btCollisionObject& obj) const {
+    const auto* box = static_cast<const btBoxShape*>(obj.getCollisionShape());
+    const btVector3 a = obj.getWorldTransform().invXform(m_rayFromWorld);
+    const btVector3 half = box->getHalfExtentsWithMargin();
+    return std::fabs(a.x()) <= half.x() && std::fabs(a.y()) <= half.y() && std::fabs(a.z()) <= half.z();
+  }
+  // Cuts the ray with the boxes set aside, keeping the closest of those and Bullet's own hit.
+  void CutBoxes() {
+    for (const btCollisionObject* obj : boxes) {
+      const auto* box = static_cast<const btBoxShape*>(obj->getCollisionShape());
+      const btTransform& pose = obj->getWorldTransform();
+      const btVector3 a = pose.invXform(m_rayFromWorld);
+      const btVector3 d = pose.invXform(m_rayToWorld) - a;
+      const btVector3 half = box->getHalfExtentsWithMargin();
+      btScalar enter = 0, leave = 1;
+      int axis = -1;
+      btScalar side = 0;
+      bool miss = false;
+      for (int i = 0; i < 3 && !miss; ++i) {
+        if (std::fabs(d[i]) < btScalar(1e-12)) {
+          miss = std::fabs(a[i]) > half[i];
+          continue;
+        }
+        btScalar near = (-half[i] - a[i]) / d[i], far = (half[i] - a[i]) / d[i];
+        if (near > far) std::swap(near, far);
+        if (near > enter) {
+          enter = near;
+          axis = i;
+          side = d[i] > 0 ? btScalar(-1) : btScalar(1);
+        }
+        leave = std::min(leave, far);
+        miss = enter > leave;
+      }
+      if (miss || axis < 0 || !(enter < m_closestHitFraction)) continue;
+      btVector3 local(0, 0, 0);
+      local[axis] = side;
+      m_closestHitFraction = enter;
+      m_collisionObject = obj;
+      m_hitNormalWorld = pose.getBasis() * local;
+      m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, enter);
+      part = 0;
+    }
+  }
   int layerMask;
   bool hitTriggers;
   const btCollisionObject* excluded;
   int part = 0;
+  mutable std::vector<const btCollisionObject*> boxes;
 };
 }  // namespace
 
@@ -750,6 +805,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
   btVector3 to = ToBt(origin + direction / len * dist);
   LayerRayCallback cb(from, to, layerMask, hitTriggers, nullptr);
   dynamics_->rayTest(from, to, cb);
+  cb.CutBoxes();
   if (!cb.hasHit()) return false;
   auto* b = static_cast<const BodyState*>(cb.m_collisionObject->getUserPointer());
   hit.point = FromBt(cb.m_hitPointWorld);
@@ -765,6 +821,7 @@ const btRigidBody* PhysicsWorld::CastSolidRay(const btVector3& from, const btVec
                                               btScalar& fraction) {
   LayerRayCallback cb(from, to, Layers::AllLayers, false, exclude);
   dynamics_->rayTest(from, to, cb);
+  cb.CutBoxes();
   if (!cb.hasHit()) return nullptr;
   point = cb.m_hitPointWorld;
   normal = cb.m_hitNormalWorld.normalized();
