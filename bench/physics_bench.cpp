@@ -29,6 +29,25 @@ Vector3 ObstaclePosition(int i) {
   return {radius * std::cos(a), 0.5f, radius * std::sin(a)};
 }
 
+// Trigger spokes from near the middle out past the car's circle: the car crosses each one every
+// lap, so contact pairs and enter/exit events are part of every measured step.
+constexpr int kSpokes = 12;
+constexpr float kSpokeInner = 2.0f, kSpokeOuter = 20.0f;
+Vector3 SpokeCentre(int i) {
+  const float a = 2.0f * Mathf::PI * static_cast<float>(i) / kSpokes;
+  const float r = 0.5f * (kSpokeInner + kSpokeOuter);
+  return {r * std::cos(a), 1.0f, r * std::sin(a)};
+}
+float SpokeYawDegrees(int i) { return 90.0f - 360.0f * static_cast<float>(i) / kSpokes; }  // long side radial
+const Vector3 kSpokeSize{0.4f, 2.0f, kSpokeOuter - kSpokeInner};
+
+class EventCounter : public Component {
+ public:
+  void OnTriggerEnter(Collider&) override { ++events; }
+  void OnTriggerExit(Collider&) override { ++events; }
+  int events = 0;
+};
+
 // Steady circling: the same inputs in both benchmarks.
 constexpr float kMotor = 0.6f;
 constexpr float kSteer = 0.5f;
@@ -47,6 +66,15 @@ void BM_PhysicsStep(benchmark::State& state) {
       cone->transform().SetLocalPosition(ObstaclePosition(i));
       cone->AddComponent<BoxCollider>()->size = {0.6f, 1.0f, 0.6f};
     }
+    for (int i = 0; i < kSpokes; ++i) {
+      GameObject* spoke = world.CreateGameObject("Spoke", &level->transform());
+      spoke->transform().SetLocalPosition(SpokeCentre(i));
+      spoke->transform().SetLocalEulerAngles({0, SpokeYawDegrees(i), 0});
+      auto* box = spoke->AddComponent<BoxCollider>();
+      box->size = kSpokeSize;
+      box->isTrigger = true;
+      spoke->AddComponent<EventCounter>();
+    }
   }
   vehicle::CarLayout layout;
   layout.position = {0, 0.3f, 0};
@@ -54,6 +82,13 @@ void BM_PhysicsStep(benchmark::State& state) {
   car->Move(kMotor, kSteer, false);
   hw.StepSeconds(3.0);  // built, settled and circling
   auto& physics = physics_detail::PhysicsWorld::Of(world);
+  auto counters = world.FindObjectsOfType<EventCounter>();
+  auto eventsSoFar = [&] {
+    int n = 0;
+    for (auto* c : counters) n += c->events;
+    return n;
+  };
+  const int before = eventsSoFar();
   world.time().inFixedStep = true;
   for (auto _ : state) {
     car->FixedUpdate();
@@ -61,6 +96,8 @@ void BM_PhysicsStep(benchmark::State& state) {
   }
   world.time().inFixedStep = false;
   state.counters["speed_kmh"] = car->speed();
+  state.counters["events_per_1000_steps"] =
+      1000.0 * (eventsSoFar() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
 
@@ -113,6 +150,20 @@ void BM_RawBulletStep(benchmark::State& state) {
   addStatic(shapes.back().get(), btVector3(0, -0.5f, 0));
   shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.3f, 0.5f, 0.3f)));
   for (int i = 0; i < kObstacles; ++i) addStatic(shapes.back().get(), physics_detail::ToBt(ObstaclePosition(i)));
+  // The same trigger spokes: objects without contact response, whose pairs Bullet finds too.
+  shapes.push_back(std::make_unique<btBoxShape>(physics_detail::ToBt(kSpokeSize * 0.5f)));
+  std::vector<std::unique_ptr<btCollisionObject>> spokes;
+  for (int i = 0; i < kSpokes; ++i) {
+    auto spoke = std::make_unique<btCollisionObject>();
+    spoke->setCollisionShape(shapes.back().get());
+    btTransform t = btTransform::getIdentity();
+    t.setOrigin(physics_detail::ToBt(SpokeCentre(i)));
+    t.setRotation(btQuaternion(btVector3(0, 1, 0), SpokeYawDegrees(i) * Mathf::Deg2Rad));
+    spoke->setWorldTransform(t);
+    spoke->setCollisionFlags(spoke->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    dynamics.addCollisionObject(spoke.get(), physics_detail::kTrigger, physics_detail::kDynamic);
+    spokes.push_back(std::move(spoke));
+  }
 
   // The same car: box body on a compound, centre of mass lowered, four raycast wheels.
   const vehicle::CarSettings s;
@@ -162,6 +213,7 @@ void BM_RawBulletStep(benchmark::State& state) {
   dynamics.removeAction(&car);
   dynamics.removeRigidBody(&chassis);
   for (auto& b : bodies) dynamics.removeRigidBody(b.get());
+  for (auto& o : spokes) dynamics.removeCollisionObject(o.get());
 }
 // 0: Bullet's stock ray caster; 1: the chassis skipped, as our layer does.
 BENCHMARK(BM_RawBulletStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
