@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "support/Gl.h"
 #include "support/StbImage.h"
@@ -37,6 +38,31 @@ TEST(AppWindow, ScreenshotOfTheDefaultSceneHasTheWindowSizeAndVariedContent) {
   };
   EXPECT_NE(row(2), row(h - 3));
   EXPECT_GT(data[2], data[0]) << "blue sky in the top-left corner";
+  stbi_image_free(data);
+}
+
+// The command a developer runs: the game itself in a real X window under Xvfb.
+TEST(AppWindow, TheGameUnderXvfbWritesAFullSizeScreenshotWithVariedContent) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) SKIP_OR_FAIL_WITHOUT_GL("xvfb-run is not installed");
+  engine::testing::TempDir dir;
+  const std::string shot = (dir.path() / "shot.png").string();
+  const std::string cmd = std::string("env SDL_VIDEODRIVER=x11 xvfb-run -a -s \"-screen 0 1280x720x24\" ") +
+                          PARKING_BINARY + " --frames 90 --window 1280x720 --screenshot " + shot + " --data-dir " +
+                          (dir.path() / "data").string() + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* data = stbi_load(shot.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+  // Many distinct colours in a coarse grid: sky, grass, the lot, the car and the controls.
+  std::set<int> colours;
+  for (int y = 0; y < h; y += 40)
+    for (int x = 0; x < w; x += 40) {
+      const stbi_uc* p = data + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+      colours.insert((p[0] / 16) + (p[1] / 16) * 16 + (p[2] / 16) * 256);
+    }
+  EXPECT_GE(colours.size(), 12u);
   stbi_image_free(data);
 }
 
