@@ -101,6 +101,10 @@ TEST_F(TestDriveScenario, ReplayOfAShortDriveEndsInTheBay) {
     end = Car(hw)->transform().position();
   }
   EXPECT_EQ(ends[0], ends[1]) << "the replay is exact";
+  // Where the car stopped when the replay's end was last checked: a change to the physics or to
+  // the controls that moves it shows here (re-record the drive if the change is meant).
+  const engine::Vector3 kRecordedEnd{4.180338f, -0.013579f, 9.646139f};
+  EXPECT_LT(glm::length(ends[0] - kRecordedEnd), 1e-3f) << "the same end state as recorded";
 }
 
 TEST_F(TestDriveScenario, ButtonSchemeSteersAndIsSaved) {
@@ -123,6 +127,40 @@ TEST_F(TestDriveScenario, ButtonSchemeSteersAndIsSaved) {
   Open();
   EXPECT_TRUE(FindWidget(hw, "TurnLeft"));
   EXPECT_FALSE(FindWidget(hw, "SteeringWheel"));
+}
+
+// The turn buttons, pressed and released by fingers on the screen: the steering the car gets
+// ramps at 5 a second, follows the newest button at once, and snaps to 0 on release.
+TEST_F(TestDriveScenario, TurnButtonsRampSwitchAndSnapByTouch) {
+  Driver d(hw);
+  ASSERT_TRUE(d.Tap("SchemeButton"));
+  auto right = FindWidget(hw, "TurnRight");
+  auto left = FindWidget(hw, "TurnLeft");
+  ASSERT_TRUE(right && left);
+  const float perFrame = 5.0f / 60.0f;
+
+  hw.input().TouchDown(drivetest::kWheelFinger, right->centre());
+  hw.Step(6);  // 0.1 s
+  EXPECT_NEAR(Car(hw)->steerInput(), 0.5f, perFrame + 1e-4f);
+  hw.Step(12);
+  EXPECT_FLOAT_EQ(Car(hw)->steerInput(), 1.0f) << "full lock after 0.2 s";
+
+  // Left pressed while right is still held: left wins at once and the ramp turns round (the
+  // unclamped ramp may sit one step past full lock, so the car sees the turn a frame later).
+  auto* input = hw.world().FindObjectOfType<driving::InputSystem>();
+  hw.input().TouchDown(drivetest::kTapFinger, left->centre());
+  hw.Step();
+  EXPECT_TRUE(input->left);
+  EXPECT_FALSE(input->right);
+  hw.Step(6);
+  EXPECT_NEAR(Car(hw)->steerInput(), 1.0f + perFrame - 7 * perFrame, perFrame + 1e-4f);
+  hw.input().TouchUp(drivetest::kWheelFinger, right->centre());  // letting go of right changes nothing
+  hw.Step(30);
+  EXPECT_FLOAT_EQ(Car(hw)->steerInput(), -1.0f);
+
+  hw.input().TouchUp(drivetest::kTapFinger, left->centre());
+  hw.Step();
+  EXPECT_EQ(Car(hw)->steerInput(), 0.0f) << "released: straight in the next update";
 }
 
 TEST_F(TestDriveScenario, ReverseAndHorn) {
