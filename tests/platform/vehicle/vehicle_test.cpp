@@ -12,6 +12,21 @@
 
 namespace {
 
+// A flat 400 m ground slab, its top at y = 0.
+void FlatGround(engine::World& w) {
+  engine::GameObject* g = w.CreateGameObject("Ground");
+  g->transform().SetPosition({0, -0.5f, 0});
+  g->AddComponent<engine::BoxCollider>()->size = {400, 1, 400};
+}
+
+// The default car dropped onto a fresh flat ground in `w`.
+vehicle::CarController* CarOnFlatGround(engine::World& w) {
+  FlatGround(w);
+  vehicle::CarLayout layout;
+  layout.position = {0, 0.3f, 0};
+  return vehicle::CreateCar(w, layout)->GetComponent<vehicle::CarController>();
+}
+
 using namespace engine;
 using vehicle::CarController;
 
@@ -165,13 +180,7 @@ TEST_F(CarTest, NoSteerDrivesStraightFromAnyStart) {
 TEST_F(CarTest, LeftAndRightSteerDriveMirroredPaths) {
   auto drive = [](float side) {
     engine::testing::HeadlessWorld local;
-    World& w = local.world();
-    GameObject* g = w.CreateGameObject("Ground");
-    g->transform().SetPosition({0, -0.5f, 0});
-    g->AddComponent<BoxCollider>()->size = {400, 1, 400};
-    vehicle::CarLayout layout;
-    layout.position = {0, 0.3f, 0};
-    auto* car = vehicle::CreateCar(w, layout)->GetComponent<CarController>();
+    CarController* car = CarOnFlatGround(local.world());
     local.Step(60);
     // A gentle bend, full lock, a turn back, then braking backwards.
     for (int i = 0; i < 600; ++i) {
@@ -202,20 +211,14 @@ TEST_F(CarTest, SameStepsAtAnyFrameRateEndBitIdentical) {
       {1.0, 1, 0, false}, {0.4, 1, 1, false}, {0.6, 1, 0, false}, {2.4, -1, 0, false}, {0.3, 0, 0, true}};
   auto run = [&](double fps) {
     engine::testing::HeadlessWorld local({.frameStep = 1.0 / fps});
-    World& w = local.world();
-    GameObject* g = w.CreateGameObject("Ground");
-    g->transform().SetPosition({0, -0.5f, 0});
-    g->AddComponent<BoxCollider>()->size = {400, 1, 400};
-    vehicle::CarLayout layout;
-    layout.position = {0, 0.3f, 0};
-    auto* car = vehicle::CreateCar(w, layout)->GetComponent<CarController>();
+    CarController* car = CarOnFlatGround(local.world());
     double until = 31.0 / 30.0;
     for (const Command& c : drive) {
-      while (w.time().time < until - 1e-6) local.Step();
+      while (local.world().time().time < until - 1e-6) local.Step();
       until += c.seconds;
       car->Move(c.motor, c.steer, c.handBrake);
     }
-    while (w.time().time < until - 1e-6) local.Step();
+    while (local.world().time().time < until - 1e-6) local.Step();
     return std::pair(car->transform().position(), car->transform().rotation());
   };
   const auto slow = run(30);
@@ -236,13 +239,7 @@ TEST_F(CarTest, SteeringSignPicksTheSide) {
   for (const Case& c : {Case{1.0f, 1.0f}, Case{-1.0f, -1.0f}, Case{0.5f, 1.0f}}) {
     SCOPED_TRACE(c.steer);
     engine::testing::HeadlessWorld local;
-    World& w = local.world();
-    GameObject* g = w.CreateGameObject("Ground");
-    g->transform().SetPosition({0, -0.5f, 0});
-    g->AddComponent<BoxCollider>()->size = {400, 1, 400};
-    vehicle::CarLayout layout;
-    layout.position = {0, 0.3f, 0};
-    auto* car = vehicle::CreateCar(w, layout)->GetComponent<CarController>();
+    CarController* car = CarOnFlatGround(local.world());
     for (int i = 0; i < 60; ++i) {
       car->Move(1, 0, false);
       local.Step();
@@ -287,13 +284,7 @@ TEST_F(CarTest, BrakingStopsTheCarWithinAShortDistance) {
   for (const Case& c : {Case{"hand brake", 0.0f, true}, Case{"brake pedal", -1.0f, false}}) {
     SCOPED_TRACE(c.name);
     engine::testing::HeadlessWorld local;
-    World& w = local.world();
-    GameObject* g = w.CreateGameObject("Ground");
-    g->transform().SetPosition({0, -0.5f, 0});
-    g->AddComponent<BoxCollider>()->size = {400, 1, 400};
-    vehicle::CarLayout layout;
-    layout.position = {0, 0.3f, 0};
-    auto* car = vehicle::CreateCar(w, layout)->GetComponent<CarController>();
+    CarController* car = CarOnFlatGround(local.world());
     while (car->speed() < 30.0f && local.world().time().time < 20.0) {
       car->Move(1, 0, false);
       local.Step();
@@ -436,9 +427,7 @@ TEST_F(CarTest, TwinRunsWithTheSameInputsEndBitIdentical) {
   auto run = [] {
     engine::testing::HeadlessWorld local;
     World& w = local.world();
-    GameObject* g = w.CreateGameObject("Ground");
-    g->transform().SetPosition({0, -0.5f, 0});
-    g->AddComponent<BoxCollider>()->size = {400, 1, 400};
+    FlatGround(w);
     for (int i = 0; i < 20; ++i) {  // cones in the way
       GameObject* cone = w.CreateGameObject("Cone");
       cone->transform().SetPosition({-2.0f + 0.4f * static_cast<float>(i % 10), 0.4f, 8.0f + 2.0f * (i / 10)});
