@@ -107,13 +107,9 @@ GameObject* Instantiate(const Resource& resource, Transform* parent) {
 
 GameObject* Instantiate(const Resource& resource, const Vector3& position, const Quaternion& rotation,
                         Transform* parent) {
-  const Instantiator* make = Resources::FindKind(resource.kind);
-  if (!make) {
-    Log::Errorf("{}: no builder for kind \"{}\"", resource.file.string(), resource.kind);
-    return nullptr;
-  }
+  // The pose is set inside the same build scope, before any Awake sees the object.
   World::BuildScope scope(World::Current());
-  GameObject* root = (*make)(resource, parent);
+  GameObject* root = Instantiate(resource, parent);
   if (root) root->transform().SetPositionAndRotation(position, rotation);
   return root;
 }

@@ -479,29 +479,22 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-// Bounds of a screen rect in the local space of a transform.
-Rect ScreenRectToLocal(const Rect& r, const glm::mat3& toScreen) {
-  glm::mat3 inv = glm::inverse(toScreen);
+// Axis-aligned bounds of a rect's four corners carried through `m`.
+Rect TransformedBounds(const Rect& r, const glm::mat3& m) {
   Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
   for (Vector2 c : {Vector2{r.x, r.y}, Vector2{r.x + r.width, r.y}, Vector2{r.x, r.y + r.height},
                     Vector2{r.x + r.width, r.y + r.height}}) {
-    glm::vec3 l = inv * glm::vec3(c, 1.0f);
-    lo = glm::min(lo, Vector2{l.x, l.y});
-    hi = glm::max(hi, Vector2{l.x, l.y});
+    glm::vec3 p = m * glm::vec3(c, 1.0f);
+    lo = glm::min(lo, Vector2{p.x, p.y});
+    hi = glm::max(hi, Vector2{p.x, p.y});
   }
   return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
-Rect ScreenBounds(const Rect& r, const glm::mat3& toScreen) {
-  Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
-  for (Vector2 c : {Vector2{r.x, r.y}, Vector2{r.x + r.width, r.y}, Vector2{r.x, r.y + r.height},
-                    Vector2{r.x + r.width, r.y + r.height}}) {
-    glm::vec3 s = toScreen * glm::vec3(c, 1.0f);
-    lo = glm::min(lo, Vector2{s.x, s.y});
-    hi = glm::max(hi, Vector2{s.x, s.y});
-  }
-  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-}
+// Bounds of a screen rect in the local space of a transform.
+Rect ScreenRectToLocal(const Rect& r, const glm::mat3& toScreen) { return TransformedBounds(r, glm::inverse(toScreen)); }
+
+Rect ScreenBounds(const Rect& r, const glm::mat3& toScreen) { return TransformedBounds(r, toScreen); }
 
 }  // namespace
 
