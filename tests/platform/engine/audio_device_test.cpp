@@ -1,12 +1,14 @@
 // Choosing the device, and what the OpenAL device really outputs (OpenAL Soft's wave writer).
-// Each test sets OpenAL's configuration before the library first reads it, so this program
-// runs its tests one per process (as CTest does) or one at a time with --gtest_filter.
+// OpenAL Soft reads its configuration once per process, so each test runs its body in a fresh
+// copy of this program (gtest's "threadsafe" death-test style re-executes it) and the tests
+// pass in any order, also all in one process.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -18,7 +20,20 @@
 namespace engine {
 namespace {
 
-TEST(AudioDeviceChoice, FallsBackToTheNullDeviceWithOneWarning) {
+/// Runs `body` in a new process of this program; its failures fail the test.
+template <class Body>
+void InFreshProcess(Body body) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        body();
+        std::fflush(stdout);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+void FallsBackToTheNullDevice() {
   setenv("ALSOFT_DRIVERS", "no-such-output", 1);
   testing::LogCapture log;
   auto device = CreateAudioDevice();
@@ -28,7 +43,7 @@ TEST(AudioDeviceChoice, FallsBackToTheNullDeviceWithOneWarning) {
   EXPECT_TRUE(log.Contains("null audio device", LogLevel::Warning));
 }
 
-TEST(AudioDeviceChoice, WaveOutputRecordsWhatIsPlayed) {
+void WaveOutputRecordsWhatIsPlayed() {
   testing::TempDir dir;
   auto wav = dir.path() / "out.wav";
   auto conf = dir.path() / "alsoft.conf";
@@ -61,6 +76,9 @@ TEST(AudioDeviceChoice, WaveOutputRecordsWhatIsPlayed) {
   for (float s : samples) peak = std::max(peak, std::fabs(s));
   EXPECT_GT(peak, 0.1f) << "the output was silent";
 }
+
+TEST(AudioDeviceChoice, FallsBackToTheNullDeviceWithOneWarning) { InFreshProcess(FallsBackToTheNullDevice); }
+TEST(AudioDeviceChoice, WaveOutputRecordsWhatIsPlayed) { InFreshProcess(WaveOutputRecordsWhatIsPlayed); }
 
 }  // namespace
 }  // namespace engine
