@@ -5,6 +5,7 @@
 #include "scenes/DemoScene.h"
 #include "scenes/TestDrive.h"
 #include "scenes/cars/CarTemplate.h"
+#include "scenes/levels/LevelTemplate.h"
 
 namespace scenes {
 
@@ -12,6 +13,7 @@ void RegisterAll(engine::World& world, const std::string& firstScene) {
   world.RegisterScene({kBootScene, 0, [firstScene](engine::World& w) { BuildBoot(w, firstScene); }, {}});
   world.RegisterScene({kDemoScene, 99, [](engine::World& w) { BuildDemoScene(w); }, {}});
   cars::RegisterCarKind();
+  levels::RegisterLevelKind();
   world.RegisterScene({kTestDriveScene, -1, BuildTestDrive, {"Cars/Car1"}});
 }
 
