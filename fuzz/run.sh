@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the file-loader fuzzers with clang-19 (libFuzzer, AddressSanitizer, UBSan) in
 # build-fuzz/ and runs each for SECONDS (default 60) on a copy of the seed corpus.
-# Usage: fuzz/run.sh [SECONDS] [TARGET...]   targets: save_loader_fuzz profile_loader_fuzz load_game_fuzz
+# Usage: fuzz/run.sh [SECONDS] [TARGET...]   targets: save_loader_fuzz profile_loader_fuzz load_game_fuzz level_loader_fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(save_loader_fuzz profile_loader_fuzz load_game_fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(save_loader_fuzz profile_loader_fuzz load_game_fuzz level_loader_fuzz)
 PARKING_WITH_FUZZ=1 scripts/setup.sh
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -20,6 +20,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for t in "${targets[@]}"; do
   case "$t" in
     profile_loader_fuzz) seeds=fuzz/corpus/profile ;;
+    level_loader_fuzz) seeds=fuzz/corpus/level ;;
     *) seeds=fuzz/corpus/save ;;
   esac
   work="build-fuzz/corpus-$t"

@@ -3,6 +3,7 @@
 // expected.
 #include "scenes/levels/LevelTemplate.h"
 
+#include <algorithm>
 #include <set>
 
 #include "scenes/cars/TemplateReader.h"
@@ -228,7 +229,10 @@ LevelTemplate Parse(const Json& json, std::string_view file) {
       else if (shape == "plane") dec.shape = DecorShape::Plane;
       else d.At("shape").Fail("one of \"box\", \"cylinder\", \"cone\", \"plane\"");
       dec.position = d.At("position").Vec3(-kFar, kFar);
-      dec.size = d.At("size").Vec3(0.01f, 500);
+      dec.size = d.At("size").Vec3(0, 500);
+      // A plane has no height; every other shape needs all three.
+      if (std::min({dec.size.x, dec.size.z, dec.shape == DecorShape::Plane ? 1.0f : dec.size.y}) < 0.01f)
+        d.At("size").Fail(dec.shape == DecorShape::Plane ? "a width and depth of at least 0.01" : "extents of at least 0.01");
       if (d.Has("yaw")) dec.yaw = d.At("yaw").Number(-360, 360);
       dec.color = d.At("color").Colour();
       t.decor.push_back(dec);
