@@ -3,6 +3,7 @@
 #include "platform/engine/Engine.h"
 #include "scenes/Boot.h"
 #include "scenes/DemoScene.h"
+#include "scenes/ModeScenes.h"
 #include "scenes/TestDrive.h"
 #include "scenes/cars/CarTemplate.h"
 #include "scenes/levels/LevelTemplate.h"
@@ -15,6 +16,7 @@ void RegisterAll(engine::World& world, const std::string& firstScene) {
   cars::RegisterCarKind();
   levels::RegisterLevelKind();
   world.RegisterScene({kTestDriveScene, -1, BuildTestDrive, {"Cars/Car1"}});
+  RegisterModeScenes(world);
 }
 
 std::string DefaultScene() { return kTestDriveScene; }
