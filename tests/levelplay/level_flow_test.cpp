@@ -225,6 +225,36 @@ TEST_F(LevelTest, ParkingHidesTheInterfaceHoldsTheCarAndPaysASecondLater) {
   EXPECT_EQ(disk["StarterModeLevelUnlocked"], 1);
 }
 
+TEST_F(LevelTest, ASpotWithoutItsParkedEffectStillCompletesWithAWarning) {
+  Open(0, 0);
+  hw.Step();
+  engine::Transform* spot = &data()->endPoint->transform();
+  engine::DestroyImmediate(spot->GetChild(1)->gameObject());
+  engine::DestroyImmediate(spot->GetChild(1)->gameObject());  // the sign moved into slot 1: gone too
+  ASSERT_EQ(spot->childCount(), 1);
+  spot->GetChild(0)->gameObject()->GetComponent<levelplay::LevelPassedTrigger>()->OnTriggerEnter(carCollider());
+  EXPECT_TRUE(hw.log().Contains("has no parked effect", engine::LogLevel::Warning));
+  hw.StepSeconds(1.2);
+  EXPECT_TRUE(scene.completePanel->activeSelf());
+}
+
+TEST_F(LevelTest, RestartAndMainMenuActOncePerScene) {
+  Open(0, 1);
+  hw.Step();
+  hw.audio().ClearRecords();
+  scene.handler->Restart();
+  scene.handler->MainMenu();  // a tap during the fade
+  scene.handler->Restart();
+  EXPECT_EQ(Played("button"), 1);
+  hw.StepSeconds(1.5);
+  EXPECT_EQ(world.activeScene().name(), "StarterMode");
+  EXPECT_EQ(scene.manager->LevelObject->name(), "Starter 2") << "the same level again";
+  EXPECT_EQ(OnDisk()["CurrentLevel"], 1) << "nothing saved";
+  scene.handler->MainMenu();
+  hw.StepSeconds(1.5);
+  EXPECT_EQ(world.activeScene().name(), "MainMenu");
+}
+
 TEST_F(LevelTest, TheDoubleRewardPaysEachEarnedVideo) {
   Open(0, 0);
   scene.handler->LevelComplete();
