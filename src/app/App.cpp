@@ -235,6 +235,10 @@ bool App::Frame() {
 }
 
 int App::Finish() {
+  const engine::TimeState& t = world_->time();
+  if (windowed_ && t.realtimeSinceStartup > 0)
+    engine::Log::Infof("{} frames in {:.1f} s: {:.1f} a second", t.frameCount, t.realtimeSinceStartup,
+                       t.frameCount / t.realtimeSinceStartup);
   int code = 0;
   if (options_.screenshot && !world_->renderer().SaveScreenshot(*options_.screenshot)) code = 1;
   if (recorder_ && !recorder_->Close()) code = 1;
