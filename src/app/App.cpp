@@ -24,6 +24,11 @@ std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>&
   return std::filesystem::current_path() / "parking-data";
 }
 
+std::filesystem::path ResolveAssetsDir() {
+  if (const char* env = std::getenv("PARKING_ASSETS_DIR"); env && *env) return env;
+  return {};
+}
+
 namespace {
 
 engine::Backends HeadlessBackends() {
@@ -73,6 +78,7 @@ int WindowBackends(const Options& options, engine::Backends& b) {
 }  // namespace
 
 int Run(const Options& options) {
+  engine::Files::IgnoreFileSizeSignal();
   std::shared_ptr<engine::InputReplay> replay;
   if (options.replayInput) {
     std::string error;
@@ -89,7 +95,7 @@ int Run(const Options& options) {
 
   engine::World::Config config;
   config.dataDir = ResolveDataDir(options.dataDir);
-  if (const char* assets = std::getenv("PARKING_ASSETS_DIR"); assets && *assets) config.assetsDir = assets;
+  config.assetsDir = ResolveAssetsDir();
   config.seed = seed;
   config.backends = HeadlessBackends();
   if (!options.headless)
@@ -108,6 +114,8 @@ int Run(const Options& options) {
   }
 
   engine::World world(std::move(config));
+  // Unusable shipped settings: one line (logged by the world), exit 2, no save file touched.
+  if (!world.assetFailure().empty()) return 2;
   scenes::RegisterAll(world, scene);
   if (!world.FindScene(scene)) {
     std::fprintf(stderr, "parking: unknown scene \"%s\"\n", scene.c_str());
@@ -122,6 +130,8 @@ int Run(const Options& options) {
     if (options.frames && world.time().frameCount >= *options.frames) break;
     if (options.seconds && world.time().realtimeSinceStartup >= *options.seconds) break;
   }
+  // A broken asset met on the way (a car template that does not build) ends the run the same way.
+  if (!world.assetFailure().empty()) return 2;
   int code = 0;
   if (options.screenshot && !world.renderer().SaveScreenshot(*options.screenshot)) code = 1;
   if (recorder && !recorder->Close()) code = 1;

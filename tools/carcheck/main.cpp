@@ -16,22 +16,12 @@ namespace fs = std::filesystem;
 namespace {
 
 bool Check(const fs::path& file) {
-  auto text = engine::Files::ReadAll(file, 1u << 20);
-  if (!text) {
-    std::printf("FAIL %s: not a readable file\n", file.string().c_str());
+  engine::Result<scenes::cars::CarTemplate> parsed = scenes::cars::ReadCarTemplate(file);
+  if (!parsed) {
+    std::printf("FAIL %s\n", parsed.error().c_str());
     return false;
   }
-  nlohmann::ordered_json json = nlohmann::ordered_json::parse(*text, nullptr, false);
-  if (json.is_discarded()) {
-    std::printf("FAIL %s: not valid JSON\n", file.string().c_str());
-    return false;
-  }
-  auto parsed = scenes::cars::ParseCarTemplate(json, file.string());
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    std::printf("FAIL %s\n", error->c_str());
-    return false;
-  }
-  const scenes::cars::CarTemplate& t = std::get<scenes::cars::CarTemplate>(parsed);
+  const scenes::cars::CarTemplate& t = *parsed;
 
   engine::testing::HeadlessWorld hw;
   auto* ground = hw.world().CreateGameObject("Ground")->AddComponent<engine::BoxCollider>();
