@@ -14,7 +14,7 @@ writer="$build/bench/save_kill_writer"
 [ -x "$writer" ] || { echo "bench/save_kill.sh: build $writer first (scripts/build.sh)" >&2; exit 2; }
 dir="$(mktemp -d /tmp/parking-kill-XXXXXX)"
 out="$dir.out"
-trap 'rm -rf "$dir" "$out"' EXIT
+trap 'rm -rf "$dir" "$out" "$dir.err"' EXIT
 
 acked=0 corrupt=0 lost=0 temps=0 maxTemps=0 starts=0
 for ((i = 1; i <= kills; i++)); do

@@ -106,7 +106,7 @@ void Settings::LoadOverride(const std::filesystem::path& file) {
   }
 }
 
-void Settings::Set(std::string_view key, Value value) {
+void Settings::SetValue(std::string_view key, Value value) {
   auto it = values_.find(key);
   if (it == values_.end())
     values_.emplace(std::string(key), std::move(value));

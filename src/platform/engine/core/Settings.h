@@ -33,9 +33,12 @@ class Settings {
   /// Overlays the player's settings file; a missing file is fine, anything unusable is a warning.
   void LoadOverride(const std::filesystem::path& file);
 
-  void Set(std::string_view key, Value value);
-  void Set(std::string_view key, const char* value) { Set(key, Value(std::string(value))); }
-  void Set(std::string_view key, int value) { Set(key, Value(int64_t{value})); }
+  /// Sets a value (tests and tools); one overload per kind, so `true` stays a bool.
+  void Set(std::string_view key, bool value) { SetValue(key, Value(value)); }
+  void Set(std::string_view key, int value) { SetValue(key, Value(int64_t{value})); }
+  void Set(std::string_view key, double value) { SetValue(key, Value(value)); }
+  void Set(std::string_view key, const char* value) { SetValue(key, Value(std::string(value))); }
+  void Set(std::string_view key, std::string value) { SetValue(key, Value(std::move(value))); }
 
   bool Has(std::string_view key) const;
   /// Whether the setting is there and holds that kind (an integer is also a number).
@@ -54,6 +57,7 @@ class Settings {
   static Settings& Current();
 
  private:
+  void SetValue(std::string_view key, Value value);
   const Value* Find(std::string_view key) const;
   std::map<std::string, Value, std::less<>> values_;
 };
