@@ -1,6 +1,7 @@
 // carcheck [FILE.json ...]: checks car templates (by default every assets/Cars/Car*.json): each
 // must read without error, build into a car, and stand on flat ground on all four wheels,
-// upright, after a second and a half. One line per car; exit status 1 when any car fails.
+// upright, after a second and a half. One line per car; exit status 1 when any car fails, 2 when
+// the shipped settings cannot be used.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +65,11 @@ int main(int argc, char** argv) {
   engine::Log::SetSink([](engine::LogLevel level, std::string_view text) {
     if (level != engine::LogLevel::Info) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   });
+  {
+    // Shipped settings the game cannot use stop every tool as they stop the game: one line, exit 2.
+    engine::testing::HeadlessWorld hw;
+    if (!hw.world().assetFailure().empty()) return 2;
+  }
   bool ok = true;
   for (const fs::path& f : files) ok = Check(f) && ok;
   return ok ? 0 : 1;
