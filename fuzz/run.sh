@@ -2,14 +2,15 @@
 # Builds the file-loader fuzzers with clang-19 (libFuzzer, AddressSanitizer, UBSan) in
 # build-fuzz/ and runs each for SECONDS (default 60) on a copy of its seed corpus, then prints
 # how many inputs each ran. CI runs every target for a few seconds (.ci/run).
-# Usage: fuzz/run.sh [SECONDS] [TARGET...]
+# Usage: fuzz/run.sh [SECONDS] [TARGET...]   targets: every fuzz/*_fuzz.cpp (the default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
-all=(save_loader_fuzz profile_loader_fuzz load_game_fuzz settings_loader_fuzz car_template_fuzz input_recording_fuzz)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
 PARKING_WITH_FUZZ=1 scripts/setup.sh
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -26,6 +27,8 @@ for t in "${targets[@]}"; do
     settings_loader_fuzz) seeds=fuzz/corpus/settings ;;
     car_template_fuzz) seeds=fuzz/corpus/car ;;
     input_recording_fuzz) seeds=fuzz/corpus/recording ;;
+    sound_decoder_fuzz) seeds=fuzz/corpus/sound ;;
+    level_loader_fuzz) seeds=fuzz/corpus/level ;;
     *) seeds=fuzz/corpus/save ;;
   esac
   work="build-fuzz/corpus-$t"

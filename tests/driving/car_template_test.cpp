@@ -47,7 +47,7 @@ TEST(CarTemplates, ATemplateThatDoesNotBuildIsABrokenAsset) {
     SCOPED_TRACE(c.what);
     engine::testing::TempDir assets;
     std::filesystem::create_directories(assets.path() / "Cars");
-    std::filesystem::copy_file(std::string(PARKING_ASSETS_DIR) + "/settings.json", assets.path() / "settings.json");
+    engine::testing::CopyShippedSettings(assets.path());
     if (c.car != 0)
       std::filesystem::copy_file(std::string(PARKING_ASSETS_DIR) + "/Cars/Car1.json", assets.path() / "Cars" / "Car1.json");
     {

@@ -49,7 +49,8 @@ class Resources {
   /// there but cannot be used (unreadable, not JSON, too large or too deep) is a broken asset:
   /// nullptr, and World::FailAsset with the file and the reason.
   static std::shared_ptr<const Resource> Load(std::string_view path);
-  /// A sound: "Sounds/horn" is assets/Sounds/horn.ogg (or .wav).
+  /// A sound: "Sounds/horn" is assets/Sounds/horn.ogg (or .wav); nullptr when it is missing or
+  /// cannot be opened, warned about once (the failure is cached like the clip).
   static std::shared_ptr<const AudioClip> LoadAudioClip(std::string_view path);
   /// The file that a resource path names, with extension.
   static std::filesystem::path PathOf(std::string_view path, std::string_view extension = ".json");

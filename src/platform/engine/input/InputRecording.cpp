@@ -254,7 +254,9 @@ std::shared_ptr<InputReplay> InputReplay::Parse(const std::string& text, const s
     }
     const Json& j = *parsed;
     if (!haveHeader) {
-      if (j.value("format", "") != kFormat) return fail("expected \"format\": \"parking-input\" (not an input recording)");
+      // value() would throw on a "format" that is not a string (found by fuzz/input_recording_fuzz).
+      if (!j.contains("format") || !j["format"].is_string() || j["format"].get<std::string>() != kFormat)
+        return fail("expected \"format\": \"parking-input\" (not an input recording)");
       if (!j.contains("version") || !j["version"].is_number_integer() || j["version"].get<int>() != kVersion)
         return fail("expected \"version\": 1");
       if (!j.contains("seed") || !j["seed"].is_number_unsigned()) return fail("expected \"seed\" as a whole number");
