@@ -5,6 +5,7 @@
 // (prepare, write back) · events · ray casts · Collider · Rigidbody · Physics facade.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine/core/Log.h"
 #include "platform/engine/physics/PhysicsInternal.h"
@@ -279,6 +280,9 @@ btTransform PoseOf(const Transform& t, const Vector3& offset) {
 
 void PhysicsWorld::BuildShape(BodyState& b) {
   b.shapeDirty = false;
+  b.sole = b.parts.size() == 1 ? b.parts[0].get() : nullptr;
+  b.soleId = b.sole ? b.sole->physicsId_ : 0;
+  b.soleTrigger = b.sole && b.sole->isTrigger;
   RemoveFromWorld(b);
   GameObject* object = b.object;
   if (!object) return;
@@ -447,13 +451,23 @@ void PhysicsWorld::Prepare(float stepDt) {
     }
   }
   if (watchesDirty_) RebuildWatches();
+  // Statics share a few parents (a level root): each parent's chain is read once per run.
+  const Transform* parent = nullptr;
+  uint64_t parentStamp = 0;
   for (Watch& w : watches_) {
-    const uint64_t synced = w.body->syncedStamp;
-    if (w.transform->changeStamp() > synced) {
+    bool moved = w.transform->changeStamp() > w.synced;
+    if (moved) {
       w.parent = w.transform->parent();
+    } else if (w.parent) {
+      if (w.parent != parent) {
+        parent = w.parent;
+        parentStamp = parent->hierarchyChangeStamp();
+      }
+      moved = parentStamp > w.synced;
+    }
+    if (moved) {
       ReadPose(*w.body, stepDt);
-    } else if (w.parent && w.parent->hierarchyChangeStamp() > synced) {
-      ReadPose(*w.body, stepDt);
+      w.synced = w.body->syncedStamp;
     }
   }
 }
@@ -464,8 +478,9 @@ void PhysicsWorld::RebuildWatches() {
   for (auto& b : bodies_)
     if (b->inWorld && !b->rigidbody) {
       const Transform& t = b->object->transform();
-      watches_.push_back({&t, t.parent(), b.get()});
+      watches_.push_back({&t, t.parent(), b.get(), b->syncedStamp});
     }
+  std::stable_sort(watches_.begin(), watches_.end(), [](const Watch& x, const Watch& y) { return x.parent < y.parent; });
 }
 
 // Game code moved the object: the body follows (a teleport for a dynamic body). A kinematic body
@@ -536,41 +551,61 @@ void PhysicsWorld::ForgetPairsOf(uint64_t id) {
   std::erase_if(pairs_, [id](const PairKey& k) { return k.a == id || k.b == id; });
 }
 
-// Reads Bullet's contact manifolds into one record per touching collider pair, sorted.
+// Reads Bullet's contact manifolds into one record per touching collider pair, sorted. Most
+// bodies have one collider (every static, most movable props): their manifold is one pair,
+// found without looking at its points' shape parts. Resting pairs stay cheap that way.
 void PhysicsWorld::CollectPairs() {
   current_.clear();
-  int n = dispatcher_->getNumManifolds();
+  auto add = [this](const btPersistentManifold* m, Collider* c0, Collider* c1, float d) {
+    bool flipped = c0->physicsId_ > c1->physicsId_;
+    uint64_t a = flipped ? c1->physicsId_ : c0->physicsId_;
+    uint64_t b = flipped ? c0->physicsId_ : c1->physicsId_;
+    // Points of one manifold nearly always share a pair: extend the record just made.
+    if (!current_.empty() && current_.back().manifold == m && current_.back().a == a && current_.back().b == b) {
+      current_.back().minDistance = std::min(current_.back().minDistance, d);
+      return;
+    }
+    PairRecord r;
+    r.a = a;
+    r.b = b;
+    r.ca = flipped ? c1 : c0;
+    r.cb = flipped ? c0 : c1;
+    r.trigger = c0->isTrigger || c1->isTrigger;
+    r.minDistance = d;
+    r.manifold = m;
+    r.flipped = flipped;
+    current_.push_back(r);
+  };
+  const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-    int points = m->getNumContacts();
+    const int points = m->getNumContacts();
     if (points == 0) continue;
     auto* b0 = static_cast<BodyState*>(m->getBody0()->getUserPointer());
     auto* b1 = static_cast<BodyState*>(m->getBody1()->getUserPointer());
     if (!b0 || !b1) continue;
-    for (int k = 0; k < points; ++k) {
-      const btManifoldPoint& pt = m->getContactPoint(k);
-      Collider* c0 = PartCollider(*b0, b0->rigidbody ? pt.m_index0 : 0);
-      Collider* c1 = PartCollider(*b1, b1->rigidbody ? pt.m_index1 : 0);
-      if (!c0 || !c1 || c0 == c1) continue;
-      bool flipped = c0->physicsId_ > c1->physicsId_;
-      uint64_t a = flipped ? c1->physicsId_ : c0->physicsId_;
-      uint64_t b = flipped ? c0->physicsId_ : c1->physicsId_;
-      float d = pt.getDistance();
-      // Points of one manifold nearly always share a pair: extend the record just made.
-      if (!current_.empty() && current_.back().manifold == m && current_.back().a == a && current_.back().b == b) {
-        current_.back().minDistance = std::min(current_.back().minDistance, d);
-        continue;
-      }
+    if (b0->sole && b1->sole) {
+      // One pair per manifold, from what the bodies keep: no collider or point is read.
+      if (b0->sole == b1->sole) continue;
+      const bool flipped = b0->soleId > b1->soleId;
       PairRecord r;
-      r.a = a;
-      r.b = b;
-      r.ca = flipped ? c1 : c0;
-      r.cb = flipped ? c0 : c1;
-      r.trigger = c0->isTrigger || c1->isTrigger;
-      r.minDistance = d;
+      r.a = flipped ? b1->soleId : b0->soleId;
+      r.b = flipped ? b0->soleId : b1->soleId;
+      r.ca = flipped ? b1->sole : b0->sole;
+      r.cb = flipped ? b0->sole : b1->sole;
+      r.trigger = b0->soleTrigger || b1->soleTrigger;
+      r.minDistance = std::numeric_limits<float>::quiet_NaN();
       r.manifold = m;
       r.flipped = flipped;
       current_.push_back(r);
+      continue;
+    }
+    for (int k = 0; k < points; ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      Collider* c0 = b0->sole ? b0->sole : PartCollider(*b0, b0->rigidbody ? pt.m_index0 : 0);
+      Collider* c1 = b1->sole ? b1->sole : PartCollider(*b1, b1->rigidbody ? pt.m_index1 : 0);
+      if (!c0 || !c1 || c0 == c1) continue;
+      add(m, c0, c1, pt.getDistance());
     }
   }
   std::sort(current_.begin(), current_.end(),
@@ -579,12 +614,20 @@ void PhysicsWorld::CollectPairs() {
   size_t out = 0;
   for (size_t i = 0; i < current_.size(); ++i) {
     if (out > 0 && current_[out - 1].a == current_[i].a && current_[out - 1].b == current_[i].b) {
-      current_[out - 1].minDistance = std::min(current_[out - 1].minDistance, current_[i].minDistance);
+      current_[out - 1].minDistance = std::min(ClosestDistance(current_[out - 1]), ClosestDistance(current_[i]));
     } else {
       current_[out++] = current_[i];
     }
   }
   current_.resize(out);
+}
+
+float PhysicsWorld::ClosestDistance(PairRecord& r) {
+  if (!std::isnan(r.minDistance)) return r.minDistance;
+  float d = std::numeric_limits<float>::infinity();
+  for (int k = 0; k < r.manifold->getNumContacts(); ++k) d = std::min(d, r.manifold->getContactPoint(k).getDistance());
+  r.minDistance = d;
+  return d;
 }
 
 Collision PhysicsWorld::Describe(const PairRecord& p, bool forA) const {
@@ -635,9 +678,9 @@ void PhysicsWorld::DeliverEvents() {
     bool havePrev = i < pairs_.size();
     bool haveCur = j < current_.size();
     if (haveCur && (!havePrev || less(current_[j].a, current_[j].b, pairs_[i].a, pairs_[i].b))) {
-      const PairRecord& r = current_[j++];
+      PairRecord& r = current_[j++];
       float begin = r.trigger ? kTriggerBegin : kCollisionBegin;
-      if (r.minDistance > begin) continue;
+      if (ClosestDistance(r) > begin) continue;
       if (!ObjectLive(r.ca) || !ObjectLive(r.cb)) continue;
       nextPairs_.push_back({r.a, r.b, r.ca, r.cb, r.trigger, 0});
       Event e{true, r.trigger, r.ca, r.cb, {}, {}};
@@ -715,6 +758,46 @@ void PhysicsWorld::DeliverEvents() {
 // ---------------------------------------------------------------------------------------------
 // Ray casts
 
+bool RayStartsInBox(const btCollisionObject& obj, const btVector3& from) {
+  const auto* box = static_cast<const btBoxShape*>(obj.getCollisionShape());
+  const btVector3 a = obj.getWorldTransform().invXform(from);
+  const btVector3 half = box->getHalfExtentsWithMargin();
+  return std::fabs(a.x()) <= half.x() && std::fabs(a.y()) <= half.y() && std::fabs(a.z()) <= half.z();
+}
+
+bool CutBox(const btCollisionObject& obj, const btVector3& from, const btVector3& to, btScalar& fraction,
+            btVector3& normal) {
+  const auto* box = static_cast<const btBoxShape*>(obj.getCollisionShape());
+  const btTransform& pose = obj.getWorldTransform();
+  const btVector3 a = pose.invXform(from);
+  const btVector3 d = pose.invXform(to) - a;
+  const btVector3 half = box->getHalfExtentsWithMargin();
+  btScalar enter = 0, leave = 1;
+  int axis = -1;
+  btScalar side = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < btScalar(1e-12)) {
+      if (std::fabs(a[i]) > half[i]) return false;
+      continue;
+    }
+    btScalar near = (-half[i] - a[i]) / d[i], far = (half[i] - a[i]) / d[i];
+    if (near > far) std::swap(near, far);
+    if (near > enter) {
+      enter = near;
+      axis = i;
+      side = d[i] > 0 ? btScalar(-1) : btScalar(1);
+    }
+    leave = std::min(leave, far);
+    if (enter > leave) return false;
+  }
+  if (axis < 0 || !(enter < fraction)) return false;
+  btVector3 local(0, 0, 0);
+  local[axis] = side;
+  fraction = enter;
+  normal = pose.getBasis() * local;
+  return true;
+}
+
 namespace {
 // Bullet casts rays at convex shapes by an iterative search whose error grows with the shape:
 // on a 400 m ground slab a ray can land 4 cm off, on a 2 km one it can miss, and the normal
@@ -744,48 +827,15 @@ struct LayerRayCallback final : btCollisionWorld::ClosestRayResultCallback {
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }
   // A ray starting inside a box is left to Bullet, which has its own answer for that.
-  bool StartsInside(const btCollisionObject& obj) const {
-    const auto* box = static_cast<const btBoxShape*>(obj.getCollisionShape());
-    const btVector3 a = obj.getWorldTransform().invXform(m_rayFromWorld);
-    const btVector3 half = box->getHalfExtentsWithMargin();
-    return std::fabs(a.x()) <= half.x() && std::fabs(a.y()) <= half.y() && std::fabs(a.z()) <= half.z();
-  }
+  bool StartsInside(const btCollisionObject& obj) const { return RayStartsInBox(obj, m_rayFromWorld); }
   // Cuts the ray with the boxes set aside, keeping the closest of those and Bullet's own hit.
   void CutBoxes() {
-    for (const btCollisionObject* obj : boxes) {
-      const auto* box = static_cast<const btBoxShape*>(obj->getCollisionShape());
-      const btTransform& pose = obj->getWorldTransform();
-      const btVector3 a = pose.invXform(m_rayFromWorld);
-      const btVector3 d = pose.invXform(m_rayToWorld) - a;
-      const btVector3 half = box->getHalfExtentsWithMargin();
-      btScalar enter = 0, leave = 1;
-      int axis = -1;
-      btScalar side = 0;
-      bool miss = false;
-      for (int i = 0; i < 3 && !miss; ++i) {
-        if (std::fabs(d[i]) < btScalar(1e-12)) {
-          miss = std::fabs(a[i]) > half[i];
-          continue;
-        }
-        btScalar near = (-half[i] - a[i]) / d[i], far = (half[i] - a[i]) / d[i];
-        if (near > far) std::swap(near, far);
-        if (near > enter) {
-          enter = near;
-          axis = i;
-          side = d[i] > 0 ? btScalar(-1) : btScalar(1);
-        }
-        leave = std::min(leave, far);
-        miss = enter > leave;
+    for (const btCollisionObject* obj : boxes)
+      if (CutBox(*obj, m_rayFromWorld, m_rayToWorld, m_closestHitFraction, m_hitNormalWorld)) {
+        m_collisionObject = obj;
+        m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, m_closestHitFraction);
+        part = 0;
       }
-      if (miss || axis < 0 || !(enter < m_closestHitFraction)) continue;
-      btVector3 local(0, 0, 0);
-      local[axis] = side;
-      m_closestHitFraction = enter;
-      m_collisionObject = obj;
-      m_hitNormalWorld = pose.getBasis() * local;
-      m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, enter);
-      part = 0;
-    }
   }
   int layerMask;
   bool hitTriggers;
