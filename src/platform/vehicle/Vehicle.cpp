@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/physics/RaycastVehicle.h"
+#include "platform/engine/physics/Physics.h"
 
 namespace vehicle {
 

@@ -278,11 +278,21 @@ btTransform PoseOf(const Transform& t, const Vector3& offset) {
 }
 }  // namespace
 
+// The sole collider's id and trigger flag also go on the Bullet body, beside its user pointer,
+// so that the pair collection reads them from memory Bullet has just touched.
+void PhysicsWorld::MarkSole(BodyState& b) {
+  if (!b.body) return;
+  b.body->setUserIndex(static_cast<int>(static_cast<uint32_t>(b.soleId)));
+  b.body->setUserIndex2(static_cast<int>(static_cast<uint32_t>(b.soleId >> 32)));
+  b.body->setUserIndex3(b.sole ? (b.soleTrigger ? 3 : 1) : 0);
+}
+
 void PhysicsWorld::BuildShape(BodyState& b) {
   b.shapeDirty = false;
   b.sole = b.parts.size() == 1 ? b.parts[0].get() : nullptr;
   b.soleId = b.sole ? b.sole->physicsId_ : 0;
   b.soleTrigger = b.sole && b.sole->isTrigger;
+  MarkSole(b);
   RemoveFromWorld(b);
   GameObject* object = b.object;
   if (!object) return;
@@ -336,6 +346,7 @@ void PhysicsWorld::BuildShape(BodyState& b) {
   } else {
     b.body->setCollisionShape(b.shape.get());
   }
+  MarkSole(b);
   b.body->setWorldTransform(PoseOf(t, b.offset));
   b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
   b.syncedStamp = Transform::currentChangeStamp();
@@ -581,25 +592,33 @@ void PhysicsWorld::CollectPairs() {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     const int points = m->getNumContacts();
     if (points == 0) continue;
-    auto* b0 = static_cast<BodyState*>(m->getBody0()->getUserPointer());
-    auto* b1 = static_cast<BodyState*>(m->getBody1()->getUserPointer());
-    if (!b0 || !b1) continue;
-    if (b0->sole && b1->sole) {
-      // One pair per manifold, from what the bodies keep: no collider or point is read.
-      if (b0->sole == b1->sole) continue;
-      const bool flipped = b0->soleId > b1->soleId;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    if (!o0->getUserPointer() || !o1->getUserPointer()) continue;
+    // 1: one solid collider, 3: one trigger collider (MarkSole); anything else: look closer.
+    const int sole0 = o0->getUserIndex3(), sole1 = o1->getUserIndex3();
+    if ((sole0 == 1 || sole0 == 3) && (sole1 == 1 || sole1 == 3)) {
+      // One pair per manifold, from what the Bullet bodies carry: no collider, body state or
+      // point is read. The colliders are looked up only for a pair that may begin.
+      auto id = [](const btCollisionObject* o) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex())) |
+               (static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex2())) << 32);
+      };
+      const uint64_t id0 = id(o0), id1 = id(o1);
+      if (id0 == id1) continue;
+      const bool flipped = id0 > id1;
       PairRecord r;
-      r.a = flipped ? b1->soleId : b0->soleId;
-      r.b = flipped ? b0->soleId : b1->soleId;
-      r.ca = flipped ? b1->sole : b0->sole;
-      r.cb = flipped ? b0->sole : b1->sole;
-      r.trigger = b0->soleTrigger || b1->soleTrigger;
+      r.a = flipped ? id1 : id0;
+      r.b = flipped ? id0 : id1;
+      r.trigger = ((sole0 | sole1) & 2) != 0;
       r.minDistance = std::numeric_limits<float>::quiet_NaN();
       r.manifold = m;
       r.flipped = flipped;
       current_.push_back(r);
       continue;
     }
+    auto* b0 = static_cast<BodyState*>(o0->getUserPointer());
+    auto* b1 = static_cast<BodyState*>(o1->getUserPointer());
     for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       Collider* c0 = b0->sole ? b0->sole : PartCollider(*b0, b0->rigidbody ? pt.m_index0 : 0);
@@ -620,6 +639,14 @@ void PhysicsWorld::CollectPairs() {
     }
   }
   current_.resize(out);
+}
+
+void PhysicsWorld::ResolveColliders(PairRecord& r) {
+  if (r.ca) return;
+  Collider* c0 = static_cast<const BodyState*>(r.manifold->getBody0()->getUserPointer())->sole;
+  Collider* c1 = static_cast<const BodyState*>(r.manifold->getBody1()->getUserPointer())->sole;
+  r.ca = r.flipped ? c1 : c0;
+  r.cb = r.flipped ? c0 : c1;
 }
 
 float PhysicsWorld::ClosestDistance(PairRecord& r) {
@@ -681,6 +708,7 @@ void PhysicsWorld::DeliverEvents() {
       PairRecord& r = current_[j++];
       float begin = r.trigger ? kTriggerBegin : kCollisionBegin;
       if (ClosestDistance(r) > begin) continue;
+      ResolveColliders(r);
       if (!ObjectLive(r.ca) || !ObjectLive(r.cb)) continue;
       nextPairs_.push_back({r.a, r.b, r.ca, r.cb, r.trigger, 0});
       Event e{true, r.trigger, r.ca, r.cb, {}, {}};

@@ -1,7 +1,7 @@
 #pragma once
 /// Inside the physics backend: the Bullet objects behind Rigidbody and Collider, and the
 /// world's physics system. Only platform/engine/physics (and its benchmark, which compares it
-/// with Bullet alone) includes this; the vehicle package goes through RaycastVehicle.h.
+/// with Bullet alone) includes this; the vehicle package goes through RaycastVehicle (Physics.h).
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -143,6 +143,9 @@ class PhysicsWorld final : public System {
   void WriteBack();
   void CollectPairs();
   static float ClosestDistance(PairRecord& r);
+  // A record of two single-collider bodies carries ids only until the colliders are needed.
+  static void ResolveColliders(PairRecord& r);
+  static void MarkSole(BodyState& b);
   void DeliverEvents();
   void ForgetPairsOf(uint64_t colliderId);
   Collision Describe(const PairRecord& p, bool forA) const;

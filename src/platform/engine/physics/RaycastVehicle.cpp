@@ -1,6 +1,6 @@
 // The raycast vehicle service: Bullet's raycast vehicle on a Rigidbody's body, with wheels that
 // see solid bodies only.
-#include "platform/engine/physics/RaycastVehicle.h"
+#include "platform/engine/physics/Physics.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
