@@ -57,16 +57,26 @@ bool OggEndsWhole(const std::string& b) {
 
 class VorbisDecoder final : public SoundDecoder {
  public:
-  VorbisDecoder(std::shared_ptr<const std::string> bytes, stb_vorbis* v) : bytes_(std::move(bytes)), v_(v) {}
+  VorbisDecoder(std::shared_ptr<const std::string> bytes, std::vector<char> arena, stb_vorbis* v)
+      : bytes_(std::move(bytes)), arena_(std::move(arena)), v_(v) {}
   ~VorbisDecoder() override { stb_vorbis_close(v_); }
 
   static Result<std::unique_ptr<SoundDecoder>> Open(std::shared_ptr<const std::string> bytes, std::string name) {
     if (!OggEndsWhole(*bytes)) return Fail(name + ": the OGG stream ends before its last page (file cut short?)");
+    // stb_vorbis takes all its memory from an arena of ours: a broken setup header cannot leak
+    // (it does with malloc) nor claim more than the largest arena.
     int error = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                           static_cast<int>(bytes->size()), &error, nullptr);
+    stb_vorbis* v = nullptr;
+    std::vector<char> arena;
+    for (size_t size : {size_t{256} << 10, size_t{1} << 20, size_t{4} << 20}) {
+      arena.assign(size, 0);
+      stb_vorbis_alloc alloc{arena.data(), static_cast<int>(arena.size())};
+      v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                 static_cast<int>(bytes->size()), &error, &alloc);
+      if (v || error != VORBIS_outofmem) break;
+    }
     if (!v) return Fail(fmt::format("{}: not a readable OGG Vorbis stream (decoder error {})", name, error));
-    auto d = std::make_unique<VorbisDecoder>(std::move(bytes), v);
+    auto d = std::make_unique<VorbisDecoder>(std::move(bytes), std::move(arena), v);
     const stb_vorbis_info info = stb_vorbis_get_info(v);
     if (Status format = CheckFormat(name, info.channels, info.sample_rate); !format) return Fail(format.error());
     d->name_ = std::move(name);
@@ -94,6 +104,7 @@ class VorbisDecoder final : public SoundDecoder {
 
  private:
   std::shared_ptr<const std::string> bytes_;  // stb_vorbis reads from these in place
+  std::vector<char> arena_;                   // and keeps its state here
   stb_vorbis* v_;
 };
 
