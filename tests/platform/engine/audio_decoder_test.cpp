@@ -220,6 +220,7 @@ TEST(ClipDecoding, ACutClipIsOneWarningAndTheRestPlay) {
     testing::WriteBytes(assets.path() / "Sounds" / name, b);
   }
   testing::HeadlessWorld::Options options;
+  testing::CopyShippedSettings(assets.path());
   options.assetsDir = assets.path();
   testing::HeadlessWorld hw(options);
   for (int asked = 0; asked < 3; ++asked) {
@@ -247,6 +248,7 @@ TEST(ClipDecoding, AShortClipIsDecodedWhenFirstPlayedAndKeepsItsDecodedLength) {
   SetGranule(b, PageOffsets(b).back(), 5 * 44100);
   testing::WriteBytes(assets.path() / "Sounds" / "hit.ogg", b);
   testing::HeadlessWorld::Options options;
+  testing::CopyShippedSettings(assets.path());
   options.assetsDir = assets.path();
   testing::HeadlessWorld hw(options);
   auto clip = Resources::LoadAudioClip("Sounds/hit");
@@ -268,6 +270,7 @@ TEST(ClipDecoding, ClipsNobodyPlayedAreDecodedInTheFramesAfterTheFirst) {
   SetGranule(b, PageOffsets(b).back(), 5 * 44100);
   testing::WriteBytes(assets.path() / "Sounds" / "hit.ogg", b);
   testing::HeadlessWorld::Options options;
+  testing::CopyShippedSettings(assets.path());
   options.assetsDir = assets.path();
   testing::HeadlessWorld hw(options);
   auto clip = Resources::LoadAudioClip("Sounds/hit");
