@@ -3,6 +3,7 @@
 //        Slider · UiSystem (layout, states, draw list, queries)
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Log.h"
@@ -552,6 +553,23 @@ Rect ScreenBounds(const Rect& r, const glm::mat3& toScreen) { return Transformed
 
 }  // namespace
 
+uint8_t UiSystem::RoleOf(const Component& c) {
+  // Layout runs twice a frame over every widget; a failed dynamic_cast compares type names
+  // with strcmp, so each concrete type's role is worked out once and found by its type_info.
+  const std::type_info* type = &typeid(c);
+  for (const auto& known : roles_)
+    if (known.first == type) return known.second;
+  uint8_t role = 0;
+  if (dynamic_cast<const RectTransform*>(&c)) role |= kRectRole;
+  if (dynamic_cast<const Graphic*>(&c)) role |= kGraphicRole;
+  if (dynamic_cast<const Text*>(&c)) role |= kTextRole;
+  if (dynamic_cast<const Image*>(&c)) role |= kImageRole;
+  if (dynamic_cast<const Selectable*>(&c)) role |= kSelectableRole;
+  if (dynamic_cast<const Canvas*>(&c)) role |= kCanvasRole;
+  roles_.emplace_back(type, role);
+  return role;
+}
+
 void UiSystem::LayoutTree(GameObject& object, const Rect& parentRect, const glm::mat3& parentToScreen, int sortOrder,
                           Selectable* owner, bool isCanvasRoot, const Rect& clip) {
   if (!object.activeInHierarchy()) return;
@@ -559,16 +577,21 @@ void UiSystem::LayoutTree(GameObject& object, const Rect& parentRect, const glm:
   RectTransform* rt = nullptr;
   Selectable* sel = nullptr;
   Graphic* graphics[4];
+  bool isText[4];
   int graphicCount = 0;
   for (const auto& c : object.components()) {
     Component* p = c.get();
-    if (auto* r = dynamic_cast<RectTransform*>(p)) {
-      if (!rt) rt = r;
-    } else if (auto* g = dynamic_cast<Graphic*>(p)) {
-      if (graphicCount < 4) graphics[graphicCount++] = g;
-    } else if (auto* s = dynamic_cast<Selectable*>(p)) {
-      if (!sel) sel = s;
-    } else if (!isCanvasRoot && dynamic_cast<Canvas*>(p)) {
+    uint8_t role = RoleOf(*p);
+    if (role & kRectRole) {
+      if (!rt) rt = static_cast<RectTransform*>(p);
+    } else if (role & kGraphicRole) {
+      if (graphicCount < 4) {
+        isText[graphicCount] = (role & kTextRole) != 0;
+        graphics[graphicCount++] = static_cast<Graphic*>(p);
+      }
+    } else if (role & kSelectableRole) {
+      if (!sel) sel = static_cast<Selectable*>(p);
+    } else if (!isCanvasRoot && (role & kCanvasRole)) {
       return;  // a nested canvas is its own root, with its own order
     }
   }
@@ -612,7 +635,7 @@ void UiSystem::LayoutTree(GameObject& object, const Rect& parentRect, const glm:
     rt->layoutFrame_ = layoutCount_;
   }
   for (int i = 0; i < graphicCount; ++i)
-    if (rt) items_.push_back(Item{graphics[i], rt, owner, dynamic_cast<Text*>(graphics[i]) != nullptr, sortOrder, clip});
+    if (rt) items_.push_back(Item{graphics[i], rt, owner, isText[i], sortOrder, clip});
   Rect childClip = rt && rt->clipChildren ? Intersect(clip, rt->screenRect_) : clip;
   for (const auto& child : object.children()) LayoutTree(*child, rect, toScreen, sortOrder, owner, false, childClip);
 }
@@ -696,7 +719,7 @@ void UiSystem::BuildDrawList(World& world) {
     e.kind = text ? UiElement::Kind::Text : UiElement::Kind::Image;
     e.name = g->gameObject()->name();
     if (text) e.text = text->text;
-    if (auto* image = text ? nullptr : dynamic_cast<Image*>(g)) {
+    if (auto* image = !text && (RoleOf(*g) & kImageRole) ? static_cast<Image*>(g) : nullptr) {
       if (image->sprite) e.sprite = image->sprite->name;
       e.fillAmount = image->type == Image::Type::Filled ? image->fillAmount() : 1.0f;
     }

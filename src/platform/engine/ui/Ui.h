@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -420,6 +421,9 @@ class UiSystem : public System {
     Rect clip;  // screen pixels the graphic may draw in and take pointers in
   };
   const Item* Hit(Vector2 screenPoint) const;
+  enum : uint8_t { kRectRole = 1, kGraphicRole = 2, kTextRole = 4, kImageRole = 8, kSelectableRole = 16, kCanvasRole = 32 };
+  uint8_t RoleOf(const Component& c);
+  std::vector<std::pair<const std::type_info*, uint8_t>> roles_;  // per concrete component type
   void LayoutTree(GameObject& object, const Rect& parentRect, const glm::mat3& parentToScreen, int sortOrder,
                   Selectable* owner, bool isCanvasRoot, const Rect& clip);
   void BuildDrawList(World& world);
