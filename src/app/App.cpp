@@ -1,7 +1,10 @@
 #include "app/App.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <random>
 
 #include "platform/engine/Engine.h"
@@ -10,7 +13,10 @@
 #include "platform/engine/render/GlRenderer.h"
 #include "platform/engine/sdl/SdlInput.h"
 #include "platform/engine/sdl/SdlWindow.h"
+#include "levelplay/LevelPlay.h"
 #include "scenes/Boot.h"
+#include "state/SaveData.h"
+#include "state/SaveLoadManager.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -70,6 +76,30 @@ int WindowBackends(const Options& options, engine::Backends& b) {
   return 0;
 }
 
+/// --level and --car: the save record as the menus would leave it (mode, level, car, the level
+/// unlocked). A car without a template is a bad value: one line and exit code 2.
+int ApplyLevelOptions(const Options& options) {
+  if (!options.levelMode && !options.carNumber) return 0;
+  if (options.carNumber &&
+      !std::filesystem::exists(engine::Resources::PathOf("Cars/Car" + std::to_string(*options.carNumber)))) {
+    std::fprintf(stderr, "parking: --car: there is no car %d\n", *options.carNumber);
+    return 2;
+  }
+  state::SaveLoadManager::LoadGame();
+  state::SaveData& s = state::SaveData::Instance;
+  if (options.carNumber) s.CurrentCar = *options.carNumber - 1;
+  if (options.levelMode) {
+    s.CurrentMode = *options.levelMode;
+    s.CurrentLevel = options.levelNumber - 1;
+    int32_t* counter = *options.levelMode == 0   ? &s.StarterModeLevelUnlocked
+                       : *options.levelMode == 1 ? &s.ArcadeModeLevelUnlocked
+                                                 : &s.CarrerModeLevelUnlocked;
+    *counter = std::max(*counter, s.CurrentLevel);
+  }
+  state::SaveLoadManager::SaveGame();
+  return 0;
+}
+
 }  // namespace
 
 int Run(const Options& options) {
@@ -107,7 +137,9 @@ int Run(const Options& options) {
     recorder->Attach(config.backends);
   }
 
+  if (options.levelMode && options.scene.empty()) scene = levelplay::ModeScene(*options.levelMode);
   engine::World world(std::move(config));
+  if (int code = ApplyLevelOptions(options)) return code;
   scenes::RegisterAll(world, scene);
   if (!world.FindScene(scene)) {
     std::fprintf(stderr, "parking: unknown scene \"%s\"\n", scene.c_str());

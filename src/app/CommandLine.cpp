@@ -30,7 +30,8 @@ bool ParseNumber(const std::string& s, T& out) {
 std::string Usage() {
   return "usage: parking [--data-dir DIR] [--scene NAME] [--headless] [--seconds S | --frames N]\n"
          "               [--screenshot FILE] [--seed N] [--window WxH] [--fullscreen]\n"
-         "               [--record-input FILE | --replay-input FILE]\n";
+         "               [--record-input FILE | --replay-input FILE]\n"
+         "               [--level starter:N|arcade:N|career:N] [--car N]\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -79,6 +80,22 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (v.empty()) return r.error = a + " needs a file name", r;
       (a == "--record-input" ? o.recordInput : o.replayInput) = v;
+    } else if (a == "--level") {
+      if (!value(v)) return r;
+      const size_t colon = v.find(':');
+      const std::string mode = v.substr(0, colon);
+      const int m = mode == "starter" ? 0 : mode == "arcade" ? 1 : mode == "career" ? 2 : -1;
+      const int last = m == 2 ? 10 : 20;
+      int n = 0;
+      if (colon == std::string::npos || m < 0 || !ParseNumber(v.substr(colon + 1), n) || n < 1 || n > last)
+        return r.error = "--level: \"" + v + "\" is not starter:N or arcade:N (N 1 to 20) or career:N (N 1 to 10)", r;
+      o.levelMode = m;
+      o.levelNumber = n;
+    } else if (a == "--car") {
+      if (!value(v)) return r;
+      int n = 0;
+      if (!ParseNumber(v, n) || n < 1 || n > 99) return r.error = "--car: \"" + v + "\" is not a car number from 1", r;
+      o.carNumber = n;
     } else if (a == "--seed") {
       uint64_t s = 0;
       if (!value(v)) return r;

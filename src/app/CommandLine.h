@@ -22,6 +22,12 @@ struct Options {
   std::optional<std::filesystem::path> recordInput;  // write every frame's time and input here
   std::optional<std::filesystem::path> replayInput;  // play a recording back instead of live input
   bool help = false;
+  /// --level MODE:N: the mode (0 starter, 1 arcade, 2 career) and the level's button number N
+  /// (1-based); written into the save record as the menus would, then the mode scene opens.
+  std::optional<int> levelMode;
+  int levelNumber = 0;
+  /// --car N: the garage car, 1-based.
+  std::optional<int> carNumber;
 };
 
 struct ParseResult {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/engine/core/Files.h"
 #include "platform/engine/core/Log.h"
 
 #ifndef PARKING_ASSETS_DIR
@@ -14,6 +15,20 @@ namespace engine {
 namespace {
 World* g_current = nullptr;
 uint64_t g_nextSerial = 1;
+
+std::vector<World::LifetimeHook>& LifetimeHooks() {
+  static std::vector<World::LifetimeHook> hooks;
+  return hooks;
+}
+
+void RunLifetimeHooks() {
+  for (World::LifetimeHook hook : LifetimeHooks()) hook();
+}
+}  // namespace
+
+bool World::AddLifetimeHook(LifetimeHook hook) {
+  LifetimeHooks().push_back(hook);
+  return true;
 }
 
 struct World::RoutineState {
@@ -72,6 +87,7 @@ World::World(Config config)
   settings_.LoadFile(assetsDir_ / "settings.json");
   settings_.LoadFile(dataDir_ / "settings.json");
   prefs_.Open(dataDir_ / "prefs.json");
+  RunLifetimeHooks();
 }
 
 World::~World() {
@@ -82,8 +98,16 @@ World::~World() {
     if (r->handle) r->handle.destroy();
   routines_.clear();
   systems_.clear();
+  // Newest first: a holder made later may lean on an earlier one.
+  while (!holders_.empty()) holders_.pop_back();
   prefs_.Flush();
-  if (g_current == this) g_current = nullptr;
+  // An older world ending while a newer one runs leaves the newer one's state alone.
+  if (g_current == this) {
+    g_current = nullptr;
+    // A write fault a test injected ends with its world, even when the test stopped early.
+    Files::SetFaultInjector({});
+    RunLifetimeHooks();
+  }
 }
 
 World& World::Current() {
