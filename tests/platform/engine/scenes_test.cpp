@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "platform/engine/core/Json.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 
 using namespace engine;
@@ -60,6 +61,33 @@ TEST_F(ScenesTest, ObjectsKeptAcrossLoadsSurvive) {
   EXPECT_EQ(SceneManager::GetActiveSceneName(), "First");
 }
 
+// Unloading tears a scene down root by root from the back (so it grows with the number of roots;
+// bench_engine's BM_SceneUnload measures it); the callbacks still see creation order, a root
+// that a callback destroys or makes meanwhile is handled, and siblings stay in order.
+TEST_F(ScenesTest, UnloadDestroysRootsInCreationOrderIncludingOnesMadeMeanwhile) {
+  static std::vector<std::string> order;
+  order.clear();
+  struct Noter : Component {
+    void OnDestroy() override {
+      order.push_back(gameObject()->name());
+      World& w = World::Current();
+      if (gameObject()->name() == "b") w.DestroyImmediate(w.Find("d"));   // a later root, at once
+      if (gameObject()->name() == "c") w.CreateGameObject("late")->AddComponent<Noter>();
+    }
+  };
+  hw.Step();
+  for (const char* name : {"a", "b", "c", "d", "e"}) world.CreateGameObject(name)->AddComponent<Noter>();
+  world.DestroyImmediate(world.Find("a"));  // one from the front of the list, outside an unload
+  ASSERT_EQ(order, (std::vector<std::string>{"a"}));
+  std::vector<std::string> roots;
+  for (const auto& r : world.activeScene().roots()) roots.push_back(r->name());
+  EXPECT_EQ(roots, (std::vector<std::string>{"first-object", "b", "c", "d", "e"}));
+  world.LoadSceneNow("Second");
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "d", "c", "late", "e"}));
+  EXPECT_EQ(world.activeScene().roots().size(), 1u);
+  EXPECT_EQ(world.Find("late"), nullptr);
+}
+
 TEST_F(ScenesTest, AsyncLoadReportsProgressOverSeveralFramesThenDone) {
   auto op = SceneManager::LoadSceneAsync("Second");
   ASSERT_TRUE(op);
@@ -91,6 +119,7 @@ TEST(Resources, LoadsByPathCachesAndRefusesEscapes) {
   std::filesystem::create_directories(assets.path() / "Cars");
   std::ofstream(assets.path() / "Cars" / "Car2.json") << R"({"kind": "thing", "version": 1, "name": "two"})";
   std::ofstream(assets.path() / "broken.json") << "{ nope";
+  engine::testing::CopyShippedSettings(assets.path());
   engine::testing::TempDir data;
   World::Config config;
   config.dataDir = data.path();
@@ -101,15 +130,19 @@ TEST(Resources, LoadsByPathCachesAndRefusesEscapes) {
   auto car = Resources::Load("Cars/Car2");
   ASSERT_TRUE(car);
   EXPECT_EQ(car->kind, "thing");
-  EXPECT_EQ(car->data["name"], "two");
+  EXPECT_EQ((*car->data)["name"], "two");
   EXPECT_EQ(Resources::Load("Cars/Car2"), car);  // cached
   EXPECT_EQ(Resources::Load("Cars/Car9"), nullptr);
+  EXPECT_TRUE(world.assetFailure().empty());
   EXPECT_EQ(Resources::Load("broken"), nullptr);
-  EXPECT_TRUE(log.Contains("not valid JSON", LogLevel::Error));
+  EXPECT_TRUE(log.Contains("broken.json: not valid JSON", LogLevel::Error));
+  // A file that is there but does not read is a broken asset: the run ends on it.
+  EXPECT_NE(world.assetFailure().find("broken.json: not valid JSON"), std::string::npos);
+  EXPECT_TRUE(world.quitRequested());
   for (const char* bad : {"../secret", "/etc/passwd", "Cars/../../x", ""}) EXPECT_EQ(Resources::Load(bad), nullptr) << bad;
 
   Resources::RegisterKind("thing", [](const Resource& r, Transform* parent) {
-    return World::Current().CreateGameObject(r.data["name"].get<std::string>(), parent);
+    return World::Current().CreateGameObject((*r.data)["name"].get<std::string>(), parent);
   });
   GameObject* made = Instantiate(*car, Vector3{1, 2, 3}, IdentityRotation());
   ASSERT_NE(made, nullptr);

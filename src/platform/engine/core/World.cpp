@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
 #include "platform/engine/core/Files.h"
 #include "platform/engine/core/Log.h"
@@ -68,9 +69,13 @@ World::World(Config config)
       active_(std::make_unique<Scene>()),
       kept_(std::make_unique<Scene>()) {
   ENGINE_ASSERT(!dataDir_.empty());
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir_, ec);
-  if (ec) Log::Warningf("Cannot create the data directory {}: {}", dataDir_.string(), ec.message());
+  if (config.createDataDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec) Log::Warningf("Cannot create the data directory {}: {}", dataDir_.string(), ec.message());
+    // Writes killed before their rename leave temporary files; a later run clears them away.
+    Files::RemoveStaleTemporaries(dataDir_);
+  }
 
   if (!backends_.clock) backends_.clock = std::make_unique<FixedStepClock>();
   if (!backends_.input) backends_.input = std::make_unique<NullInput>();
@@ -84,16 +89,17 @@ World::World(Config config)
   kept_->name_ = "DontDestroyOnLoad";
   g_current = this;
 
-  settings_.LoadFile(assetsDir_ / "settings.json");
-  settings_.LoadFile(dataDir_ / "settings.json");
+  // Nothing may read or write a save file with a key from unusable settings: the owner of the
+  // frame loop checks assetFailure() and stops.
+  if (Status shipped = settings_.LoadShipped(assetsDir_ / "settings.json"); !shipped) FailAsset(shipped.error());
+  settings_.LoadOverride(dataDir_ / "settings.json");
   prefs_.Open(dataDir_ / "prefs.json");
   RunLifetimeHooks();
 }
 
 World::~World() {
   ticking_ = true;  // nothing may schedule a scene switch now
-  for (Scene* scene : {active_.get(), kept_.get()})
-    while (!scene->roots_.empty()) DestroyObjectNow(scene->roots_.back().get());
+  for (Scene* scene : {active_.get(), kept_.get()}) DestroyRoots(*scene, false);
   for (auto& r : routines_)
     if (r->handle) r->handle.destroy();
   routines_.clear();
@@ -108,6 +114,12 @@ World::~World() {
     Files::SetFaultInjector({});
     RunLifetimeHooks();
   }
+}
+
+void World::FailAsset(std::string message) {
+  Log::Error(message);
+  if (assetFailure_.empty()) assetFailure_ = std::move(message);  // the first is what the run ends on
+  quitRequested_ = true;
 }
 
 World& World::Current() {
@@ -154,6 +166,8 @@ void World::Tick() {
     focused_ = !background;
     for (size_t i = 0, n = components_.size(); i < n; ++i)
       if (Component* c = components_[i]; c && c->awoken_) c->OnApplicationPause(background);
+    // A phone may end an app in the background without another frame: write what changed now.
+    if (background) prefs_.Flush();
   }
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameBegin(*this);
 
@@ -350,8 +364,9 @@ void World::NotifyDestroy(GameObject* object) {
   for (Ref<Component>& ref : list) {
     Component* c = ref.get();
     if (!c) continue;
-    StopRoutines(*c);
-    CancelInvoke(*c, std::nullopt);
+    // Each of these walks every routine or delayed call: skip them when there are none.
+    if (!routines_.empty()) StopRoutines(*c);
+    if (!invocations_.empty()) CancelInvoke(*c, std::nullopt);
     if (c->awoken_) {
       c->awoken_ = false;
       c->OnDestroy();
@@ -378,12 +393,21 @@ void World::DestroyObjectNow(GameObject* object) {
   NotifyDestroy(object);
   if (!ref) return;  // a callback destroyed it already
   Unregister(object);
+  // From the back: a scene is torn down from its last root, so each removal is found at once
+  // and erases nothing in front of it (searching from the front made unloads quadratic).
   auto& siblings = SiblingsOf(object);
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == object; });
-  ENGINE_ASSERT(it != siblings.end());
+  auto it = std::find_if(siblings.rbegin(), siblings.rend(), [&](const auto& p) { return p.get() == object; });
+  ENGINE_ASSERT(it != siblings.rend());
   std::unique_ptr<GameObject> owned = std::move(*it);
-  siblings.erase(it);
+  siblings.erase(std::next(it).base());
   owned.reset();
+}
+
+void World::DestroyRoots(Scene& scene, bool creationOrder) {
+  // Destroyed one by one from the back of the list, so each removal costs the same; reversing
+  // first gives creation order. Objects made by a callback meanwhile are appended and go too.
+  if (creationOrder) std::reverse(scene.roots_.begin(), scene.roots_.end());
+  while (!scene.roots_.empty()) DestroyObjectNow(scene.roots_.back().get());
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -608,7 +632,7 @@ void World::AdvanceAsyncLoad() {
 
 void World::SwitchScene(const SceneDef& def) {
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnload(*this);
-  while (!active_->roots_.empty()) DestroyObjectNow(active_->roots_.front().get());
+  DestroyRoots(*active_, true);
   active_ = std::make_unique<Scene>();
   active_->name_ = def.name;
   active_->buildIndex_ = def.buildIndex;

@@ -838,7 +838,8 @@ struct GlRenderer::Impl {
         Bind(m.mainTexture.get());
         bound = b.material;
       }
-      int mode = (shadowsOn && b.receiveShadows) ? (light->shadows == LightShadows::Hard ? 1 : 2) : 0;
+      bool hard = light && (light->shadows == LightShadows::Hard || !settings.softShadows);
+      int mode = (shadowsOn && b.receiveShadows) ? (hard ? 1 : 2) : 0;
       if (mode != shadowMode) {
         glUniform1i(lit["uShadowMode"], mode);
         shadowMode = mode;
@@ -973,6 +974,34 @@ struct GlRenderer::Impl {
   }
 };
 
+GlRendererSettings RendererSettingsFor(RenderQuality quality) {
+  GlRendererSettings s;
+  switch (quality) {
+    case RenderQuality::Low: s.msaaSamples = 1; s.shadowMapSize = 1024; s.softShadows = false; break;
+    case RenderQuality::Medium: s.msaaSamples = 2; s.shadowMapSize = 1024; s.softShadows = true; break;
+    case RenderQuality::High: s.msaaSamples = 4; s.shadowMapSize = 2048; s.softShadows = true; break;
+  }
+  return s;
+}
+
+const char* QualityName(RenderQuality quality) {
+  switch (quality) {
+    case RenderQuality::Low: return "low";
+    case RenderQuality::Medium: return "medium";
+    case RenderQuality::High: return "high";
+  }
+  return "high";
+}
+
+bool CurrentContextIsSoftware() {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!r) return false;
+  std::string name(r);
+  for (const char* cpu : {"llvmpipe", "softpipe", "SwiftShader", "swrast"})
+    if (name.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
 GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GlRenderer::~GlRenderer() = default;
 
@@ -1018,9 +1047,9 @@ bool GlRenderer::SaveScreenshot(const std::filesystem::path& file) {
     Log::Warningf("Cannot encode the frame as PNG for {}", file.string());
     return false;
   }
-  Files::WriteResult written = Files::WriteAtomic(file, png);
+  Status written = Files::WriteAtomic(file, png);
   if (!written) {
-    Log::Warningf("Cannot write the screenshot {}: {}", file.string(), written.error);
+    Log::Warningf("Cannot write the screenshot {}: {}", file.string(), written.error());
     return false;
   }
   return true;
