@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 
 #include "TestDriveDriver.h"
 #include "platform/engine/input/InputRecording.h"
@@ -221,3 +223,22 @@ TEST_F(TestDriveScenario, CarFromTheSaveAndTheFallback) {
 }
 
 }  // namespace
+
+TEST_F(TestDriveScenario, TheDrivingInterfaceIsOneDrawCallAndTheConesShareTheirMeshes) {
+  // Every control the player sees, labels and the speed included, comes from the UI atlas.
+  EXPECT_TRUE(ShowsText(hw, "0 km/h"));
+  EXPECT_GE(hw.world().uiDrawList()->commands.size(), 1u);
+  EXPECT_EQ(hw.world().renderer().stats().uiDrawCalls, 1);
+  // Eleven cones, three shapes each, and only three meshes between them.
+  std::set<const engine::Mesh*> coneMeshes;
+  int coneParts = 0;
+  for (engine::MeshRenderer* r : engine::EnabledMeshRenderers(hw.world())) {
+    const std::string& name = r->gameObject()->name();
+    if (name == "ConeBody" || name == "ConeBase" || name == "ConeBand") {
+      ++coneParts;
+      coneMeshes.insert(r->mesh.get());
+    }
+  }
+  EXPECT_EQ(coneParts, 33);
+  EXPECT_EQ(coneMeshes.size(), 3u);
+}
