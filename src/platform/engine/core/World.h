@@ -263,6 +263,8 @@ class World {
   void DisableHierarchy(GameObject* object);
   void ComponentEnabledChanged(Component* c);
   void DestroyObjectNow(GameObject* object);
+  /// Every root of `scene`, in creation order or from the last one.
+  void DestroyRoots(Scene& scene, bool creationOrder);
   void DestroyComponentNow(Component* component);
   void NotifyDestroy(GameObject* object);
   void Unregister(GameObject* object);
