@@ -1,7 +1,6 @@
 #include "monetisation/AdsManager.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 #include "platform/analytics/Analytics.h"
@@ -47,7 +46,7 @@ void AdsManager::ConfigureFromSettings(const engine::Settings& s) {
                         Text{"adUnitRewardedInterstitial", &AdsManager::rewardedInterstitialAdID,
                              "sim/rewarded-interstitial"}}) {
     if (!s.Has(t.key)) continue;
-    if (s.Get(t.key).is_string()) {
+    if (s.IsString(t.key)) {
       this->*t.field = s.GetString(t.key);
     } else {
       engine::Log::Warningf("Setting {} must be a text; using \"{}\"", t.key, t.fallback);
@@ -62,7 +61,7 @@ void AdsManager::ConfigureFromSettings(const engine::Settings& s) {
                           Switch{"adsSmallBanner", &AdsManager::smallBanner},
                           Switch{"adsRectangleBanner", &AdsManager::rectangleBanner}}) {
     if (!s.Has(w.key)) continue;
-    if (s.Get(w.key).is_boolean()) {
+    if (s.IsBool(w.key)) {
       this->*w.field = s.GetBool(w.key);
     } else {
       engine::Log::Warningf("Setting {} must be true or false; using true", w.key);
@@ -80,10 +79,10 @@ void AdsManager::ConfigureFromSettings(const engine::Settings& s) {
     }
   }
   if (s.Has("adsMemoryLimit")) {
-    const nlohmann::json& v = s.Get("adsMemoryLimit");
-    // 0 would turn off every start-up load of the interstitial and rewarded formats.
-    if (v.is_number_integer() && v.get<int64_t>() > 0 && v.get<int64_t>() <= INT32_MAX) {
-      memoryLimit = v.get<int>();
+    // 0 or less would turn off every start-up load of the interstitial and rewarded formats.
+    int limit = s.GetInt("adsMemoryLimit", 0);
+    if (limit > 0) {
+      memoryLimit = limit;
     } else {
       engine::Log::Warningf("Setting adsMemoryLimit must be a whole number of megabytes above 0; using {}",
                             kDefaultMemoryLimit);

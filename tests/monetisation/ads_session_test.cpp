@@ -135,22 +135,29 @@ TEST(AdsSessionAppOpen, ASpentAppOpenChainStartsAgainAtTheNextForeground) {
 TEST(AdsSessionSettings, ServiceSettingsOfTheWrongTypeWarnAndTakeTheDefault) {
   struct Row {
     const char* key;
-    nlohmann::json value;
+    const char* shown;  // the value, as the trace shows it
+    std::function<void(engine::Settings&, const char*)> set;
     std::function<bool(const AdsManager&)> isDefault;
-  } rows[] = {
-      {"adUnitRewarded", 42, [](const AdsManager& m) { return m.rewardedAdID == "sim/rewarded"; }},
-      {"adUnitAppOpen", nlohmann::json::array(), [](const AdsManager& m) { return m.appOpenAdID == "sim/app-open"; }},
-      {"adsRewarded", "yes", [](const AdsManager& m) { return m.rewardedAds; }},
-      {"adsSmallBanner", 0, [](const AdsManager& m) { return m.smallBanner; }},
-      {"adsSmallBannerType", 1,
+  };
+  auto number = [](double v) { return [v](engine::Settings& s, const char* k) { s.Set(k, v); }; };
+  auto integer = [](int v) { return [v](engine::Settings& s, const char* k) { s.Set(k, v); }; };
+  auto text = [](const char* v) { return [v](engine::Settings& s, const char* k) { s.Set(k, v); }; };
+  auto memoryIsDefault = [](const AdsManager& m) { return m.memoryLimit == AdsManager::kDefaultMemoryLimit; };
+  const Row rows[] = {
+      {"adUnitRewarded", "42", integer(42), [](const AdsManager& m) { return m.rewardedAdID == "sim/rewarded"; }},
+      {"adUnitAppOpen", "true", [](engine::Settings& s, const char* k) { s.Set(k, true); },
+       [](const AdsManager& m) { return m.appOpenAdID == "sim/app-open"; }},
+      {"adsRewarded", "\"yes\"", text("yes"), [](const AdsManager& m) { return m.rewardedAds; }},
+      {"adsSmallBanner", "0", integer(0), [](const AdsManager& m) { return m.smallBanner; }},
+      {"adsSmallBannerType", "1", integer(1),
        [](const AdsManager& m) { return m.selectSmallBannerType == AdsManager::SmallBannerType::SimpleBanner; }},
-      {"adsMemoryLimit", -5, [](const AdsManager& m) { return m.memoryLimit == AdsManager::kDefaultMemoryLimit; }},
-      {"adsMemoryLimit", 0, [](const AdsManager& m) { return m.memoryLimit == AdsManager::kDefaultMemoryLimit; }},
-      {"adsMemoryLimit", "2048", [](const AdsManager& m) { return m.memoryLimit == AdsManager::kDefaultMemoryLimit; }},
-      {"adsMemoryLimit", 512.5, [](const AdsManager& m) { return m.memoryLimit == AdsManager::kDefaultMemoryLimit; }},
+      {"adsMemoryLimit", "-5", integer(-5), memoryIsDefault},
+      {"adsMemoryLimit", "0", integer(0), memoryIsDefault},
+      {"adsMemoryLimit", "\"2048\"", text("2048"), memoryIsDefault},
+      {"adsMemoryLimit", "512.5", number(512.5), memoryIsDefault},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.key) + " = " + row.value.dump());
+    SCOPED_TRACE(std::string(row.key) + " = " + row.shown);
     engine::testing::HeadlessWorld local;
     engine::World::BuildScope scope(local.world());
     auto* m = local.world().CreateGameObject("AdsManager")->AddComponent<AdsManager>();
@@ -159,7 +166,7 @@ TEST(AdsSessionSettings, ServiceSettingsOfTheWrongTypeWarnAndTakeTheDefault) {
     m->rewardedAds = m->smallBanner = false;
     m->selectSmallBannerType = AdsManager::SmallBannerType::AnchoredAdaptive;
     m->memoryLimit = 3;
-    local.world().settings().Set(row.key, row.value);
+    row.set(local.world().settings(), row.key);
     local.log().Clear();
     m->ConfigureFromSettings(local.world().settings());
     EXPECT_TRUE(row.isDefault(*m));
