@@ -29,37 +29,66 @@ AdsManager::AdsManager() {
 }
 
 void AdsManager::ConfigureFromSettings(const engine::Settings& s) {
+  // A value of the wrong type (or out of range) takes the service's default, with a warning:
+  // kept silently, a typo in a settings file could switch every ad off.
   struct Text {
     const char* key;
     std::string AdsManager::*field;
+    const char* fallback;
   };
-  for (auto [key, field] : {Text{"adUnitAppOpen", &AdsManager::appOpenAdID},
-                            Text{"adUnitTopBanner", &AdsManager::topCenterBannerID},
-                            Text{"adUnitMediumRectangle", &AdsManager::mediumRectangleBannerID},
-                            Text{"adUnitInterstitial", &AdsManager::interstitialAdID},
-                            Text{"adUnitInterstitialMedium", &AdsManager::interstitialMediumAdId},
-                            Text{"adUnitInterstitialHigh", &AdsManager::interstitialHighAdId},
-                            Text{"adUnitRewarded", &AdsManager::rewardedAdID},
-                            Text{"adUnitRewardedInterstitial", &AdsManager::rewardedInterstitialAdID}})
-    this->*field = s.GetString(key, this->*field);
+  for (const Text& t : {Text{"adUnitAppOpen", &AdsManager::appOpenAdID, "sim/app-open"},
+                        Text{"adUnitTopBanner", &AdsManager::topCenterBannerID, "sim/banner-top"},
+                        Text{"adUnitMediumRectangle", &AdsManager::mediumRectangleBannerID, "sim/banner-rectangle"},
+                        Text{"adUnitInterstitial", &AdsManager::interstitialAdID, "sim/interstitial"},
+                        Text{"adUnitInterstitialMedium", &AdsManager::interstitialMediumAdId, "sim/interstitial-medium"},
+                        Text{"adUnitInterstitialHigh", &AdsManager::interstitialHighAdId, "sim/interstitial-high"},
+                        Text{"adUnitRewarded", &AdsManager::rewardedAdID, "sim/rewarded"},
+                        Text{"adUnitRewardedInterstitial", &AdsManager::rewardedInterstitialAdID,
+                             "sim/rewarded-interstitial"}}) {
+    if (!s.Has(t.key)) continue;
+    if (s.IsString(t.key)) {
+      this->*t.field = s.GetString(t.key);
+    } else {
+      engine::Log::Warningf("Setting {} must be a text; using \"{}\"", t.key, t.fallback);
+      this->*t.field = t.fallback;
+    }
+  }
   struct Switch {
     const char* key;
     bool AdsManager::*field;
   };
-  for (auto [key, field] : {Switch{"adsRewarded", &AdsManager::rewardedAds}, Switch{"adsAppOpen", &AdsManager::appOpen},
-                            Switch{"adsSmallBanner", &AdsManager::smallBanner},
-                            Switch{"adsRectangleBanner", &AdsManager::rectangleBanner}})
-    this->*field = s.GetBool(key, this->*field);
+  for (const Switch& w : {Switch{"adsRewarded", &AdsManager::rewardedAds}, Switch{"adsAppOpen", &AdsManager::appOpen},
+                          Switch{"adsSmallBanner", &AdsManager::smallBanner},
+                          Switch{"adsRectangleBanner", &AdsManager::rectangleBanner}}) {
+    if (!s.Has(w.key)) continue;
+    if (s.IsBool(w.key)) {
+      this->*w.field = s.GetBool(w.key);
+    } else {
+      engine::Log::Warningf("Setting {} must be true or false; using true", w.key);
+      this->*w.field = true;
+    }
+  }
   if (s.Has("adsSmallBannerType")) {
     std::string type = s.GetString("adsSmallBannerType");
-    if (type == "SimpleBanner")
+    if (type == "SimpleBanner" || type == "AnchoredAdaptive") {
+      selectSmallBannerType = type == "SimpleBanner" ? SmallBannerType::SimpleBanner : SmallBannerType::AnchoredAdaptive;
+    } else {
+      engine::Log::Warning(
+          "Setting adsSmallBannerType must be \"SimpleBanner\" or \"AnchoredAdaptive\"; using \"SimpleBanner\"");
       selectSmallBannerType = SmallBannerType::SimpleBanner;
-    else if (type == "AnchoredAdaptive")
-      selectSmallBannerType = SmallBannerType::AnchoredAdaptive;
-    else
-      engine::Log::Warning("Setting adsSmallBannerType must be \"SimpleBanner\" or \"AnchoredAdaptive\"");
+    }
   }
-  memoryLimit = std::max(0, s.GetInt("adsMemoryLimit", memoryLimit));
+  if (s.Has("adsMemoryLimit")) {
+    // 0 or less would turn off every start-up load of the interstitial and rewarded formats.
+    int limit = s.GetInt("adsMemoryLimit", 0);
+    if (limit > 0) {
+      memoryLimit = limit;
+    } else {
+      engine::Log::Warningf("Setting adsMemoryLimit must be a whole number of megabytes above 0; using {}",
+                            kDefaultMemoryLimit);
+      memoryLimit = kDefaultMemoryLimit;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -89,6 +118,8 @@ void AdsManager::Start() {
     if (self) self->OnAppStateChanged(state);
   });
 }
+
+void AdsManager::Update() { ReplaceExpired(); }
 
 void AdsManager::OnDestroy() {
   if (sdk_ && appStateSubscription_) sdk_->appStateChanged().Unsubscribe(*appStateSubscription_);
@@ -267,6 +298,25 @@ bool AdsManager::Ready(Slot slot) const {
   return ad && ad->CanShow();
 }
 
+void AdsManager::ReplaceExpired() {
+  for (Slot slot : {Slot::High, Slot::Medium, Slot::Normal, Slot::Rewarded, Slot::RewardedInterstitial, Slot::AppOpen}) {
+    const ads::FullScreenAd* ad = Stored(slot);
+    if (!ad || shown_[static_cast<size_t>(slot)] || ad->CanShow()) continue;
+    // Left in its slot, an expired ad would block that format for the rest of the run: nothing
+    // else reloads a format whose ad was never shown.
+    const SlotInfo& info = Info(slot);
+    engine::Log::Infof("Ads: the {} ad of {} expired before it was shown; loading another",
+                       ads::FormatName(ad->format()), this->*info.unit);
+    this->*info.budget = kBudget;
+    CallOperation(info.loader);
+  }
+}
+
+void AdsManager::MarkShown(const ads::FullScreenAd* ad) {
+  for (Slot slot : {Slot::High, Slot::Medium, Slot::Normal, Slot::Rewarded, Slot::RewardedInterstitial, Slot::AppOpen})
+    if (ad && Stored(slot) == ad) shown_[static_cast<size_t>(slot)] = true;
+}
+
 template <class T>
 void AdsManager::Load(Slot slot, std::shared_ptr<T> AdsManager::*field) {
   if (!sdk_) return;
@@ -300,6 +350,7 @@ void AdsManager::OnLoaded(Slot slot, std::shared_ptr<T> AdsManager::*field, std:
   if (ad && !error) {
     budget = kBudget;
     this->*field = ad;
+    shown_[static_cast<size_t>(slot)] = false;
     if constexpr (std::is_same_v<T, ads::InterstitialAd>) {
       RegisterInterstitialEventHandlers(*ad);
       RegisterInterstitialReloadHandler(*ad);
@@ -446,6 +497,7 @@ engine::Routine AdsManager::InterstitialSequence(std::shared_ptr<ads::Interstiti
   co_await engine::WaitForSecondsRealtime{0.5f};
   if (ad->CanShow()) {  // it may have expired or been replaced during the lead-in
     onScreen_ = ad;
+    MarkShown(ad.get());
     ad->Show();
   }
   co_await engine::WaitForSecondsRealtime{1.0f};
@@ -478,6 +530,7 @@ engine::Routine AdsManager::RewardedSequence() {
   if (RewardedAdAvailable()) {
     engine::Ref<AdsManager> self(this);
     onScreen_ = rewardedAd;
+    MarkShown(rewardedAd.get());
     rewardedAd->Show([self](const ads::Reward&) {
       if (self) self->UserEarnedReward();
     });
@@ -506,6 +559,7 @@ engine::Routine AdsManager::RewardedInterstitialSequence() {
   if (RewardedInterstitialAvailable()) {
     engine::Ref<AdsManager> self(this);
     onScreen_ = rewardedInterstitialAd;
+    MarkShown(rewardedInterstitialAd.get());
     rewardedInterstitialAd->Show([self](const ads::Reward&) {
       AdsManager* m = self.get();
       if (!m) return;
@@ -538,6 +592,7 @@ engine::Routine AdsManager::RewardedSecondSequence() {
   co_await engine::WaitForSecondsRealtime{0.5f};
   if (RewardedAdAvailable()) {
     onScreen_ = rewardedAd;
+    MarkShown(rewardedAd.get());
     rewardedAd->Show([](const ads::Reward&) {});
   }
   co_await engine::WaitForSecondsRealtime{1.0f};
@@ -562,6 +617,7 @@ engine::Routine AdsManager::RewardedInterstitialSequenceSecond() {
   co_await engine::WaitForSecondsRealtime{1.0f};
   if (RewardedInterstitialAvailable()) {
     onScreen_ = rewardedInterstitialAd;
+    MarkShown(rewardedInterstitialAd.get());
     rewardedInterstitialAd->Show([](const ads::Reward&) {});
   }
   co_await engine::WaitForSecondsRealtime{1.0f};
@@ -587,11 +643,22 @@ void AdsManager::ShowAppOpenAd() {
   if (Busy()) return;  // never over another full-screen ad
   if (!IsAppOpenAvailable()) return;
   onScreen_ = appOpenAd;
+  MarkShown(appOpenAd.get());
   appOpenAd->Show();
 }
 
 void AdsManager::OnAppStateChanged(ads::AppState state) {
-  if (state == ads::AppState::Foreground && canShowAppOpen && IsAppOpenAvailable()) ShowAppOpenAd();
+  if (state != ads::AppState::Foreground) return;
+  if (canShowAppOpen && IsAppOpenAvailable()) {
+    ShowAppOpenAd();
+    return;
+  }
+  // No show request ever asks for the app-open ad, so a chain that ran out (ten failures, or
+  // one while offline) starts again here, at the next return to the game.
+  if (appOpenReloadRequests == 0 && !appOpenAd) {
+    appOpenReloadRequests = kBudget;
+    LoadAppOpenAd();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

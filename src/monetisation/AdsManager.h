@@ -7,6 +7,7 @@
 ///
 /// Index: AdCallback; AdsManager (scene-set fields, set-up, banners, full-screen formats,
 /// queries, the private machinery).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,8 @@ class AdsManager final : public engine::Component {
   static constexpr const char* kRequestKeyword = "parking";
   /// A retry budget when full: a chain of failed loads may retry this often.
   static constexpr int kBudget = 10;
+  /// The `adsMemoryLimit` setting's default, in MB.
+  static constexpr int kDefaultMemoryLimit = 1024;
 
   // Fields in declaration order; scene data sets the ids, switches, memoryLimit and loadingPanel.
   static engine::Ref<AdsManager> Instance;
@@ -101,12 +104,15 @@ class AdsManager final : public engine::Component {
   AdsManager();
 
   /// Sets the ad unit identifiers, switches, banner type and memoryLimit from the settings keys
-  /// of docs/ads.md, as the first scene's data does; absent keys leave a field as it is.
+  /// of docs/ads.md, as the first scene's data does; absent keys leave a field as it is, and a
+  /// value of the wrong type or out of range gives a warning and the documented default.
   void ConfigureFromSettings(const engine::Settings& settings);
 
   // Set-up and tear-down ------------------------------------------------------------------------
   void Awake() override;
   void Start() override;
+  /// Replaces a loaded ad that expired before it was shown (see ReplaceExpired).
+  void Update() override;
   void OnDestroy() override;
 
   // Banners: all return at once; a banner still loading shows when it loads if wished for -------
@@ -174,6 +180,11 @@ class AdsManager final : public engine::Component {
   static const SlotInfo& Info(Slot slot);
   const ads::FullScreenAd* Stored(Slot slot) const;
   bool Ready(Slot slot) const;
+  /// A stored ad that can no longer show although it was never shown has expired: it is
+  /// destroyed and its format loads again, as after a close, with a full budget.
+  void ReplaceExpired();
+  /// Notes that the stored ad of whichever slot holds `ad` has been asked to show.
+  void MarkShown(const ads::FullScreenAd* ad);
 
   void ShowSmallBanner(ads::BannerAnchor anchor);
   void ShowMediumRectangleBannerPlux(ads::BannerAnchor anchor);
@@ -227,6 +238,7 @@ class AdsManager final : public engine::Component {
   bool startUpScheduled_ = false;
   engine::RoutineId sequence_ = 0;
   std::shared_ptr<ads::FullScreenAd> onScreen_;
+  std::array<bool, 6> shown_{};  // per Slot: its stored ad was asked to show
   uint64_t rewardRequest_ = 0;  // counts ShowRewardedAd requests
   uint64_t paidRequest_ = 0;    // the request whose reward was paid last
 };

@@ -24,6 +24,15 @@ class Garage : public engine::Component {
   int unlocked = 0;
 };
 
+/// The game's sound switch, as the demo has it in the top-right corner.
+class SoundSwitch : public engine::Component {
+ public:
+  SoundSwitch() {
+    DefineOperation("Switch", [this] { ++switched; });
+  }
+  int switched = 0;
+};
+
 class AdsScenario : public ::testing::Test {
  protected:
   AdsScenario() {
@@ -46,6 +55,9 @@ class AdsScenario : public ::testing::Test {
     garage = canvas->gameObject()->AddComponent<Garage>();
     MakeButton(canvas, "VideoButton", {960, 400}, garage, "WatchVideo");
     MakeButton(canvas, "BannerButton", {960, 700}, calls, "ShowBanner");
+    MakeButton(canvas, "InterstitialButton", {400, 400}, calls, "ShowIntertestial");
+    sound = canvas->gameObject()->AddComponent<SoundSwitch>();
+    MakeButton(canvas, "SoundButton", {1770, 930}, sound, "Switch");  // where the ad's close button sits
   }
 
   void MakeButton(engine::Canvas* canvas, const char* name, engine::Vector2 at, engine::Component* target,
@@ -73,6 +85,7 @@ class AdsScenario : public ::testing::Test {
   engine::testing::HeadlessWorld hw;
   engine::World& world = hw.world();
   Garage* garage = nullptr;
+  SoundSwitch* sound = nullptr;
 };
 
 TEST_F(AdsScenario, PlayerWatchesAVideoForAPaintAndLeavesTheNextOneEarly) {
@@ -108,6 +121,53 @@ TEST_F(AdsScenario, PlayerWatchesAVideoForAPaintAndLeavesTheNextOneEarly) {
   hw.StepSeconds(5.0);
   EXPECT_FALSE(Drawn("AdFullScreen"));
   EXPECT_EQ(garage->unlocked, 1);
+}
+
+// Closing an interstitial once switched the sound off: the tap on the close button also reached
+// the switch under it as soon as the ad was gone.
+TEST_F(AdsScenario, TheTapThatClosesAnAdPressesNothingUnderIt) {
+  hw.StepSeconds(12.0);
+  engine::Vector2 soundAt = ui().FindVisible("SoundButton")->centre();
+  for (bool mouse : {false, true}) {
+    SCOPED_TRACE(mouse ? "mouse" : "touch");
+    Tap("InterstitialButton");
+    hw.StepSeconds(0.6);
+    ASSERT_TRUE(Drawn("AdFullScreen"));
+    hw.StepSeconds(5.0);  // the close button comes with the end of the countdown
+    auto close = ui().FindVisible("AdCloseButton");
+    ASSERT_TRUE(close);
+    engine::Vector2 p = close->centre();
+    ASSERT_NEAR(p.x, soundAt.x, 150.0f) << "the switch is under the close button";
+    ASSERT_NEAR(p.y, soundAt.y, 150.0f);
+
+    if (mouse) hw.input().MouseDown(0, p); else hw.input().TouchDown(0, p);
+    hw.Step();
+    EXPECT_FALSE(Drawn("AdFullScreen")) << "the tap closed the ad";
+    hw.Step(5);  // held a little, over the switch now on screen
+    if (mouse) hw.input().MouseUp(0, p); else hw.input().TouchUp(0, p);
+    hw.Step();
+    EXPECT_EQ(sound->switched, 0) << "the pointer that began on the ad is the ad's up to its release";
+
+    Tap(p);  // the next tap is the game's again
+    EXPECT_EQ(sound->switched, 1);
+    sound->switched = 0;
+    hw.StepSeconds(2.0);  // the interstitial that closed is replaced
+  }
+}
+
+// Loaded ads expire after an hour; they stayed in their slots and nothing loaded those formats
+// again, so videos for a paint stopped working in a long session.
+TEST_F(AdsScenario, AfterAnHourWithoutAShowAVideoStillPlays) {
+  hw.StepSeconds(3700.0);
+  Tap("VideoButton");
+  hw.StepSeconds(0.6);
+  ASSERT_TRUE(Drawn("AdFullScreen")) << "a fresh video replaced the one that expired";
+  hw.StepSeconds(4.0);
+  EXPECT_EQ(garage->unlocked, 1);
+  Tap("AdCloseButton");
+  Tap("InterstitialButton");
+  hw.StepSeconds(0.6);
+  EXPECT_TRUE(Drawn("AdFullScreen")) << "and an interstitial";
 }
 
 }  // namespace

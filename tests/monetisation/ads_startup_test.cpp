@@ -175,5 +175,5 @@ TEST_F(AdsTest, ShippedSettingsGiveTheServiceItsUnitsAndSwitches) {
   m->ConfigureFromSettings(world.settings());
   EXPECT_EQ(m->selectSmallBannerType, AdsManager::SmallBannerType::AnchoredAdaptive);
   EXPECT_FALSE(m->appOpen);
-  EXPECT_EQ(m->memoryLimit, 0);
+  EXPECT_EQ(m->memoryLimit, AdsManager::kDefaultMemoryLimit) << "a negative limit would turn off the start-up loads";
 }

@@ -25,17 +25,10 @@ using engine::Vector4;
 
 /// One mesh per obstacle kind and size, and one material per colour, for every level a world
 /// builds: a lot of cones is one mesh drawn many times. Renderers upload meshes per world, so the
-/// cache starts again with each new world.
+/// cache belongs to the world and starts again with each new one.
 class SharedShapes {
  public:
-  static SharedShapes& For(const engine::World& world) {
-    static SharedShapes shapes;
-    if (shapes.world_ != world.serial()) {
-      shapes = SharedShapes();
-      shapes.world_ = world.serial();
-    }
-    return shapes;
-  }
+  static SharedShapes& For(engine::World& world) { return world.Holder<SharedShapes>(); }
 
   MeshPtr ObstacleMesh(ObstacleKind kind, Vector3 size) {
     auto key = std::make_tuple(static_cast<int>(kind), Quantise(size.x), Quantise(size.y), Quantise(size.z));
@@ -81,7 +74,6 @@ class SharedShapes {
     return Mesh::Box(s);
   }
 
-  uint64_t world_ = 0;
   std::map<std::tuple<int, int, int, int>, MeshPtr> meshes_;
   std::map<std::tuple<int, int, int, int, bool, bool>, MaterialPtr> materials_;
 };

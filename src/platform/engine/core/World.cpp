@@ -161,6 +161,7 @@ void World::Tick() {
   events_.clear();
   backends_.input->Poll(events_);
   input_.BeginFrame(events_, time_.unscaledDeltaTime, screen_);
+  inputBlockedAtPoll_ = !inputBlockers_.empty();
   if (input_.quitRequested()) quitRequested_ = true;
   for (bool background : input_.focusChanges()) {
     focused_ = !background;

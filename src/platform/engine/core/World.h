@@ -196,6 +196,10 @@ class World {
   /// cover the screen; each blocker is identified by its own key.
   void SetInputBlocker(const void* key, bool blocking);
   bool inputBlocked() const { return !inputBlockers_.empty(); }
+  /// Whether a blocker was up when this frame's input was polled, i.e. over what the player
+  /// touched; an overlay that closes on this very input (an ad's close button) is gone by the
+  /// time the UI routes it, and the UI must still not take that pointer.
+  bool inputBlockedAtPoll() const { return inputBlockedAtPoll_; }
 
   Clock& clock() { return *backends_.clock; }
   InputBackend& inputBackend() { return *backends_.input; }
@@ -296,6 +300,7 @@ class World {
   const UiDrawList* uiDrawList_ = nullptr;
   uint64_t serial_ = 0;
   std::vector<const void*> inputBlockers_;
+  bool inputBlockedAtPoll_ = false;
 
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> kept_;

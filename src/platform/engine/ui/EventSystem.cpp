@@ -86,13 +86,31 @@ void EventSystem::Up(UiSystem& ui, const PointerEvent& e, bool canceled) {
   Release(*p, e, over && !canceled);
 }
 
+bool EventSystem::Captured(int id) const { return std::find(captured_.begin(), captured_.end(), id) != captured_.end(); }
+
 void EventSystem::OnFrameBegin(World& world) {
   UiSystem* ui = world.GetSystem<UiSystem>();
   if (!ui) return;
-  if (world.inputBlocked()) {
-    ReleaseAll(world);
-    return;
+  const InputState& in = world.input();
+  // What the player touched is what was on screen at the poll: a tap that closes an ad has
+  // closed it by now, but the button under it must not get that finger.
+  if (world.inputBlocked() || world.inputBlockedAtPoll()) {
+    for (const Touch& t : in.touches())
+      if (t.phase == TouchPhase::Began && !Captured(t.fingerId)) captured_.push_back(t.fingerId);
+    if (in.GetMouseButtonDown(0) && !Captured(kMousePointer)) captured_.push_back(kMousePointer);
   }
+  if (world.inputBlocked())
+    ReleaseAll(world);
+  else
+    Route(world, *ui);
+  // Released this frame: the next press is the game's again.
+  for (const Touch& t : in.touches())
+    if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) std::erase(captured_, t.fingerId);
+  if (in.GetMouseButtonUp(0) || !in.GetMouseButton(0)) std::erase(captured_, kMousePointer);
+}
+
+void EventSystem::Route(World& world, UiSystem& uiSystem) {
+  UiSystem* ui = &uiSystem;
   const InputState& in = world.input();
   bool mouseActive = in.GetMouseButton(0) || in.GetMouseButtonDown(0) || in.GetMouseButtonUp(0);
   if (in.touches().empty() && !mouseActive && pointers_.empty()) return;  // nothing to route
@@ -111,6 +129,7 @@ void EventSystem::OnFrameBegin(World& world) {
   // Copy: listeners may start another frame's worth of changes, never this list's.
   std::vector<Touch> touches = in.touches();
   for (const Touch& t : touches) {
+    if (Captured(t.fingerId)) continue;
     PointerEvent e{t.fingerId, t.position};
     switch (t.phase) {
       case TouchPhase::Began: Down(*ui, e); break;
@@ -124,7 +143,7 @@ void EventSystem::OnFrameBegin(World& world) {
   // Mouse button 0 doubles as the first touch: the mouse is a pointer of its own only while
   // no finger is down.
   bool fingerHeld = std::any_of(pointers_.begin(), pointers_.end(), [](const Pointer& p) { return p.id != kMousePointer; });
-  if (!touches.empty() || fingerHeld) return;
+  if (!touches.empty() || fingerHeld || Captured(kMousePointer)) return;
   PointerEvent m{kMousePointer, in.mousePosition()};
   if (in.GetMouseButtonDown(0)) Down(*ui, m);
   if (in.GetMouseButton(0)) Move(*ui, m);

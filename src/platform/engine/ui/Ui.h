@@ -443,7 +443,8 @@ class UiSystem : public System {
 /// Routes the mouse and every touch, each on its own, to the topmost widget under it, after
 /// input is polled: two fingers on two buttons press both; a finger that slides off a button
 /// releases it without a click; while an overlay blocks input (World::inputBlocked) nothing is
-/// routed and held widgets are let go.
+/// routed and held widgets are let go. A pointer that comes down on an overlay belongs to the
+/// overlay up to its release, even when the overlay closes first (an ad's close button).
 class EventSystem : public System {
  public:
   static constexpr int kMousePointer = -1;
@@ -469,8 +470,11 @@ class EventSystem : public System {
   void Release(Pointer& p, const PointerEvent& e, bool click);
   void ReleaseAll(World& world);
   Pointer* Find(int id);
+  void Route(World& world, UiSystem& ui);
+  bool Captured(int id) const;
 
   std::vector<Pointer> pointers_;
+  std::vector<int> captured_;  // pointers that came down on an overlay, until they are released
 };
 
 }  // namespace engine
