@@ -21,4 +21,6 @@ void RegisterAll(engine::World& world, const std::string& firstScene) {
 
 std::string DefaultScene() { return kTestDriveScene; }
 
+std::vector<std::string> SceneNames() { return {kTestDriveScene, kDemoScene}; }
+
 }  // namespace scenes
