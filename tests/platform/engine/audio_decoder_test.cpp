@@ -204,6 +204,7 @@ TEST(ClipDecoding, ACutClipIsOneWarningAndTheRestPlay) {
     testing::WriteBytes(assets.path() / "Sounds" / name, b);
   }
   testing::HeadlessWorld::Options options;
+  testing::CopyShippedSettings(assets.path());
   options.assetsDir = assets.path();
   testing::HeadlessWorld hw(options);
   for (int asked = 0; asked < 3; ++asked) {
@@ -231,6 +232,7 @@ TEST(ClipDecoding, AShortClipIsDecodedWhenFirstPlayedAndKeepsItsDecodedLength) {
   SetGranule(b, PageOffsets(b).back(), 5 * 44100);
   testing::WriteBytes(assets.path() / "Sounds" / "hit.ogg", b);
   testing::HeadlessWorld::Options options;
+  testing::CopyShippedSettings(assets.path());
   options.assetsDir = assets.path();
   testing::HeadlessWorld hw(options);
   auto clip = Resources::LoadAudioClip("Sounds/hit");
@@ -252,6 +254,7 @@ TEST(ClipDecoding, ClipsNobodyPlayedAreDecodedInTheFramesAfterTheFirst) {
   SetGranule(b, PageOffsets(b).back(), 5 * 44100);
   testing::WriteBytes(assets.path() / "Sounds" / "hit.ogg", b);
   testing::HeadlessWorld::Options options;
+  testing::CopyShippedSettings(assets.path());
   options.assetsDir = assets.path();
   testing::HeadlessWorld hw(options);
   auto clip = Resources::LoadAudioClip("Sounds/hit");

@@ -1032,9 +1032,9 @@ bool GlRenderer::SaveScreenshot(const std::filesystem::path& file) {
     Log::Warningf("Cannot encode the frame as PNG for {}", file.string());
     return false;
   }
-  Files::WriteResult written = Files::WriteAtomic(file, png);
+  Status written = Files::WriteAtomic(file, png);
   if (!written) {
-    Log::Warningf("Cannot write the screenshot {}: {}", file.string(), written.error);
+    Log::Warningf("Cannot write the screenshot {}: {}", file.string(), written.error());
     return false;
   }
   return true;
