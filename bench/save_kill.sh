@@ -31,7 +31,10 @@ for ((i = 1; i <= kills; i++)); do
     starts=$((starts + 1))
     read -r coins pref <<<"$start"
     grep -q "Changes Detected\|not a usable save file\|Preferences unreadable" "$dir.err" && corrupt=$((corrupt + 1))
-    if ((coins < acked || pref < acked)); then lost=$((lost + 1)); fi
+    if ((coins < acked || pref < acked)); then
+      lost=$((lost + 1))
+      echo "kill $i: the last save reported done was $acked; the start found coins $coins, preference $pref" >&2
+    fi
   fi
   last=$(sed -n 's/^saved \([0-9]*\)$/\1/p' "$out" | tail -n 1)
   [ -n "$last" ] && acked=$last

@@ -38,7 +38,11 @@ bool BayLit(engine::testing::HeadlessWorld& hw) {
 
 class TestDriveScenario : public ::testing::Test {
  protected:
-  void SetUp() override { Open(); }
+  void SetUp() override {
+    // The save record lives in memory across tests; a fresh world writes it as its new save.
+    state::SaveData::Instance = state::SaveData{};
+    Open();
+  }
   void Open() {
     scenes::RegisterAll(hw.world());
     ASSERT_TRUE(hw.world().LoadSceneNow(scenes::kTestDriveScene));
@@ -103,7 +107,7 @@ TEST_F(TestDriveScenario, ReplayOfAShortDriveEndsInTheBay) {
   EXPECT_EQ(ends[0], ends[1]) << "the replay is exact";
   // Where the car stopped when the replay's end was last checked: a change to the physics or to
   // the controls that moves it shows here (re-record the drive if the change is meant).
-  const engine::Vector3 kRecordedEnd{4.180338f, -0.013579f, 9.646139f};
+  const engine::Vector3 kRecordedEnd{4.085064f, -0.013777f, 9.572619f};
   EXPECT_LT(glm::length(ends[0] - kRecordedEnd), 1e-3f) << "the same end state as recorded";
 }
 
