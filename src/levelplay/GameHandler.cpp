@@ -89,7 +89,7 @@ void GameHandler::Start() {
 }
 
 void GameHandler::FixedUpdate() {
-  if (parked_) HoldCar();
+  if (holdCar_) HoldCar();
 }
 
 void GameHandler::HoldCar() {

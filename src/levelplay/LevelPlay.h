@@ -153,8 +153,13 @@ class GameHandler final : public engine::Component {
   void OpenCross1();
   void OpenCross2();
 
-  /// The car has entered the parking spot: from now on it is held still and hits are ignored.
-  void MarkParked() { parked_ = true; }
+  /// The car has reached the parking spot: from now on hits are ignored and the spot does not
+  /// complete again; with `holdCar` (it entered the spot's volume) the car also takes no drive
+  /// input and keeps its brake on.
+  void MarkParked(bool holdCar) {
+    parked_ = true;
+    holdCar_ = holdCar_ || holdCar;
+  }
   bool parked() const { return parked_; }
   /// Coins this level paid so far.
   int totalPaid() const { return total; }
@@ -173,6 +178,7 @@ class GameHandler final : public engine::Component {
   void HoldCar();
 
   bool parked_ = false;
+  bool holdCar_ = false;
   bool leaving_ = false;
 };
 

@@ -40,7 +40,7 @@ void LevelPassedTrigger::Passed(bool stopCar) {
   if (!handler) return;
   // The spot completes once, and a failed level stays failed.
   if (handler->parked() || handler->failed) return;
-  handler->MarkParked();
+  handler->MarkParked(stopCar);
   if (engine::GameObject* canvas = handler->Canvas.get()) canvas->SetActive(false);
   engine::Transform* parent = transform().parent();
   if (engine::Transform* effect = parent ? parent->GetChild(1) : nullptr)

@@ -255,6 +255,24 @@ TEST_F(LevelTest, RestartAndMainMenuActOncePerScene) {
   EXPECT_EQ(world.activeScene().name(), "MainMenu");
 }
 
+TEST_F(LevelTest, TouchingTheSpotsSolidPartCompletesWithoutStoppingTheCar) {
+  Open(0, 0);
+  hw.Step();
+  auto* trigger = data()->endPoint->transform().GetChild(0)->gameObject()->GetComponent<levelplay::LevelPassedTrigger>();
+  auto* controller = car()->GetComponent<vehicle::CarController>();
+  car()->GetComponent<engine::Rigidbody>()->SetVelocity({0, 0, 2});
+  trigger->OnCollisionEnter(HitBy(car()));
+  controller->Move(1.0f, 0.0f, false);
+  EXPECT_FALSE(scene.canvas->activeSelf());
+  hw.StepSeconds(0.1);
+  EXPECT_EQ(controller->motorInput(), 1.0f) << "the collision does not hold the car";
+  EXPECT_GT(car()->GetComponent<engine::Rigidbody>()->velocity().z, 1.0f);
+  trigger->OnTriggerEnter(carCollider());  // and a later entry does not complete again
+  hw.StepSeconds(3.0);
+  EXPECT_TRUE(scene.completePanel->activeSelf());
+  EXPECT_EQ(std::count(events.events.begin(), events.events.end(), "LevelComplete"), 1);
+}
+
 TEST_F(LevelTest, TheDoubleRewardPaysEachEarnedVideo) {
   Open(0, 0);
   scene.handler->LevelComplete();
