@@ -72,7 +72,11 @@ double MillisecondsSinceProcessStart() {
       if (i == 22) {
         double started = std::stod(field) / static_cast<double>(ticks);
         double sinceBoot = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-        return (sinceBoot - started) * 1000.0;
+        double sinceStart = (sinceBoot - started) * 1000.0;
+        // The start is the fork: a script that execs the game (play.sh) started long before
+        // the game did. Then the program's loading is the best origin there is.
+        double sinceLoaded = SecondsSinceLoaded() * 1000.0;
+        return sinceStart - sinceLoaded > 1000.0 ? sinceLoaded : sinceStart;
       }
   }
 #endif

@@ -84,7 +84,8 @@ class FramePacer {
   std::chrono::steady_clock::time_point next_;
 };
 
-/// Milliseconds since this process started (exec, not main).
+/// Milliseconds since this process started, before main (since the program was loaded when a
+/// script forked long before it exec'd the game).
 double MillisecondsSinceProcessStart();
 
 /// Runs the game to its end: Start, Frame until false, Finish; returns the process exit code.

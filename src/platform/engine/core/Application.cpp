@@ -10,6 +10,7 @@
 
 #include "platform/engine/core/Log.h"
 #include "platform/engine/core/World.h"
+#include "platform/engine/ui/UiDrawList.h"
 
 extern char** environ;
 
@@ -89,6 +90,13 @@ NetworkReachability SystemServices::Reachability() {
   }
   freeifaddrs(list);
   return up ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+}
+
+void NullRenderer::Render(World& world) {
+  ++stats_.frames;
+  // The GL renderer draws one call per non-empty command; headless tests count the same.
+  stats_.uiDrawCalls = world.uiDrawList() ? UiDrawCalls(*world.uiDrawList()) : 0;
+  stats_.drawCalls = stats_.uiDrawCalls;
 }
 
 bool NullRenderer::SaveScreenshot(const std::filesystem::path& file) {
