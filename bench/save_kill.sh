@@ -20,6 +20,9 @@ acked=0 corrupt=0 lost=0 temps=0 maxTemps=0 starts=0
 for ((i = 1; i <= kills; i++)); do
   left=$(find "$dir" -maxdepth 1 -name '.*.tmp*' | wc -l)
   temps=$((temps + left)); ((left > maxTemps)) && maxTemps=$left
+  # Emptied here, not by the redirection below: a writer killed before its forked shell has
+  # opened them would leave the previous run's lines, read again as this run's start and saves.
+  : >"$out"; : >"$dir.err"
   "$writer" "$dir" >"$out" 2>"$dir.err" &
   pid=$!
   # Kill somewhere from a few milliseconds in (during the start) to well into the saving.
@@ -40,6 +43,7 @@ for ((i = 1; i <= kills; i++)); do
   [ -n "$last" ] && acked=$last
 done
 left=$(find "$dir" -maxdepth 1 -name '.*.tmp*' | wc -l)
+: >"$out"
 "$writer" "$dir" >"$out" 2>/dev/null &
 pid=$!; sleep 0.2; kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 final=$(sed -n 's/^start coins \([0-9-]*\) pref.*/\1/p' "$out")

@@ -15,14 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)quiet;
   std::string text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  auto replay = engine::InputReplay::Parse(text, "run.jsonl", &error);
+  auto replay = engine::InputReplay::Parse(text, "run.jsonl");
   if (!replay) {
-    if (error.rfind("run.jsonl:", 0) != 0) std::abort();
+    if (replay.error().rfind("run.jsonl:", 0) != 0) std::abort();
     return 0;
   }
   double last = -1e300;
-  for (const auto& frame : replay->frames()) {
+  for (const auto& frame : (*replay)->frames()) {
     if (!(frame.time >= last)) std::abort();
     last = frame.time;
   }

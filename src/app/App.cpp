@@ -195,9 +195,9 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
   app->options_ = options;
   app->startup_.main = MillisecondsSinceProcessStart();
   if (options.replayInput) {
-    std::string error;
-    app->replay_ = engine::InputReplay::Load(*options.replayInput, &error);
-    if (!app->replay_) return engine::Fail("--replay-input: " + error);
+    engine::Result<std::shared_ptr<engine::InputReplay>> loaded = engine::InputReplay::Load(*options.replayInput);
+    if (!loaded) return engine::Fail("--replay-input: " + loaded.error());
+    app->replay_ = std::move(*loaded);
   }
   const std::shared_ptr<engine::InputReplay>& replay = app->replay_;
 
@@ -228,9 +228,10 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
   if (replay) replay->Attach(config.backends);
 
   if (options.recordInput) {
-    std::string error;
-    app->recorder_ = engine::InputRecorder::Open(*options.recordInput, {seed, scene}, &error);
-    if (!app->recorder_) return engine::Fail("--record-input: " + error);
+    engine::Result<std::shared_ptr<engine::InputRecorder>> opened =
+        engine::InputRecorder::Open(*options.recordInput, {seed, scene});
+    if (!opened) return engine::Fail("--record-input: " + opened.error());
+    app->recorder_ = std::move(*opened);
     app->recorder_->Attach(config.backends);
   }
 

@@ -82,9 +82,9 @@ TEST_F(TestDriveScenario, ParksWithTheWheelAndPedals) {
 }
 
 TEST_F(TestDriveScenario, ReplayOfAShortDriveEndsInTheBay) {
-  std::string error;
-  auto replay = engine::InputReplay::Load(kReplayFile, &error);
-  ASSERT_NE(replay, nullptr) << error;
+  auto loaded = engine::InputReplay::Load(kReplayFile);
+  ASSERT_TRUE(loaded) << loaded.error();
+  std::shared_ptr<engine::InputReplay> replay = *loaded;
   EXPECT_EQ(replay->header().scene, scenes::kTestDriveScene);
   const auto& frames = replay->frames();
   ASSERT_GT(frames.size(), 100u);

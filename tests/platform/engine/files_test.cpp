@@ -294,10 +294,10 @@ TEST(Json, DeepNestingIsRefusedByThePreferencesAndTheRecordingReader) {
   const std::filesystem::path recording = dir.path() / "run.jsonl";
   std::ofstream(recording) << R"({"format": "parking-input", "version": 1, "seed": 1, "scene": "Demo"})" << "\n"
                            << R"({"t": 0.1, "e": )" << deep << "}\n";
-  std::string error;
-  EXPECT_EQ(InputReplay::Load(recording, &error), nullptr);
-  EXPECT_NE(error.find("run.jsonl:2: "), std::string::npos) << error;
-  EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
+  auto replay = InputReplay::Load(recording);
+  EXPECT_FALSE(replay);
+  EXPECT_NE(replay.error().find("run.jsonl:2: "), std::string::npos) << replay.error();
+  EXPECT_NE(replay.error().find("nested deeper than"), std::string::npos) << replay.error();
 
   EXPECT_NE(ParseJson(deep, "x.json").error().find("x.json: nested deeper than 64 levels"), std::string::npos);
   EXPECT_TRUE(ParseJson(std::string(64, '[') + std::string(64, ']'), "x.json").ok());

@@ -96,9 +96,9 @@ TEST(InputRecording, ReplayRepeatsThePlayedRunExactly) {
   std::filesystem::path file = dir.path() / "run.jsonl";
   Outcome played;
   {
-    std::string error;
-    auto recorder = InputRecorder::Open(file, {4242, "Drive"}, &error);
-    ASSERT_TRUE(recorder) << error;
+    auto opened = InputRecorder::Open(file, {4242, "Drive"});
+    ASSERT_TRUE(opened) << opened.error();
+    std::shared_ptr<InputRecorder> recorder = *opened;
     World::Config config;
     config.dataDir = dir.path() / "played";
     config.seed = 4242;
@@ -123,9 +123,9 @@ TEST(InputRecording, ReplayRepeatsThePlayedRunExactly) {
   EXPECT_EQ(played.pauses, 1);
   EXPECT_EQ(played.screenWidth, 1920);
 
-  std::string error;
-  auto replay = InputReplay::Load(file, &error);
-  ASSERT_TRUE(replay) << error;
+  auto loaded = InputReplay::Load(file);
+  ASSERT_TRUE(loaded) << loaded.error();
+  std::shared_ptr<InputReplay> replay = *loaded;
   EXPECT_EQ(replay->header().seed, 4242u);
   EXPECT_EQ(replay->header().scene, "Drive");
   World::Config config;
@@ -153,9 +153,9 @@ TEST(InputRecording, EventsKeepTheirNamesValuesAndFrames) {
       "{\"t\":0.0}\n"
       "{\"t\":0.016,\"e\":[[\"KeyDown\",\"Space\"],[\"TouchMove\",3,10.5,20.25],[\"ControllerAxisMotion\",\"RightY\",-0.5,0],"
       "[\"ControllerButtonDown\",\"DpadLeft\"],[\"Quit\",0]]}\n";
-  std::string error;
-  auto r = InputReplay::Parse(text, "mem", &error);
-  ASSERT_TRUE(r) << error;
+  auto parsed = InputReplay::Parse(text, "mem");
+  ASSERT_TRUE(parsed) << parsed.error();
+  std::shared_ptr<InputReplay> r = *parsed;
   ASSERT_EQ(r->frames().size(), 2u);
   EXPECT_TRUE(r->frames()[0].events.empty());
   const auto& e = r->frames()[1].events;
@@ -174,9 +174,9 @@ TEST(InputRecording, EventsKeepTheirNamesValuesAndFrames) {
   for (int k = 1; k < static_cast<int>(KeyCode::Count); ++k) {
     std::string line = std::string("{\"format\":\"parking-input\",\"version\":1,\"seed\":1,\"scene\":\"S\"}\n{\"t\":0,\"e\":[[\"KeyUp\",\"") +
                        KeyCodeName(static_cast<KeyCode>(k)) + "\"]]}\n";
-    auto one = InputReplay::Parse(line, "mem", &error);
-    ASSERT_TRUE(one) << error;
-    EXPECT_EQ(one->frames()[0].events[0].code, k) << KeyCodeName(static_cast<KeyCode>(k));
+    auto one = InputReplay::Parse(line, "mem");
+    ASSERT_TRUE(one) << one.error();
+    EXPECT_EQ((*one)->frames()[0].events[0].code, k) << KeyCodeName(static_cast<KeyCode>(k));
   }
 }
 
@@ -191,9 +191,9 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 class BadRecording : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadRecording, IsRefusedWithTheLineAndWhatWasExpected) {
-  std::string error;
-  EXPECT_FALSE(InputReplay::Parse(GetParam().text, "run.jsonl", &error));
-  EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+  auto parsed = InputReplay::Parse(GetParam().text, "run.jsonl");
+  EXPECT_FALSE(parsed);
+  EXPECT_NE(parsed.error().find(GetParam().error), std::string::npos) << parsed.error();
 }
 
 #define HEADER "{\"format\":\"parking-input\",\"version\":1,\"seed\":1,\"scene\":\"Demo\"}\n"
@@ -218,17 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InputRecording, ACutOffLastLineStillPlaysTheWholeFramesBeforeIt) {
   testing::LogCapture log;
-  std::string error;
-  auto r = InputReplay::Parse(HEADER "{\"t\":0}\n{\"t\":0.016}\n{\"t\":0.03", "crash.jsonl", &error);
-  ASSERT_TRUE(r) << error;
-  EXPECT_EQ(r->frames().size(), 2u);
+  auto r = InputReplay::Parse(HEADER "{\"t\":0}\n{\"t\":0.016}\n{\"t\":0.03", "crash.jsonl");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)->frames().size(), 2u);
   EXPECT_TRUE(log.Contains("cut off", LogLevel::Warning));
 }
 
 TEST(InputRecording, AReplayPassesOnlyQuitFromTheLiveInput) {
-  std::string error;
-  auto r = InputReplay::Parse(HEADER "{\"t\":0}\n{\"t\":0.5,\"e\":[[\"KeyDown\",\"W\"]]}\n", "mem", &error);
-  ASSERT_TRUE(r) << error;
+  auto parsed = InputReplay::Parse(HEADER "{\"t\":0}\n{\"t\":0.5,\"e\":[[\"KeyDown\",\"W\"]]}\n", "mem");
+  ASSERT_TRUE(parsed) << parsed.error();
+  std::shared_ptr<InputReplay> r = *parsed;
   Backends b;
   auto live = std::make_unique<ScriptedInput>();
   live->KeyDown(KeyCode::A);
@@ -250,11 +249,12 @@ TEST(InputRecording, AReplayPassesOnlyQuitFromTheLiveInput) {
 
 TEST(InputRecording, ARecordingThatCannotBeMadeSaysWhere) {
   testing::TempDir dir;
-  std::string error;
-  EXPECT_FALSE(InputRecorder::Open(dir.path() / "no" / "such" / "dir" / "run.jsonl", {}, &error));
-  EXPECT_NE(error.find("run.jsonl.partial"), std::string::npos) << error;
-  EXPECT_FALSE(InputReplay::Load(dir.path() / "absent.jsonl", &error));
-  EXPECT_NE(error.find("absent.jsonl"), std::string::npos) << error;
+  auto recorder = InputRecorder::Open(dir.path() / "no" / "such" / "dir" / "run.jsonl", {});
+  EXPECT_FALSE(recorder);
+  EXPECT_NE(recorder.error().find("run.jsonl.partial"), std::string::npos) << recorder.error();
+  auto replay = InputReplay::Load(dir.path() / "absent.jsonl");
+  EXPECT_FALSE(replay);
+  EXPECT_NE(replay.error().find("absent.jsonl"), std::string::npos) << replay.error();
 }
 
 }  // namespace

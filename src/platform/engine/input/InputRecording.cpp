@@ -153,16 +153,15 @@ const char* KeyCodeName(KeyCode key) {
 
 // Recorder ------------------------------------------------------------------------------------
 
-std::shared_ptr<InputRecorder> InputRecorder::Open(const std::filesystem::path& file, const RecordingHeader& header,
-                                                   std::string* error) {
+Result<std::shared_ptr<InputRecorder>> InputRecorder::Open(const std::filesystem::path& file,
+                                                           const RecordingHeader& header) {
   std::shared_ptr<InputRecorder> r(new InputRecorder());
   r->file_ = file;
   r->partial_ = file;
   r->partial_ += ".partial";
   r->out_ = std::fopen(r->partial_.c_str(), "wb");
   if (!r->out_) {
-    if (error) *error = "cannot write " + r->partial_.string() + ": " + std::strerror(errno);
-    return nullptr;
+    return Fail("cannot write " + r->partial_.string() + ": " + std::strerror(errno));
   }
   Written h = {{"format", kFormat}, {"version", kVersion}, {"seed", header.seed}, {"scene", header.scene}};
   std::string line = h.dump() + "\n";
@@ -216,21 +215,17 @@ bool InputRecorder::Close() {
 
 // Replay --------------------------------------------------------------------------------------
 
-std::shared_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& file, std::string* error) {
+Result<std::shared_ptr<InputReplay>> InputReplay::Load(const std::filesystem::path& file) {
   Result<std::string> text = Files::ReadAll(file, size_t{1} << 30);
-  if (!text) {
-    if (error) *error = "cannot read the input recording " + text.error();
-    return nullptr;
-  }
-  return Parse(*text, file.string(), error);
+  if (!text) return Fail("cannot read the input recording " + text.error());
+  return Parse(*text, file.string());
 }
 
-std::shared_ptr<InputReplay> InputReplay::Parse(const std::string& text, const std::string& name, std::string* error) {
+Result<std::shared_ptr<InputReplay>> InputReplay::Parse(const std::string& text, const std::string& name) {
   std::shared_ptr<InputReplay> r(new InputReplay());
   size_t lineNo = 0, pos = 0;
-  auto fail = [&](const std::string& what) -> std::shared_ptr<InputReplay> {
-    if (error) *error = name + ":" + std::to_string(lineNo) + ": " + what;
-    return nullptr;
+  auto fail = [&](const std::string& what) -> Result<std::shared_ptr<InputReplay>> {
+    return Fail(name + ":" + std::to_string(lineNo) + ": " + what);
   };
   bool haveHeader = false;
   double lastTime = -1e300;

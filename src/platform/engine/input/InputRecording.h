@@ -11,6 +11,7 @@
 
 #include "platform/engine/core/Backends.h"
 #include "platform/engine/core/Input.h"
+#include "platform/engine/core/Result.h"
 
 namespace engine {
 
@@ -25,9 +26,8 @@ struct RecordingHeader {
 /// crashed still leaves its frames behind in the partial file.
 class InputRecorder : public std::enable_shared_from_this<InputRecorder> {
  public:
-  /// Null, with `error` naming the file and the reason, when the file cannot be made.
-  static std::shared_ptr<InputRecorder> Open(const std::filesystem::path& file, const RecordingHeader& header,
-                                             std::string* error);
+  /// An error naming the file and the reason when the file cannot be made.
+  static Result<std::shared_ptr<InputRecorder>> Open(const std::filesystem::path& file, const RecordingHeader& header);
   ~InputRecorder();
   InputRecorder(const InputRecorder&) = delete;
   InputRecorder& operator=(const InputRecorder&) = delete;
@@ -59,11 +59,11 @@ class InputReplay : public std::enable_shared_from_this<InputReplay> {
     std::vector<InputEvent> events;
   };
 
-  /// Null, with `error` naming the file, line and what was expected, when it is not a
-  /// recording this version can play.
-  static std::shared_ptr<InputReplay> Load(const std::filesystem::path& file, std::string* error);
+  /// An error naming the file, line and what was expected when it is not a recording this
+  /// version can play.
+  static Result<std::shared_ptr<InputReplay>> Load(const std::filesystem::path& file);
   /// The same from text (tests).
-  static std::shared_ptr<InputReplay> Parse(const std::string& text, const std::string& name, std::string* error);
+  static Result<std::shared_ptr<InputReplay>> Parse(const std::string& text, const std::string& name);
 
   const RecordingHeader& header() const { return header_; }
   const std::vector<Frame>& frames() const { return frames_; }
