@@ -1,5 +1,9 @@
 #include "app/App.h"
 
+#ifdef __EMSCRIPTEN__
+#include "app/WebLoop.h"
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -107,7 +111,13 @@ int Run(const Options& options) {
     recorder->Attach(config.backends);
   }
 
+#ifdef __EMSCRIPTEN__
+  // The browser calls each frame after Run's stack is gone, so the world lives on the heap
+  // for as long as the page does.
+  engine::World& world = *new engine::World(std::move(config));
+#else
   engine::World world(std::move(config));
+#endif
   scenes::RegisterAll(world, scene);
   if (!world.FindScene(scene)) {
     std::fprintf(stderr, "parking: unknown scene \"%s\"\n", scene.c_str());
@@ -116,12 +126,19 @@ int Run(const Options& options) {
   // The boot scene starts the long-lived services, then opens `scene` at the end of frame 1.
   world.LoadSceneNow(scenes::kBootScene);
 
+#ifdef __EMSCRIPTEN__
+  RunFramesInBrowser([w = &world] {
+    w->Tick();
+    return !w->quitRequested();
+  });
+#else
   while (!world.quitRequested()) {
     if (replay && replay->finished()) break;
     world.Tick();
     if (options.frames && world.time().frameCount >= *options.frames) break;
     if (options.seconds && world.time().realtimeSinceStartup >= *options.seconds) break;
   }
+#endif
   int code = 0;
   if (options.screenshot && !world.renderer().SaveScreenshot(*options.screenshot)) code = 1;
   if (recorder && !recorder->Close()) code = 1;

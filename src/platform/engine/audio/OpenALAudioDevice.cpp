@@ -268,19 +268,23 @@ void OpenALAudioDevice::Update(float) {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 // Without a sound card, OpenAL Soft and the ALSA library each print a screenful of their own
 // errors; the game says it once, in its log. A player who sets ALSOFT_LOGLEVEL sees them all.
 void QuietDriverLogs() {
   if (std::getenv("ALSOFT_LOGLEVEL")) return;
   setenv("ALSOFT_LOGLEVEL", "0", 0);
+#ifndef __EMSCRIPTEN__  // the browser's OpenAL is WebAudio; dlopen would abort there
   // ALSA is loaded by OpenAL on demand; loading it first lets us set its error handler.
   if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
   }
+#endif
 }
 
 }  // namespace

@@ -9,9 +9,22 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 namespace engine::Files {
 namespace {
+
+// In the browser files live in memory and the page stores them in IndexedDB (web/pre.js) once a
+// change is complete, so it never stores a half-written file.
+void Persist() {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({ if (Module.parkingPersist) Module.parkingPersist(); });
+#endif
+}
 
 std::function<bool(FaultPoint, const std::filesystem::path&)>& Injector() {
   static std::function<bool(FaultPoint, const std::filesystem::path&)> injector;
@@ -99,17 +112,21 @@ WriteResult WriteAtomic(const std::filesystem::path& file, std::string_view byte
     ::fsync(dfd);
     ::close(dfd);
   }
+  Persist();
   return {};
 }
 
 bool Delete(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::remove(file, ec);
+  Persist();
   return !std::filesystem::exists(file, ec);
 }
 
 bool Move(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  bool moved = std::rename(from.c_str(), to.c_str()) == 0;
+  if (moved) Persist();
+  return moved;
 }
 
 }  // namespace engine::Files
