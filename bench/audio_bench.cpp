@@ -1,6 +1,13 @@
 // What the audio components cost a frame: Music storing "Volume" every frame (the preference
 // store keeps it in memory and writes the file at most twice a second), and a running fade.
+// What sound costs at boot and while it plays: decoding a clip whole, opening the game's sound
+// manager (headers only), and a frame of streamed music.
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/engine/audio/SoundDecoder.h"
 
 #include "audio/GameSounds.h"
 #include "audio/SoundManager.h"
@@ -46,5 +53,55 @@ void BM_FaderFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FaderFrame)->Unit(benchmark::kMicrosecond);
+
+const char* const kClips[] = {"hit", "level_failed", "menu_music"};
+
+// A shipped clip decoded whole from its bytes in memory; `audio_s` is the clip's length, so
+// the rate of decoding is audio_s per iteration time.
+void BM_DecodeWhole(benchmark::State& state) {
+  const std::string name = kClips[state.range(0)];
+  auto file = std::filesystem::path(PARKING_ASSETS_DIR) / "Sounds" / (name + ".ogg");
+  auto bytes = std::make_shared<const std::string>(*engine::Files::ReadAll(file));
+  double seconds = 0;
+  for (auto _ : state) {
+    auto decoder = engine::SoundDecoder::Open(bytes, name);
+    auto sound = engine::DecodeAll(**decoder);
+    seconds = sound->seconds();
+    benchmark::DoNotOptimize(sound->samples.data());
+  }
+  state.SetLabel(name);
+  state.counters["audio_s"] = seconds;
+}
+BENCHMARK(BM_DecodeWhole)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// What boot spends on sound: the game's sound manager with its 16 clips, opened (headers
+// read, no samples decoded: music streams, effects decode when first played or idle).
+void BM_BootSoundManager(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      engine::testing::HeadlessWorld hw;
+      state.ResumeTiming();
+      audio::CreateGameSoundManager(hw.world());
+      state.PauseTiming();
+      audio::SoundManager::Instance = nullptr;
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BootSoundManager)->Unit(benchmark::kMillisecond);
+
+// One frame of a world playing the menu music: the null device decodes a frame's worth of the
+// stream, as the OpenAL device would to refill its queue.
+void BM_StreamedMusicFrame(benchmark::State& state) {
+  engine::testing::HeadlessWorld hw;
+  audio::SoundManager* manager = audio::CreateGameSoundManager(hw.world());
+  hw.Step();
+  manager->PlayMusicLoop(audio::SoundType::MenuMusic);
+  hw.Step(30);  // past the idle decoding of the effects
+  for (auto _ : state) hw.world().Tick();
+  audio::SoundManager::Instance = nullptr;
+}
+BENCHMARK(BM_StreamedMusicFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,7 +14,8 @@ find_package(SDL2 REQUIRED)
 find_package(OpenAL REQUIRED)
 # Debian's config-mode BulletConfig.cmake has broken paths; pkg-config is reliable.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
-pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# stb_vorbis (libstb-dev) is a header: src/platform/engine/audio builds it.
+find_path(STB_INCLUDE_DIR stb/stb_vorbis.h REQUIRED)
 pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
 # SHA-256 for the save file's digest; the web build compiles the same library from its source.
 pkg_check_modules(MD REQUIRED IMPORTED_TARGET libmd)

@@ -33,6 +33,7 @@ add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 parking_web_library(nlohmann_json::nlohmann_json INCLUDES "${dep}/include")
 parking_web_library(fmt::fmt INCLUDES "${dep}/include" DEFINES FMT_HEADER_ONLY=1)
 parking_web_library(glm::glm INCLUDES "${dep}/include")
+set(STB_INCLUDE_DIR "${dep}/include")
 # SDL's emscripten backends need these two JavaScript helpers kept in the output.
 parking_web_library(SDL2::SDL2 LIBS SDL2 INCLUDES "${dep}/include/SDL2"
   LINK "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]")

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the file-loader fuzzers with clang-19 (libFuzzer, AddressSanitizer, UBSan) in
 # build-fuzz/ and runs each for SECONDS (default 60) on a copy of the seed corpus.
-# Usage: fuzz/run.sh [SECONDS] [TARGET...]   targets: save_loader_fuzz profile_loader_fuzz load_game_fuzz
+# Usage: fuzz/run.sh [SECONDS] [TARGET...]   targets: every fuzz/*_fuzz.cpp (the default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(save_loader_fuzz profile_loader_fuzz load_game_fuzz)
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
 PARKING_WITH_FUZZ=1 scripts/setup.sh
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -20,6 +22,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for t in "${targets[@]}"; do
   case "$t" in
     profile_loader_fuzz) seeds=fuzz/corpus/profile ;;
+    sound_decoder_fuzz) seeds=fuzz/corpus/sound ;;
+    level_loader_fuzz) seeds=fuzz/corpus/level ;;
     *) seeds=fuzz/corpus/save ;;
   esac
   work="build-fuzz/corpus-$t"

@@ -12,7 +12,7 @@ done
 
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libbullet-dev libopenal-dev libsndfile1-dev
+  libsdl2-dev libbullet-dev libopenal-dev
   nlohmann-json3-dev libmd-dev libglm-dev libstb-dev libfmt-dev
   libgles-dev libegl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. With --sanitize it also builds and runs
-# the tests under AddressSanitizer and UndefinedBehaviorSanitizer (CI does both).
+# Installs what is missing, builds, and runs every test: CTest, then each test binary whole and
+# shuffled (PARKING_SHUFFLE_SEEDS="1 2 3" picks the seeds; one random seed otherwise). With
+# --sanitize it also builds and runs the tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# (CI does both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
@@ -16,6 +18,10 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 scripts/build.sh release
 tools/check_assets.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
+# Then every test binary as one process, whole and shuffled (seed printed): CTest runs each test
+# in a process of its own and would hide a test that leans on another's leftovers.
+# shellcheck disable=SC2086  # the seeds are words
+scripts/test-binaries.sh build ${PARKING_SHUFFLE_SEEDS:-}
 
 if [ "$sanitize" = 1 ]; then
   scripts/build.sh asan

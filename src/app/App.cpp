@@ -1,21 +1,36 @@
 #include "app/App.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <vector>
+
 #ifdef __EMSCRIPTEN__
 #include "app/WebLoop.h"
 #endif
-
-#include <cstdio>
-#include <cstdlib>
-#include <random>
-
 #include "platform/engine/Engine.h"
 #include "platform/engine/audio/AudioDevice.h"
 #include "platform/engine/input/InputRecording.h"
 #include "platform/engine/render/GlRenderer.h"
 #include "platform/engine/sdl/SdlInput.h"
 #include "platform/engine/sdl/SdlWindow.h"
+#include "levelplay/LevelPlay.h"
 #include "scenes/Boot.h"
+#include "state/SaveData.h"
+#include "state/SaveLoadManager.h"
 #include "scenes/Scenes.h"
+
+#if defined(__linux__)
+#include <time.h>
+#include <unistd.h>
+#endif
 
 namespace app {
 
@@ -30,6 +45,40 @@ std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>&
 
 namespace {
 
+// Taken while the program's statics are set up: the fallback origin where /proc cannot say.
+const std::chrono::steady_clock::time_point g_loaded = std::chrono::steady_clock::now();
+
+double SecondsSinceLoaded() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_loaded).count();
+}
+
+}  // namespace
+
+double MillisecondsSinceProcessStart() {
+#if defined(__linux__)
+  // Field 22 of /proc/self/stat is the start in clock ticks since boot; CLOCK_BOOTTIME is the
+  // same origin. Ticks are 10 ms, so the figure is good to about that.
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');  // the command name may hold spaces
+  timespec now{};
+  long ticks = sysconf(_SC_CLK_TCK);
+  if (close != std::string::npos && ticks > 0 && clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+      if (i == 22) {
+        double started = std::stod(field) / static_cast<double>(ticks);
+        double sinceBoot = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+        return (sinceBoot - started) * 1000.0;
+      }
+  }
+#endif
+  return SecondsSinceLoaded() * 1000.0;
+}
+
+namespace {
+
 engine::Backends HeadlessBackends() {
   engine::Backends b;
   b.clock = std::make_unique<engine::FixedStepClock>(1.0 / 60.0);
@@ -40,8 +89,38 @@ engine::Backends HeadlessBackends() {
   return b;
 }
 
-/// The window, its renderer and its input; exit code 2 with one line when there is no display.
-int WindowBackends(const Options& options, engine::Backends& b) {
+std::filesystem::path AssetsDir() {
+  if (const char* assets = std::getenv("PARKING_ASSETS_DIR"); assets && *assets) return assets;
+  return {};  // the world's default
+}
+
+/// The "quality" setting, read from the same files the world reads (the renderer is made
+/// before the world); a bad value is a warning and auto.
+QualityChoice QualityFromSettings(const std::filesystem::path& assetsDir, const std::filesystem::path& dataDir) {
+  engine::Settings settings;
+  settings.LoadFile((assetsDir.empty() ? std::filesystem::path(PARKING_ASSETS_DIR) : assetsDir) / "settings.json");
+  settings.LoadFile(dataDir / "settings.json");
+  std::string name = settings.GetString("quality", "auto");
+  std::optional<QualityChoice> q = ParseQuality(name);
+  if (!q) engine::Log::Warningf("The setting \"quality\": \"{}\" is not low, medium, high or auto; using auto", name);
+  return q.value_or(QualityChoice::Auto);
+}
+
+/// Auto: the highest level the renderer affords. A renderer that draws on the CPU gets the
+/// level whose 1280x720 frame fits 12 ms here (docs/rendering.md); a GPU gets the top level.
+engine::RenderQuality ResolveQuality(QualityChoice choice) {
+  switch (choice) {
+    case QualityChoice::Low: return engine::RenderQuality::Low;
+    case QualityChoice::Medium: return engine::RenderQuality::Medium;
+    case QualityChoice::High: return engine::RenderQuality::High;
+    case QualityChoice::Auto: break;
+  }
+  return engine::CurrentContextIsSoftware() ? engine::RenderQuality::Low : engine::RenderQuality::High;
+}
+
+/// The window, its renderer and its input.
+engine::Status WindowBackends(const Options& options, QualityChoice quality, engine::Backends& b,
+                              StartupTimes& startup) {
   engine::WindowOptions wo;
   wo.width = options.windowWidth;
   wo.height = options.windowHeight;
@@ -51,98 +130,185 @@ int WindowBackends(const Options& options, engine::Backends& b) {
   std::shared_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(wo, &error, &message);
   if (!window) {
     if (error == engine::WindowError::NoDisplay)
-      std::fprintf(stderr, "parking: no display could be opened (%s); run with --headless, or under xvfb-run\n",
-                   message.c_str());
-    else
-      std::fprintf(stderr, "parking: cannot start OpenGL (%s); run with --headless\n", message.c_str());
-    return 2;
+      return engine::Fail("no display could be opened (" + message + "); run with --headless, or under xvfb-run");
+    return engine::Fail("cannot start OpenGL (" + message + "); run with --headless");
   }
+  startup.window = MillisecondsSinceProcessStart();
+  engine::RenderQuality level = ResolveQuality(quality);
   std::string why;
-  std::unique_ptr<engine::GlRenderer> renderer = engine::GlRenderer::Create(window, {}, &why);
-  if (!renderer) {
-    std::fprintf(stderr, "parking: the renderer cannot start (%s); run with --headless\n", why.c_str());
-    return 2;
-  }
+  std::unique_ptr<engine::GlRenderer> renderer =
+      engine::GlRenderer::Create(window, engine::RendererSettingsFor(level), &why);
+  if (!renderer) return engine::Fail("the renderer cannot start (" + why + "); run with --headless");
+  startup.renderer = MillisecondsSinceProcessStart();
   int w = 0, h = 0;
   window->DrawableSize(w, h);
-  engine::Log::Infof("Window {}x{} on {}, {}", w, h, window->videoDriver(), renderer->glVersion());
+  engine::Log::Infof("Window {}x{} on {}, {}, quality {}{}, vsync {}", w, h, window->videoDriver(),
+                     renderer->glVersion(), engine::QualityName(level), quality == QualityChoice::Auto ? " (auto)" : "",
+                     window->swapIntervalSet() ? "on" : "not offered");
   b.clock = std::make_unique<engine::RealClock>();
   b.input = std::make_unique<engine::SdlInput>(window);
   b.renderer = std::move(renderer);
   b.audio = engine::CreateAudioDevice();
   b.services = std::make_unique<engine::SystemServices>();
-  return 0;
+  return {};
+}
+
+bool QuitsOnEscape() {
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__) || (defined(__APPLE__) && defined(TARGET_OS_IPHONE) && TARGET_OS_IPHONE)
+  return false;  // there Escape is the back button, which the scenes handle
+#else
+  return true;
+#endif
+}
+
+/// --level and --car: the save record as the menus would leave it (mode, level, car, the level
+/// unlocked). A car without a template is a bad value: one line and exit code 2.
+engine::Status ApplyLevelOptions(const Options& options) {
+  if (!options.levelMode && !options.carNumber) return {};
+  if (options.carNumber &&
+      !std::filesystem::exists(engine::Resources::PathOf("Cars/Car" + std::to_string(*options.carNumber))))
+    return engine::Fail("--car: there is no car " + std::to_string(*options.carNumber));
+  state::SaveLoadManager::LoadGame();
+  state::SaveData& s = state::SaveData::Instance;
+  if (options.carNumber) s.CurrentCar = *options.carNumber - 1;
+  if (options.levelMode) {
+    s.CurrentMode = *options.levelMode;
+    s.CurrentLevel = options.levelNumber - 1;
+    int32_t* counter = *options.levelMode == 0   ? &s.StarterModeLevelUnlocked
+                       : *options.levelMode == 1 ? &s.ArcadeModeLevelUnlocked
+                                                 : &s.CarrerModeLevelUnlocked;
+    *counter = std::max(*counter, s.CurrentLevel);
+  }
+  state::SaveLoadManager::SaveGame();
+  return {};
 }
 
 }  // namespace
 
-int Run(const Options& options) {
-  std::shared_ptr<engine::InputReplay> replay;
+engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
+  std::unique_ptr<App> app(new App());
+  app->options_ = options;
+  app->startup_.main = MillisecondsSinceProcessStart();
   if (options.replayInput) {
     std::string error;
-    replay = engine::InputReplay::Load(*options.replayInput, &error);
-    if (!replay) {
-      std::fprintf(stderr, "parking: --replay-input: %s\n", error.c_str());
-      return 2;
-    }
+    app->replay_ = engine::InputReplay::Load(*options.replayInput, &error);
+    if (!app->replay_) return engine::Fail("--replay-input: " + error);
   }
+  const std::shared_ptr<engine::InputReplay>& replay = app->replay_;
 
   // A replay repeats the recorded run: its seed and scene unless the command line says otherwise.
   uint64_t seed = options.seed ? *options.seed : replay ? replay->header().seed : std::random_device{}();
   std::string scene = !options.scene.empty() ? options.scene : replay ? replay->header().scene : scenes::DefaultScene();
+  if (options.levelMode && options.scene.empty()) scene = levelplay::ModeScene(*options.levelMode);
+  // Before any window opens: a typo should not cost a start-up.
+  std::vector<std::string> names = scenes::SceneNames();
+  if (std::find(names.begin(), names.end(), scene) == names.end()) {
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    return engine::Fail("unknown scene \"" + scene + "\"; the scenes are " + list);
+  }
 
   engine::World::Config config;
   config.dataDir = ResolveDataDir(options.dataDir);
-  if (const char* assets = std::getenv("PARKING_ASSETS_DIR"); assets && *assets) config.assetsDir = assets;
+  config.assetsDir = AssetsDir();
   config.seed = seed;
   config.backends = HeadlessBackends();
-  if (!options.headless)
-    if (int code = WindowBackends(options, config.backends)) return code;
+  if (!options.headless) {
+    QualityChoice quality = options.quality ? *options.quality : QualityFromSettings(config.assetsDir, config.dataDir);
+    if (engine::Status s = WindowBackends(options, quality, config.backends, app->startup_); !s)
+      return engine::Fail(s.error());
+    app->windowed_ = true;
+    app->frameInterval_ = options.fps > 0 ? 1.0 / options.fps : 0.0;
+  }
   if (replay) replay->Attach(config.backends);
 
-  std::shared_ptr<engine::InputRecorder> recorder;
   if (options.recordInput) {
     std::string error;
-    recorder = engine::InputRecorder::Open(*options.recordInput, {seed, scene}, &error);
-    if (!recorder) {
-      std::fprintf(stderr, "parking: --record-input: %s\n", error.c_str());
-      return 2;
-    }
-    recorder->Attach(config.backends);
+    app->recorder_ = engine::InputRecorder::Open(*options.recordInput, {seed, scene}, &error);
+    if (!app->recorder_) return engine::Fail("--record-input: " + error);
+    app->recorder_->Attach(config.backends);
   }
 
-#ifdef __EMSCRIPTEN__
-  // The browser calls each frame after Run's stack is gone, so the world lives on the heap
-  // for as long as the page does.
-  engine::World& world = *new engine::World(std::move(config));
-#else
-  engine::World world(std::move(config));
-#endif
+  app->world_ = std::make_unique<engine::World>(std::move(config));
+  app->startup_.world = MillisecondsSinceProcessStart();
+  engine::World& world = *app->world_;
+  if (engine::Status s = ApplyLevelOptions(options); !s) return engine::Fail(s.error());
   scenes::RegisterAll(world, scene);
-  if (!world.FindScene(scene)) {
-    std::fprintf(stderr, "parking: unknown scene \"%s\"\n", scene.c_str());
+  // The boot scene's services are awake once it is built; opening the first scene now, rather
+  // than at the end of frame 1, makes the first frame shown a picture of that scene.
+  world.LoadSceneNow(scenes::kBootScene);
+  world.LoadSceneNow(scene);
+  app->startup_.scene = MillisecondsSinceProcessStart();
+  return app;
+}
+
+App::~App() = default;
+
+bool App::Frame() {
+  engine::World& world = *world_;
+  if (world.quitRequested() || (replay_ && replay_->finished())) return false;
+  // An overlay (a full-screen ad, a fade) takes Escape for itself.
+  bool overlay = world.inputBlocked();
+  world.Tick();
+  if (!firstFrameDone_) {
+    firstFrameDone_ = true;
+    startup_.firstFrame = MillisecondsSinceProcessStart();
+    if (windowed_)
+      engine::Log::Infof("Start-up (ms since the process started): main {:.0f}, window {:.0f}, renderer {:.0f}, "
+                         "world {:.0f}, first scene {:.0f}, first frame shown {:.0f}",
+                         startup_.main, startup_.window, startup_.renderer, startup_.world, startup_.scene,
+                         startup_.firstFrame);
+  }
+  if (windowed_ && !overlay && QuitsOnEscape() && world.input().GetKeyDown(engine::KeyCode::Escape))
+    world.RequestQuit();
+  if (options_.frames && world.time().frameCount >= *options_.frames) return false;
+  if (options_.seconds && world.time().realtimeSinceStartup >= *options_.seconds) return false;
+  return !world.quitRequested();
+}
+
+int App::Finish() {
+  const engine::TimeState& t = world_->time();
+  if (windowed_ && t.realtimeSinceStartup > 0)
+    engine::Log::Infof("{} frames in {:.1f} s: {:.1f} a second", t.frameCount, t.realtimeSinceStartup,
+                       t.frameCount / t.realtimeSinceStartup);
+  int code = 0;
+  if (options_.screenshot && !world_->renderer().SaveScreenshot(*options_.screenshot)) code = 1;
+  if (recorder_ && !recorder_->Close()) code = 1;
+  return code;
+}
+
+FramePacer::FramePacer(double intervalSeconds)
+    : interval_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(intervalSeconds))),
+      next_(std::chrono::steady_clock::now() + interval_) {}
+
+void FramePacer::Wait() {
+  if (interval_.count() <= 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now >= next_) {
+    // Late: start counting again from now instead of rushing frames to catch up.
+    next_ = now + interval_;
+    return;
+  }
+  std::this_thread::sleep_until(next_);
+  next_ += interval_;
+}
+
+int Run(const Options& options) {
+  engine::Result<std::unique_ptr<App>> started = App::Start(options);
+  if (!started) {
+    std::fprintf(stderr, "parking: %s\n", started.error().c_str());
     return 2;
   }
-  // The boot scene starts the long-lived services, then opens `scene` at the end of frame 1.
-  world.LoadSceneNow(scenes::kBootScene);
-
 #ifdef __EMSCRIPTEN__
-  RunFramesInBrowser([w = &world] {
-    w->Tick();
-    return !w->quitRequested();
-  });
+  // The browser calls the frames after Run's stack is gone: the app lives as long as the page.
+  RunFramesInBrowser([app = started.value().release()] { return app->Frame(); });
 #else
-  while (!world.quitRequested()) {
-    if (replay && replay->finished()) break;
-    world.Tick();
-    if (options.frames && world.time().frameCount >= *options.frames) break;
-    if (options.seconds && world.time().realtimeSinceStartup >= *options.seconds) break;
-  }
+  App& app = *started.value();
+  FramePacer pacer(app.frameInterval());
+  while (app.Frame()) pacer.Wait();
+  return app.Finish();
 #endif
-  int code = 0;
-  if (options.screenshot && !world.renderer().SaveScreenshot(*options.screenshot)) code = 1;
-  if (recorder && !recorder->Close()) code = 1;
-  return code;
 }
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <system_error>
+#include <type_traits>
 
 namespace app {
 namespace {
@@ -27,26 +29,71 @@ bool ParseNumber(const std::string& s, T& out) {
 
 }  // namespace
 
-std::string Usage() {
-  return "usage: parking [--data-dir DIR] [--scene NAME] [--headless] [--seconds S | --frames N]\n"
-         "               [--screenshot FILE] [--seed N] [--window WxH] [--fullscreen]\n"
-         "               [--record-input FILE | --replay-input FILE]\n";
+std::optional<QualityChoice> ParseQuality(const std::string& name) {
+  if (name == "auto") return QualityChoice::Auto;
+  if (name == "low") return QualityChoice::Low;
+  if (name == "medium") return QualityChoice::Medium;
+  if (name == "high") return QualityChoice::High;
+  return std::nullopt;
 }
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args) {
-  ParseResult r;
-  Options& o = r.options;
-  for (size_t i = 0; i < args.size(); ++i) {
+std::string Usage(const std::vector<std::string>& scenes) {
+  std::string names;
+  for (const std::string& s : scenes) names += (names.empty() ? "" : ", ") + s;
+  return "usage: parking [options]\n"
+         "\n"
+         "options:\n"
+         "  --scene NAME          the scene to open after the boot scene (" + names + ")\n"
+         "  --data-dir DIR        where the save file and preferences live\n"
+         "  --headless            no window, no sound device; a fixed 60 Hz clock, as fast as the machine goes\n"
+         "  --frames N            quit after N frames\n"
+         "  --seconds S           quit after S seconds of the game's clock: wall time in a window,\n"
+         "                        60 frames a second with --headless\n"
+         "  --screenshot FILE     write the last frame as PNG (needs a window)\n"
+         "  --seed N              seed the random numbers\n"
+         "  --window WxH          window size (default 1280x720)\n"
+         "  --fullscreen          full screen\n"
+         "  --fps N               frame cap of a window (default 60; 0: none); vsync also applies\n"
+         "  --quality LEVEL       low, medium, high or auto (default: the \"quality\" setting, else auto)\n"
+         "  --record-input FILE   record every frame's time and input\n"
+         "  --replay-input FILE   play a recording back instead of live input\n"
+         "  --level MODE:N        play level N of starter or arcade (1 to 20) or career (1 to 10)\n"
+         "  --car N               drive garage car N (1-based)\n"
+         "  --help                this text\n"
+         "\n"
+         "environment:\n"
+         "  PARKING_DATA_DIR      data directory when --data-dir is not given\n"
+         "                        (else $XDG_DATA_HOME/parking, else ~/.local/share/parking)\n"
+         "  PARKING_ASSETS_DIR    where the game's assets are (default: the source tree's assets/)\n"
+         "  SDL_VIDEODRIVER       x11, wayland, or offscreen (draws with no display at all)\n"
+         "\n"
+         "keys (a window):\n"
+         "  Left/Right, A/D       steer (so does a controller's left stick)\n"
+         "  Escape                quit (closes a full-screen ad first)\n"
+         "  with the keyboard control scheme: Up/W drive, Down/S or Space brake, R reverse,\n"
+         "  H horn, C camera\n"
+         "  the mouse or touch works the on-screen wheel, pedals and buttons\n";
+}
+
+engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
+  Options o;
+  std::string error;
+  for (size_t i = 0; i < args.size() && error.empty(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& out) -> bool {
+    std::string v;
+    // A value that looks like an option is a forgotten value ("--scene --headless").
+    auto value = [&]() -> bool {
       if (i + 1 >= args.size()) {
-        r.error = a + " needs a value";
+        error = a + " needs a value";
         return false;
       }
-      out = args[++i];
+      v = args[++i];
+      if (v.rfind("--", 0) == 0) {
+        error = a + " needs a value, not the option \"" + v + "\"";
+        return false;
+      }
       return true;
     };
-    std::string v;
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--headless") {
@@ -54,51 +101,78 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--data-dir") {
-      if (!value(v)) return r;
-      if (v.empty()) return r.error = "--data-dir needs a directory", r;
+      if (!value()) break;
+      if (v.empty()) error = "--data-dir needs a directory";
       o.dataDir = v;
     } else if (a == "--scene") {
-      if (!value(v)) return r;
-      if (v.empty()) return r.error = "--scene needs a scene name", r;
+      if (!value()) break;
+      if (v.empty()) error = "--scene needs a scene name";
       o.scene = v;
     } else if (a == "--seconds") {
       double s = 0;
-      if (!value(v)) return r;
-      if (!ParseNumber(v, s) || s <= 0) return r.error = "--seconds: \"" + v + "\" is not a positive number", r;
+      if (!value()) break;
+      if (!ParseNumber(v, s) || s <= 0) error = "--seconds: \"" + v + "\" is not a positive number";
       o.seconds = s;
     } else if (a == "--frames") {
       int n = 0;
-      if (!value(v)) return r;
-      if (!ParseNumber(v, n) || n <= 0) return r.error = "--frames: \"" + v + "\" is not a positive whole number", r;
+      if (!value()) break;
+      if (!ParseNumber(v, n) || n <= 0) error = "--frames: \"" + v + "\" is not a positive whole number";
       o.frames = n;
+    } else if (a == "--fps") {
+      int n = 0;
+      if (!value()) break;
+      if (!ParseNumber(v, n) || n < 0 || n > 1000) error = "--fps: \"" + v + "\" is not a whole number from 0 to 1000";
+      o.fps = n;
+    } else if (a == "--quality") {
+      if (!value()) break;
+      o.quality = ParseQuality(v);
+      if (!o.quality) error = "--quality: \"" + v + "\" is not low, medium, high or auto";
     } else if (a == "--screenshot") {
-      if (!value(v)) return r;
-      if (v.empty()) return r.error = "--screenshot needs a file name", r;
+      if (!value()) break;
+      if (v.empty()) error = "--screenshot needs a file name";
       o.screenshot = v;
     } else if (a == "--record-input" || a == "--replay-input") {
-      if (!value(v)) return r;
-      if (v.empty()) return r.error = a + " needs a file name", r;
+      if (!value()) break;
+      if (v.empty()) error = a + " needs a file name";
       (a == "--record-input" ? o.recordInput : o.replayInput) = v;
+    } else if (a == "--level") {
+      if (!value()) break;
+      const size_t colon = v.find(':');
+      const std::string mode = v.substr(0, colon);
+      const int m = mode == "starter" ? 0 : mode == "arcade" ? 1 : mode == "career" ? 2 : -1;
+      const int last = m == 2 ? 10 : 20;
+      int n = 0;
+      if (colon == std::string::npos || m < 0 || !ParseNumber(v.substr(colon + 1), n) || n < 1 || n > last)
+        error = "--level: \"" + v + "\" is not starter:N or arcade:N (N 1 to 20) or career:N (N 1 to 10)";
+      o.levelMode = m;
+      o.levelNumber = n;
+    } else if (a == "--car") {
+      if (!value()) break;
+      int n = 0;
+      if (!ParseNumber(v, n) || n < 1 || n > 99) error = "--car: \"" + v + "\" is not a car number from 1";
+      o.carNumber = n;
     } else if (a == "--seed") {
       uint64_t s = 0;
-      if (!value(v)) return r;
-      if (!ParseNumber(v, s)) return r.error = "--seed: \"" + v + "\" is not a whole number", r;
+      if (!value()) break;
+      if (!ParseNumber(v, s)) error = "--seed: \"" + v + "\" is not a whole number";
       o.seed = s;
     } else if (a == "--window") {
-      if (!value(v)) return r;
+      if (!value()) break;
       size_t x = v.find('x');
       int w = 0, h = 0;
       if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 64 ||
           h < 64 || w > 16384 || h > 16384)
-        return r.error = "--window: \"" + v + "\" is not a size like 1280x720", r;
+        error = "--window: \"" + v + "\" is not a size like 1280x720";
       o.windowWidth = w;
       o.windowHeight = h;
     } else {
-      r.error = "unknown option \"" + a + "\"";
-      return r;
+      error = "unknown option \"" + a + "\"";
     }
   }
-  if (o.seconds && o.frames) r.error = "--seconds and --frames cannot be used together";
+  if (!error.empty()) return engine::Fail(error);
+  if (o.seconds && o.frames) return engine::Fail("--seconds and --frames cannot be used together");
+  // A headless run draws nothing, so it would only find out at the end that it has no picture.
+  if (o.headless && o.screenshot) return engine::Fail("--screenshot needs a window; --headless draws nothing");
   // Recording over the file being replayed would replace it while it is read.
   auto canonical = [](const std::filesystem::path& p) {
     std::error_code ec;
@@ -106,8 +180,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     return ec ? p : c;
   };
   if (o.recordInput && o.replayInput && canonical(*o.recordInput) == canonical(*o.replayInput))
-    r.error = "--record-input and --replay-input name the same file";
-  return r;
+    return engine::Fail("--record-input and --replay-input name the same file");
+  return o;
 }
 
 }  // namespace app

@@ -6,30 +6,42 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/core/Result.h"
+
 namespace app {
+
+/// How much the renderer spends on a frame; auto picks by what the renderer can afford.
+enum class QualityChoice { Auto, Low, Medium, High };
 
 struct Options {
   std::optional<std::filesystem::path> dataDir;
   std::string scene;  // empty: the default scene
   bool headless = false;
-  std::optional<double> seconds;
+  std::optional<double> seconds;  // of the clock: wall time in a window, 60 frames a second headless
   std::optional<int> frames;
   std::optional<std::filesystem::path> screenshot;
   std::optional<uint64_t> seed;
   int windowWidth = 1280;
   int windowHeight = 720;
   bool fullscreen = false;
+  int fps = 60;                                    // frame cap of a windowed run; 0: none
+  std::optional<QualityChoice> quality;            // absent: the "quality" setting, else auto
   std::optional<std::filesystem::path> recordInput;  // write every frame's time and input here
   std::optional<std::filesystem::path> replayInput;  // play a recording back instead of live input
   bool help = false;
+  /// --level MODE:N: the mode (0 starter, 1 arcade, 2 career) and the level's button number N
+  /// (1-based); written into the save record as the menus would, then the mode scene opens.
+  std::optional<int> levelMode;
+  int levelNumber = 0;
+  /// --car N: the garage car, 1-based.
+  std::optional<int> carNumber;
 };
 
-struct ParseResult {
-  Options options;
-  std::string error;  // one line naming the bad option or value; empty when parsing worked
-};
-
-ParseResult ParseCommandLine(const std::vector<std::string>& args);
-std::string Usage();
+/// The options, or one line naming the bad option or value.
+engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args);
+/// "low", "medium", "high" or "auto"; nullopt for anything else.
+std::optional<QualityChoice> ParseQuality(const std::string& name);
+/// The --help text: every option with a line, the scenes, the environment variables, the keys.
+std::string Usage(const std::vector<std::string>& scenes);
 
 }  // namespace app

@@ -2,17 +2,18 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "scenes/Scenes.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  app::ParseResult parsed = app::ParseCommandLine(args);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "parking: %s (see --help)\n", parsed.error.c_str());
+  engine::Result<app::Options> parsed = app::ParseCommandLine(args);
+  if (!parsed) {
+    std::fprintf(stderr, "parking: %s (see --help)\n", parsed.error().c_str());
     return 2;
   }
-  if (parsed.options.help) {
-    std::fputs(app::Usage().c_str(), stdout);
+  if (parsed->help) {
+    std::fputs(app::Usage(scenes::SceneNames()).c_str(), stdout);
     return 0;
   }
-  return app::Run(parsed.options);
+  return app::Run(*parsed);
 }

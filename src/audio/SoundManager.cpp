@@ -52,6 +52,8 @@ void SoundManager::PlaySingleSFX(SoundType audioType) {
   engine::AudioSource* sfx = SfxAudioSource.get();
   if (!sfx) return;
   if (IsEffect(audioType)) sfx->SetClip(EffectClip(audioType));
+  // Playing cuts off what the channel played, even when there is no clip to play instead.
+  if (!sfx->clip()) sfx->Stop();
   sfx->Play();
 }
 

@@ -3,8 +3,10 @@
 #include "platform/engine/Engine.h"
 #include "scenes/Boot.h"
 #include "scenes/DemoScene.h"
+#include "scenes/ModeScenes.h"
 #include "scenes/TestDrive.h"
 #include "scenes/cars/CarTemplate.h"
+#include "scenes/levels/LevelTemplate.h"
 
 namespace scenes {
 
@@ -12,9 +14,13 @@ void RegisterAll(engine::World& world, const std::string& firstScene) {
   world.RegisterScene({kBootScene, 0, [firstScene](engine::World& w) { BuildBoot(w, firstScene); }, {}});
   world.RegisterScene({kDemoScene, 99, [](engine::World& w) { BuildDemoScene(w); }, {}});
   cars::RegisterCarKind();
+  levels::RegisterLevelKind();
   world.RegisterScene({kTestDriveScene, -1, BuildTestDrive, {"Cars/Car1"}});
+  RegisterModeScenes(world);
 }
 
 std::string DefaultScene() { return kTestDriveScene; }
+
+std::vector<std::string> SceneNames() { return {kTestDriveScene, kDemoScene}; }
 
 }  // namespace scenes

@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/engine/core/World.h"
 #include "state/SaveFile.h"
 
 namespace state {
 
 SaveData SaveData::Instance;
+
+namespace {
+// Each world starts from a new game, so nothing one run (or test) did to the record is seen by
+// the next; the game's start-up loads the save file into it as before.
+[[maybe_unused]] const bool kResetWithEachWorld = engine::World::AddLifetimeHook([] { SaveData::Instance = SaveData(); });
+}  // namespace
 
 CarData::CarData(bool u, int32_t r, int32_t p, std::vector<bool> lr, std::vector<bool> lp)
     : unlocked(u), rimNo(r), paintNo(p), rimsUnlocked(std::move(lr)), PaintUnlocked(std::move(lp)) {}

@@ -1,7 +1,8 @@
 #pragma once
 /// The save record: every bit of progress and every setting that outlives a scene.
 ///
-/// There is exactly one live record, `SaveData::Instance`, for the whole run. A load overwrites
+/// There is exactly one live record, `SaveData::Instance`, for the whole run; every new world
+/// (and the end of one) resets it to a new game, so runs and tests never share it. A load overwrites
 /// it from the save file and a reset or a failed check replaces its contents by a new record.
 /// Its address never changes, but everything read from it can be stale after
 /// `SaveLoadManager::LoadGame()` or `ResetSavedGame()`:

@@ -23,11 +23,11 @@ void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 class RecordingOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(RecordingOptions, AreParsedOrRefusedInOneLine) {
-  app::ParseResult r = app::ParseCommandLine(GetParam().args);
-  EXPECT_EQ(r.error, GetParam().error);
-  if (r.error.empty() && GetParam().args.size() >= 2) {
+  engine::Result<app::Options> r = app::ParseCommandLine(GetParam().args);
+  EXPECT_EQ(r.error(), GetParam().error);
+  if (r && GetParam().args.size() >= 2) {
     const std::string& flag = GetParam().args[0];
-    const auto& file = flag == "--record-input" ? r.options.recordInput : r.options.replayInput;
+    const auto& file = flag == "--record-input" ? r->recordInput : r->replayInput;
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->string(), GetParam().args[1]);
   }
@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(App, UsageNamesTheRecordingOptions) {
-  EXPECT_NE(app::Usage().find("--record-input FILE"), std::string::npos);
-  EXPECT_NE(app::Usage().find("--replay-input FILE"), std::string::npos);
+  EXPECT_NE(app::Usage({}).find("--record-input FILE"), std::string::npos);
+  EXPECT_NE(app::Usage({}).find("--replay-input FILE"), std::string::npos);
 }
 
 /// Sets or clears environment variables for one test and puts them back afterwards.

@@ -1,8 +1,12 @@
 // The game's command line, parsed and as a whole process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/wait.h>
+#include <utility>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
@@ -11,19 +15,26 @@
 namespace {
 
 TEST(CommandLine, GoodOptions) {
-  auto r = app::ParseCommandLine({"--data-dir", "/tmp/x", "--scene", "MainMenu", "--headless", "--frames", "90",
+  auto r = app::ParseCommandLine({"--data-dir", "/tmp/x", "--scene", "MainMenu", "--frames", "90",
                                   "--screenshot", "shot.png", "--seed", "42", "--window", "1920x1080", "--fullscreen"});
-  ASSERT_EQ(r.error, "");
-  EXPECT_EQ(r.options.dataDir->string(), "/tmp/x");
-  EXPECT_EQ(r.options.scene, "MainMenu");
-  EXPECT_TRUE(r.options.headless);
-  EXPECT_EQ(*r.options.frames, 90);
-  EXPECT_EQ(r.options.screenshot->string(), "shot.png");
-  EXPECT_EQ(*r.options.seed, 42u);
-  EXPECT_EQ(r.options.windowWidth, 1920);
-  EXPECT_EQ(r.options.windowHeight, 1080);
-  EXPECT_TRUE(r.options.fullscreen);
-  EXPECT_DOUBLE_EQ(*app::ParseCommandLine({"--seconds", "2.5"}).options.seconds, 2.5);
+  ASSERT_EQ(r.error(), "");
+  EXPECT_EQ(r->dataDir->string(), "/tmp/x");
+  EXPECT_EQ(r->scene, "MainMenu");
+  EXPECT_FALSE(r->headless);
+  EXPECT_TRUE(app::ParseCommandLine({"--headless", "--frames", "3"})->headless);
+  EXPECT_EQ(*r->frames, 90);
+  EXPECT_EQ(r->screenshot->string(), "shot.png");
+  EXPECT_EQ(*r->seed, 42u);
+  EXPECT_EQ(r->windowWidth, 1920);
+  EXPECT_EQ(r->windowHeight, 1080);
+  EXPECT_TRUE(r->fullscreen);
+  EXPECT_EQ(r->fps, 60) << "the default frame cap";
+  EXPECT_FALSE(r->quality.has_value()) << "the setting decides";
+  EXPECT_DOUBLE_EQ(*app::ParseCommandLine({"--seconds", "2.5"})->seconds, 2.5);
+  auto capped = app::ParseCommandLine({"--fps", "0", "--quality", "low"});
+  ASSERT_TRUE(capped) << capped.error();
+  EXPECT_EQ(capped->fps, 0);
+  EXPECT_EQ(capped->quality, app::QualityChoice::Low);
 }
 
 TEST(CommandLine, BadOptionsNameTheProblem) {
@@ -40,11 +51,22 @@ TEST(CommandLine, BadOptionsNameTheProblem) {
       {{"--seed", "-1"}, "-1"},
       {{"--data-dir", ""}, "--data-dir"},
       {{"--frames", "5", "--seconds", "1"}, "--seconds"},
+      // A forgotten value: the next option is not taken as the value.
+      {{"--scene", "--headless"}, "--headless"},
+      {{"--data-dir", "--frames", "3"}, "--frames"},
+      {{"--screenshot", "--headless"}, "not the option"},
+      {{"--fps", "-1"}, "-1"},
+      {{"--fps", "fast"}, "fast"},
+      {{"--quality", "ultra"}, "ultra"},
+      // Headless draws nothing, so a screenshot is refused before the run, not after it.
+      {{"--headless", "--screenshot", "shot.png"}, "--headless"},
+      {{"--screenshot", "shot.png", "--headless"}, "--screenshot"},
   };
   for (const auto& [args, mention] : cases) {
     auto r = app::ParseCommandLine(args);
-    EXPECT_NE(r.error.find(mention), std::string::npos) << args[0] << " -> " << r.error;
-    EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    ASSERT_FALSE(r) << args[0];
+    EXPECT_NE(r.error().find(mention), std::string::npos) << args[0] << " -> " << r.error();
+    EXPECT_EQ(r.error().find('\n'), std::string::npos);
   }
 }
 
@@ -74,6 +96,49 @@ TEST(Executable, HeadlessRunsAndBadOptionsExitTwo) {
   EXPECT_EQ(RunGame("--headless --frames 3 --scene NoSuchScene" + data), 2);
   EXPECT_EQ(RunGame("--no-such-option"), 2);
   EXPECT_EQ(RunGame("--frames zero"), 2);
+}
+
+/// The game's exit code and everything it printed (stdout then stderr).
+std::pair<int, std::string> RunGameOutput(const std::string& args) {
+  std::string cmd = std::string(PARKING_BINARY) + " " + args + " 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(Executable, HelpListsEveryOptionTheScenesTheEnvironmentAndTheKeys) {
+  auto [code, out] = RunGameOutput("--help");
+  EXPECT_EQ(code, 0);
+  for (const char* want : {"--scene", "--data-dir", "--headless", "--frames", "--seconds", "--screenshot", "--seed",
+                           "--window", "--fullscreen", "--fps", "--quality", "--record-input", "--replay-input",
+                           "TestDrive", "Demo", "PARKING_DATA_DIR", "PARKING_ASSETS_DIR", "SDL_VIDEODRIVER", "Escape"})
+    EXPECT_NE(out.find(want), std::string::npos) << want << " missing from:\n" << out;
+  EXPECT_EQ(out.find("Boot"), std::string::npos) << "the boot scene is not one a player opens";
+}
+
+TEST(Executable, AnUnknownSceneNamesTheValidOnesAndOpensNoWindow) {
+  engine::testing::TempDir dir;
+  // Windowed: the scene is refused before a window (or its absence) comes into it.
+  auto [code, out] = RunGameOutput("--scene Nowhere --frames 1 --data-dir " + dir.path().string());
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(out.find("unknown scene \"Nowhere\""), std::string::npos) << out;
+  EXPECT_NE(out.find("TestDrive, Demo"), std::string::npos) << out;
+  EXPECT_EQ(out.find("display"), std::string::npos) << "refused before any window: " << out;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "prefs.json")) << "nothing was started";
+}
+
+TEST(Executable, HeadlessScreenshotIsRefusedAtOnce) {
+  engine::testing::TempDir dir;
+  auto [code, out] =
+      RunGameOutput("--headless --frames 100000 --screenshot " + (dir.path() / "s.png").string() + " --data-dir " +
+                    dir.path().string());
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(out.find("--screenshot needs a window"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 }  // namespace

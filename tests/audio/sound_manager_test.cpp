@@ -178,6 +178,47 @@ TEST_F(SoundManagerTest, AMissingClipPlaysNothing) {
   EXPECT_FALSE(manager->SfxAudioSource->isPlaying());
 }
 
+TEST_F(SoundManagerTest, AMissingEffectClipCutsOffTheEffectThatIsPlaying) {
+  manager->PlaySingleSFX(SoundType::LevelComplete);
+  hw.Step();
+  ASSERT_TRUE(manager->SfxAudioSource->isPlaying());
+  manager->HitSound = nullptr;
+  manager->PlaySingleSFX(SoundType::hit);
+  EXPECT_FALSE(manager->SfxAudioSource->isPlaying()) << "the channel starts its clip, which is none";
+  EXPECT_EQ(hw.audio().PlayingClip(EffectsVoice()), "");
+  EXPECT_TRUE(PlaysOn(EffectsVoice()).size() == 1u) << "only the level-complete effect ever played";
+  // A music value replays the channel's last clip: there is none now either.
+  manager->PlaySingleSFX(SoundType::MenuMusic);
+  EXPECT_FALSE(manager->SfxAudioSource->isPlaying());
+}
+
+TEST_F(SoundManagerTest, MusicIsStreamedAndEndsWhereItsSamplesEndUnlessItLoops) {
+  EXPECT_TRUE(manager->MainMenuMusic->streamed);
+  EXPECT_TRUE(manager->GamePlayMusic->streamed);
+  EXPECT_FALSE(manager->ButtonPress->streamed);
+  manager->BgAudioSource->SetLoop(false);
+  manager->PlayMusicLoop(SoundType::GamePlayMusic);
+  const double length = manager->GamePlayMusic->length;
+  ASSERT_GT(length, 30.0);
+  hw.StepSeconds(length - 0.5);
+  EXPECT_TRUE(manager->BgAudioSource->isPlaying());
+  hw.StepSeconds(1.0);
+  EXPECT_FALSE(manager->BgAudioSource->isPlaying()) << "a track that does not loop ends with its samples";
+
+  // Looping, it goes round as often as it is played, paused or not.
+  manager->BgAudioSource->SetLoop(true);
+  manager->PlayMusicLoop(SoundType::GamePlayMusic);
+  hw.StepSeconds(length * 2 + 1.0);
+  EXPECT_TRUE(manager->BgAudioSource->isPlaying());
+  manager->PauseMusic();
+  hw.StepSeconds(length);
+  manager->UnPauseMusic();
+  EXPECT_TRUE(manager->BgAudioSource->isPlaying());
+  manager->StopMusic();
+  EXPECT_FALSE(manager->BgAudioSource->isPlaying());
+  EXPECT_EQ(hw.log().Count(engine::LogLevel::Warning), 0);
+}
+
 TEST_F(SoundManagerTest, GatedEffectsPlayOnlyWhenTheSoundSettingIsExactlyOne) {
   const SoundType gated[] = {SoundType::hit, SoundType::park, SoundType::gear, SoundType::Horn};
   for (int setting : {1, 0, 2, -1}) {
@@ -240,6 +281,14 @@ TEST(GameSounds, EveryClipTheGameNamesLoads) {
   }
   EXPECT_GE(engine::Resources::LoadAudioClip(audio::sounds::MenuMusic)->length, 30.0f);
   EXPECT_GE(engine::Resources::LoadAudioClip(audio::sounds::GamePlayMusic)->length, 30.0f);
+  // Each plays: a short clip is decoded then, a long one streamed.
+  auto* source = hw.world().CreateGameObject("Speaker")->AddComponent<engine::AudioSource>();
+  for (std::string_view path : audio::AllGameSounds()) {
+    source->SetClip(engine::Resources::LoadAudioClip(path));
+    source->Play();
+    EXPECT_TRUE(source->isPlaying()) << path;
+    hw.Step(2);
+  }
   EXPECT_EQ(hw.log().Count(engine::LogLevel::Warning), 0);
 }
 

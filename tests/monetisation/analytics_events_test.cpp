@@ -1,5 +1,6 @@
 // Analytics event identifiers, and what reaches the local event log when the game sends them.
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,35 @@ TEST(AnalyticsEvents, AFailureToAppendStaysOutOfTheGame) {
   analytics::Analytics::NewDesignEvent(Events::LevelFailed);
   analytics::Analytics::NewDesignEvent(Events::LevelFailed);
   EXPECT_EQ(hw.log().Count(engine::LogLevel::Warning), 1) << "warned once, not per event";
+}
+
+// Each world keeps its own SDK: a recorder installed in one world is neither freed nor fed by
+// another, as happened when a process-wide holder was swapped by the next world.
+TEST(AnalyticsEvents, EachWorldKeepsItsOwnSdk) {
+  engine::testing::HeadlessWorld first;
+  analytics::RecordingAnalytics& record = analytics::Analytics::Record();
+  analytics::Analytics::NewDesignEvent(Events::LevelStarted);
+  {
+    engine::testing::HeadlessWorld second;  // the current world now
+    analytics::Analytics::NewDesignEvent(Events::LevelFailed);
+    std::ifstream in(second.dataDir() / "analytics.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << "the second world logs to its own data directory";
+    EXPECT_EQ(nlohmann::json::parse(line).at("event"), Events::LevelFailed);
+  }
+  first.Step();  // the first world is current again
+  analytics::Analytics::NewDesignEvent(Events::LevelComplete);
+  EXPECT_EQ(record.events, (std::vector<std::string>{"LevelStarted", "LevelComplete"}));
+  EXPECT_FALSE(std::filesystem::exists(first.dataDir() / "analytics.jsonl"));
+}
+
+TEST(AnalyticsEvents, AnSdkNeedsAWorldToBelongTo) {
+  int asserts = 0;
+  engine::AssertHandler previous = engine::SetAssertHandler([&asserts](const char*, const char*, int) { ++asserts; });
+  EXPECT_THROW(analytics::Analytics::Record(), std::logic_error) << "nothing would own it";
+  EXPECT_THROW(analytics::Analytics::NewDesignEvent(Events::LevelStarted), std::logic_error);
+  engine::SetAssertHandler(std::move(previous));
+  EXPECT_EQ(asserts, 2);
 }
 
 }  // namespace

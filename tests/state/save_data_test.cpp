@@ -113,3 +113,35 @@ TEST(SaveData, DigestBytesAreUppercaseHexWithoutLeadingZeros) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record outlives every world, so a test (or a run) that changed it must not hand that to
+// the next one: a button scheme left behind by one test once steered the next test's car.
+TEST(SaveData, EachWorldStartsFromANewGame) {
+  const SaveData* address = &SaveData::Instance;
+  {
+    engine::testing::HeadlessWorld first;
+    SaveData& s = SaveData::Instance;
+    s.AddCoins(777);
+    s.currentControlType = 1;
+    s.sound = 0;
+    s.CurrentCar = 2;
+    s.CarsData.push_back(CarData::NewEntry());
+    s.hashedSaveData = "ABC";
+
+    engine::testing::HeadlessWorld second;  // a new run while the old one is still around
+    EXPECT_EQ(s.UserCoins, 0);
+    EXPECT_EQ(s.currentControlType, 0);
+    EXPECT_EQ(s.sound, 1);
+    EXPECT_EQ(s.CurrentCar, 0);
+    EXPECT_TRUE(s.CarsData.empty());
+    EXPECT_FALSE(s.hashedSaveData.has_value());
+    EXPECT_EQ(s.Password, second.world().settings().GetString("saveHashKey")) << "the new world's key";
+    s.AddCoins(5);
+  }
+  EXPECT_EQ(SaveData::Instance.UserCoins, 0) << "the end of a run leaves a new game behind";
+  EXPECT_EQ(&SaveData::Instance, address) << "the live record stays where callers find it";
+}
+
+}  // namespace

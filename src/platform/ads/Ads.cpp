@@ -48,30 +48,21 @@ class AdFrameHook final : public engine::System {
   std::shared_ptr<AdSdk> sdk;
 };
 
-struct State {
-  std::shared_ptr<AdSdk> sdk;
-  uint64_t worldSerial = 0;
-};
-
-State& state() {
-  static State s;
-  return s;
-}
-
 }  // namespace
 
+// The SDK lives in its world's frame hook, so it ends with that world and a new world (the next
+// test, a restart) starts with a network of its own.
 std::shared_ptr<AdSdk> Ads::Sdk() {
   engine::World& world = engine::World::Current();
-  State& s = state();
-  if (!s.sdk || s.worldSerial != world.serial())
+  auto* hook = world.GetSystem<AdFrameHook>();
+  if (!hook || !hook->sdk) {
     SimulatedAdNetwork::Install(world, NetworkConfig::FromSettings(world.settings()));
-  return s.sdk;
+    hook = world.GetSystem<AdFrameHook>();
+  }
+  return hook->sdk;
 }
 
 void Ads::Install(engine::World& world, std::shared_ptr<AdSdk> sdk) {
-  State& s = state();
-  s.sdk = sdk;
-  s.worldSerial = world.serial();
   if (auto* hook = world.GetSystem<AdFrameHook>())
     hook->sdk = std::move(sdk);
   else

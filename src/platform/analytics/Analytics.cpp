@@ -11,15 +11,11 @@
 namespace analytics {
 namespace {
 
-struct State {
+// The world's SDK: each world (a run, a test) starts its own session and keeps what a test
+// installed in it for exactly as long as the world lives.
+struct Holder {
   std::unique_ptr<AnalyticsSdk> sdk;
-  uint64_t worldSerial = 0;  // the world the SDK belongs to; a new world starts afresh
 };
-
-State& state() {
-  static State s;
-  return s;
-}
 
 std::string NewSessionId() {
   std::random_device rd;
@@ -47,38 +43,21 @@ void LocalAnalytics::NewDesignEvent(std::string_view eventId) {
 }
 
 AnalyticsSdk& Analytics::Sdk() {
-  State& s = state();
-  engine::World* world = engine::World::TryCurrent();
-  uint64_t serial = world ? world->serial() : 0;
-  if (!s.sdk || s.worldSerial != serial) {
-    // A new world (a new run, or the next test) starts a new session in its own data directory.
-    std::filesystem::path dir = world ? world->dataDir() : std::filesystem::temp_directory_path();
-    s.sdk = std::make_unique<LocalAnalytics>(dir / "analytics.jsonl");
-    s.worldSerial = serial;
-  }
-  return *s.sdk;
+  engine::World& world = engine::World::Current();
+  Holder& h = world.Holder<Holder>();
+  if (!h.sdk) h.sdk = std::make_unique<LocalAnalytics>(world.dataDir() / "analytics.jsonl");
+  return *h.sdk;
 }
 
 void Analytics::Initialize() { Sdk().Initialize(); }
 void Analytics::NewDesignEvent(std::string_view eventId) { Sdk().NewDesignEvent(eventId); }
 
-namespace {
-uint64_t CurrentSerial() {
-  engine::World* world = engine::World::TryCurrent();
-  return world ? world->serial() : 0;
-}
-}  // namespace
-
-void Analytics::SetSdk(std::unique_ptr<AnalyticsSdk> sdk) {
-  state().sdk = std::move(sdk);
-  state().worldSerial = CurrentSerial();
-}
+void Analytics::SetSdk(std::unique_ptr<AnalyticsSdk> sdk) { engine::World::Current().Holder<Holder>().sdk = std::move(sdk); }
 
 RecordingAnalytics& Analytics::Record() {
   auto recorder = std::make_unique<RecordingAnalytics>();
   RecordingAnalytics& ref = *recorder;
-  state().sdk = std::move(recorder);
-  state().worldSerial = CurrentSerial();
+  SetSdk(std::move(recorder));
   return ref;
 }
 

@@ -42,16 +42,19 @@ class RecordingAnalytics final : public AnalyticsSdk {
   std::vector<std::string> events;
 };
 
-/// The game's way to the SDK.
+/// The game's way to the SDK. The SDK belongs to the current world (each world starts its own
+/// session); every call needs a world.
 class Analytics {
  public:
   static void Initialize();
   static void NewDesignEvent(std::string_view eventId);
-  /// Replaces the SDK; with nullptr the next call makes a LocalAnalytics in the current
-  /// world's data directory.
+  /// Replaces the current world's SDK; with nullptr the next call makes a LocalAnalytics in its
+  /// data directory.
   static void SetSdk(std::unique_ptr<AnalyticsSdk> sdk);
-  /// Installs a recorder and returns it (owned by Analytics).
+  /// Installs a recorder in the current world and returns it (it lives as long as the world,
+  /// or until the SDK is replaced).
   static RecordingAnalytics& Record();
+  /// The current world's SDK, a LocalAnalytics unless one was installed.
   static AnalyticsSdk& Sdk();
 };
 

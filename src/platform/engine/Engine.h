@@ -18,3 +18,4 @@
 #include "platform/engine/core/Time.h"
 #include "platform/engine/core/World.h"
 #include "platform/engine/physics/Physics.h"
+#include "platform/engine/animation/Animation.h"

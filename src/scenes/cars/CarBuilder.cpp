@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "levelplay/LevelPlay.h"
 #include "scenes/cars/CarTemplate.h"
 
 namespace scenes::cars {
@@ -130,6 +131,21 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
         &controller->brakeLights);
   Lamps(world, t.reverseLights, "ReverseLight", Lamp("Reverse Lamp", {1.0f, 1.0f, 1.0f, 1}, 1.0f), root, false,
         &controller->reverseLights);
+  // The appearance component that applies the saved paint and rims on the car's first frame;
+  // whoever spawns the car sets its `id` (the garage index).
+  auto* custom = car->AddComponent<levelplay::CarCustomization>();
+  custom->CarBody = appearance->CarBody;
+  custom->DefaultPaint = appearance->factoryPaint;
+  for (const MaterialPtr& m : appearance->paints) custom->paint.push_back({m});
+  custom->DefaultTire = appearance->DefaultTire;
+  for (const CarAppearance::RimSet& r : appearance->rims) {
+    levelplay::Rims set;
+    set.FRight = r.FRight;
+    set.FLeft = r.FLeft;
+    set.RRight = r.RRight;
+    set.RLeft = r.RLeft;
+    custom->rims.push_back(set);
+  }
   return car;
 }
 

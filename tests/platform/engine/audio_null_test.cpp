@@ -14,7 +14,7 @@ class NullAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testing::WriteTone(hw.dataDir() / "beep.wav", 0.5));
-    clip = hw.audio().LoadClip(hw.dataDir() / "beep.wav", "Sounds/beep");
+    clip = testing::ClipOrNull(hw.audio().LoadClip(hw.dataDir() / "beep.wav", "Sounds/beep"));
     ASSERT_TRUE(clip);
     source = hw.world().CreateGameObject("Speaker")->AddComponent<AudioSource>();
     source->SetClip(clip);
@@ -126,9 +126,10 @@ TEST_F(NullAudioTest, InactiveSourceStaysSilentAndDeactivatingStops) {
   EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::Play, Kind::Stop}));
 }
 
-TEST_F(NullAudioTest, MissingFileLoadsNothingWithAWarning) {
-  EXPECT_FALSE(hw.audio().LoadClip(hw.dataDir() / "none.wav", "Sounds/none"));
-  EXPECT_TRUE(hw.log().Contains("none.wav", LogLevel::Warning));
+TEST_F(NullAudioTest, MissingFileLoadsNothingAndSaysWhich) {
+  auto none = hw.audio().LoadClip(hw.dataDir() / "none.wav", "Sounds/none");
+  ASSERT_FALSE(none);
+  EXPECT_NE(none.error().find("none.wav"), std::string::npos) << none.error();
 }
 
 }  // namespace

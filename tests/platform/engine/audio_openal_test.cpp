@@ -28,9 +28,9 @@ class OpenALTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ALSOFT_DRIVERS", "null", 1);
-    std::string error;
-    device = OpenOpenALDevice(error);
-    ASSERT_TRUE(device) << error;
+    auto opened = OpenOpenALDevice();
+    ASSERT_TRUE(opened) << opened.error();
+    device = std::move(*opened);
     ASSERT_TRUE(testing::WriteTone(dir.path() / "short.wav", 0.05));
     ASSERT_TRUE(testing::WriteTone(dir.path() / "stereo.wav", 0.05, 330, 44100, 2));
   }
@@ -39,10 +39,10 @@ class OpenALTest : public ::testing::Test {
   std::unique_ptr<AudioDevice> device;
 };
 
-TEST_F(OpenALTest, DecodesClipsOnce) {
+TEST_F(OpenALTest, OpensClipsWithTheirFormat) {
   EXPECT_EQ(device->name(), "openal");
-  auto mono = device->LoadClip(dir.path() / "short.wav", "Sounds/short");
-  auto stereo = device->LoadClip(dir.path() / "stereo.wav", "Sounds/stereo");
+  auto mono = testing::ClipOrNull(device->LoadClip(dir.path() / "short.wav", "Sounds/short"));
+  auto stereo = testing::ClipOrNull(device->LoadClip(dir.path() / "stereo.wav", "Sounds/stereo"));
   ASSERT_TRUE(mono && stereo);
   EXPECT_NEAR(mono->length, 0.05f, 1e-3f);
   EXPECT_EQ(mono->channels, 1);
@@ -56,14 +56,14 @@ TEST_F(OpenALTest, UnreadableOrUnplayableFilesAreRefusedWithAWarning) {
   ASSERT_TRUE(testing::WriteTone(dir.path() / "surround.wav", 0.05, 440, 22050, 3));
   { std::ofstream(dir.path() / "junk.wav") << "not a sound"; }
   for (const char* name : {"missing.wav", "junk.wav", "surround.wav"}) {
-    log.Clear();
-    EXPECT_FALSE(device->LoadClip(dir.path() / name, name)) << name;
-    EXPECT_TRUE(log.Contains(name, LogLevel::Warning)) << name;
+    auto clip = device->LoadClip(dir.path() / name, name);
+    ASSERT_FALSE(clip) << name;
+    EXPECT_NE(clip.error().find(name), std::string::npos) << clip.error();
   }
 }
 
 TEST_F(OpenALTest, PlayPauseResumeStop) {
-  auto clip = device->LoadClip(dir.path() / "short.wav", "Sounds/short");
+  auto clip = testing::ClipOrNull(device->LoadClip(dir.path() / "short.wav", "Sounds/short"));
   ASSERT_TRUE(clip);
   VoiceId v = device->CreateVoice();
   ASSERT_NE(v, 0u);
@@ -80,7 +80,7 @@ TEST_F(OpenALTest, PlayPauseResumeStop) {
 }
 
 TEST_F(OpenALTest, ClipEndsUnlessLooping) {
-  auto clip = device->LoadClip(dir.path() / "short.wav", "Sounds/short");
+  auto clip = testing::ClipOrNull(device->LoadClip(dir.path() / "short.wav", "Sounds/short"));
   ASSERT_TRUE(clip);
   VoiceId once = device->CreateVoice(), looping = device->CreateVoice();
   device->Play(once, clip, VoiceParams{1.0f, 1.0f, false});
@@ -93,7 +93,7 @@ TEST_F(OpenALTest, ClipEndsUnlessLooping) {
 }
 
 TEST_F(OpenALTest, OneShotsUsePooledSourcesAndCountAsPlaying) {
-  auto clip = device->LoadClip(dir.path() / "short.wav", "Sounds/short");
+  auto clip = testing::ClipOrNull(device->LoadClip(dir.path() / "short.wav", "Sounds/short"));
   ASSERT_TRUE(clip);
   VoiceId v = device->CreateVoice();
   for (int i = 0; i < 40; ++i) device->PlayOneShot(v, clip, 0.5f);  // more than the pool holds
@@ -117,7 +117,7 @@ TEST_F(OpenALTest, OneShotsUsePooledSourcesAndCountAsPlaying) {
 }
 
 TEST_F(OpenALTest, ClipMayOutliveTheDevice) {
-  auto clip = device->LoadClip(dir.path() / "short.wav", "Sounds/short");
+  auto clip = testing::ClipOrNull(device->LoadClip(dir.path() / "short.wav", "Sounds/short"));
   ASSERT_TRUE(clip);
   VoiceId v = device->CreateVoice();
   device->Play(v, clip, VoiceParams{});
@@ -132,7 +132,7 @@ TEST_F(OpenALTest, AudioSourcePlaysThroughTheDevice) {
   config.dataDir = dir.path() / "data";
   config.backends.audio = std::move(device);
   World world(std::move(config));
-  auto clip = world.audio().LoadClip(dir.path() / "short.wav", "Sounds/short");
+  auto clip = testing::ClipOrNull(world.audio().LoadClip(dir.path() / "short.wav", "Sounds/short"));
   ASSERT_TRUE(clip);
   auto* source = world.CreateGameObject("Horn")->AddComponent<AudioSource>();
   source->SetClip(clip);

@@ -60,6 +60,33 @@ TEST_F(ScenesTest, ObjectsKeptAcrossLoadsSurvive) {
   EXPECT_EQ(SceneManager::GetActiveSceneName(), "First");
 }
 
+// Unloading tears a scene down root by root from the back (so it grows with the number of roots;
+// bench_engine's BM_SceneUnload measures it); the callbacks still see creation order, a root
+// that a callback destroys or makes meanwhile is handled, and siblings stay in order.
+TEST_F(ScenesTest, UnloadDestroysRootsInCreationOrderIncludingOnesMadeMeanwhile) {
+  static std::vector<std::string> order;
+  order.clear();
+  struct Noter : Component {
+    void OnDestroy() override {
+      order.push_back(gameObject()->name());
+      World& w = World::Current();
+      if (gameObject()->name() == "b") w.DestroyImmediate(w.Find("d"));   // a later root, at once
+      if (gameObject()->name() == "c") w.CreateGameObject("late")->AddComponent<Noter>();
+    }
+  };
+  hw.Step();
+  for (const char* name : {"a", "b", "c", "d", "e"}) world.CreateGameObject(name)->AddComponent<Noter>();
+  world.DestroyImmediate(world.Find("a"));  // one from the front of the list, outside an unload
+  ASSERT_EQ(order, (std::vector<std::string>{"a"}));
+  std::vector<std::string> roots;
+  for (const auto& r : world.activeScene().roots()) roots.push_back(r->name());
+  EXPECT_EQ(roots, (std::vector<std::string>{"first-object", "b", "c", "d", "e"}));
+  world.LoadSceneNow("Second");
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "d", "c", "late", "e"}));
+  EXPECT_EQ(world.activeScene().roots().size(), 1u);
+  EXPECT_EQ(world.Find("late"), nullptr);
+}
+
 TEST_F(ScenesTest, AsyncLoadReportsProgressOverSeveralFramesThenDone) {
   auto op = SceneManager::LoadSceneAsync("Second");
   ASSERT_TRUE(op);

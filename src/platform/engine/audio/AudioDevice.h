@@ -1,5 +1,5 @@
 #pragma once
-/// The real audio device: OpenAL Soft voices playing clips decoded once by libsndfile.
+/// The real audio device: OpenAL voices playing clips decoded by stb_vorbis (desktop and web).
 /// Game code plays sounds through AudioSource; only the app picks the device.
 #include <memory>
 #include <string>
@@ -12,8 +12,8 @@ namespace engine {
 /// warning that names the reason (machines without a sound card go on silently).
 std::unique_ptr<AudioDevice> CreateAudioDevice();
 
-/// OpenAL Soft on the system's default output; null with the reason in `error` when no device
-/// or context can be opened. Each voice is one AL source; one-shots borrow sources from a pool.
-std::unique_ptr<AudioDevice> OpenOpenALDevice(std::string& error);
+/// OpenAL on the system's default output, or why no device or context could be opened. Each
+/// voice is one AL source; one-shots borrow sources from a pool.
+Result<std::unique_ptr<AudioDevice>> OpenOpenALDevice();
 
 }  // namespace engine

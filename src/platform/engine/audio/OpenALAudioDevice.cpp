@@ -1,16 +1,22 @@
-// OpenAL Soft backend. Clips are decoded once into AL buffers; a clip's buffer is deleted with
-// the clip, unless the device went first (it deletes what is left when it closes).
+// OpenAL backend (OpenAL Soft on desktop, emscripten's OpenAL in the browser). Short clips are
+// decoded whole into one AL buffer when first played; streamed clips feed a small queue of
+// buffers on their voice, refilled every frame, and loop by going back to the start of the
+// decoder, so the loop has no gap.
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <dlfcn.h>
-#include <sndfile.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/audio/AudioDevice.h"
+#include "platform/engine/audio/ClipStore.h"
 #include "platform/engine/core/Log.h"
 
 namespace engine {
@@ -18,20 +24,21 @@ namespace engine {
 namespace {
 
 constexpr size_t kOneShotSources = 16;
+// Four buffers of 8192 frames keep about 0.75 s queued at 44.1 kHz: a slow frame does not
+// starve the music, and a pause or a stop takes effect at once.
+constexpr size_t kStreamBuffers = 4;
+constexpr size_t kStreamFrames = 8192;
+// The first frames draw the first picture; clips nobody has played yet wait until after them.
+constexpr int kQuietUpdates = 3;
 
-// Shared between the device and its clips' deleters, so a clip that outlives the device does
-// not call into a closed context.
-struct BufferOwner {
-  bool open = true;
-  std::vector<ALuint> buffers;
-};
+ALenum FormatOf(int channels) { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
 
 class OpenALAudioDevice final : public AudioDevice {
  public:
-  OpenALAudioDevice(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
+  OpenALAudioDevice(ALCdevice* device, ALCcontext* context);
   ~OpenALAudioDevice() override;
 
-  std::shared_ptr<AudioClip> LoadClip(const std::filesystem::path& file, std::string name) override;
+  Result<std::shared_ptr<AudioClip>> LoadClip(const std::filesystem::path& file, std::string name) override;
   VoiceId CreateVoice() override;
   void DestroyVoice(VoiceId voice) override;
   void Play(VoiceId voice, std::shared_ptr<const AudioClip> clip, const VoiceParams& params) override;
@@ -49,11 +56,19 @@ class OpenALAudioDevice final : public AudioDevice {
     ALuint source;
     std::shared_ptr<const AudioClip> clip;
   };
+  // A streamed clip playing on a voice: its decoder and the buffers queued on the source.
+  struct Stream {
+    std::unique_ptr<SoundDecoder> decoder;
+    std::array<ALuint, kStreamBuffers> buffers{};
+    bool ended = false;  // nothing more to queue; the voice ends when the queue has played
+    ~Stream() { alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data()); }
+  };
   struct Voice {
     ALuint source = 0;
     std::shared_ptr<const AudioClip> clip;
     VoiceParams params;
     std::vector<Shot> shots;
+    std::unique_ptr<Stream> stream;
   };
   static ALint State(ALuint source) {
     ALint state = AL_STOPPED;
@@ -67,8 +82,18 @@ class OpenALAudioDevice final : public AudioDevice {
   }
   static void Detach(ALuint source) {
     alSourceStop(source);
-    alSourcei(source, AL_BUFFER, 0);
+    alSourcei(source, AL_BUFFER, 0);  // on a stopped source this also empties its queue
   }
+  ALuint BufferOf(const AudioClip& clip) const {
+    auto it = buffers_.find(clip.buffer);
+    return it == buffers_.end() ? 0 : it->second;
+  }
+  void EndStream(Voice& v) {
+    Detach(v.source);
+    v.stream.reset();
+  }
+  bool Fill(Voice& v, ALuint buffer);
+  void Feed(Voice& v);
   Voice* Find(VoiceId id) {
     auto it = voices_.find(id);
     return it == voices_.end() ? nullptr : &it->second;
@@ -77,72 +102,56 @@ class OpenALAudioDevice final : public AudioDevice {
 
   ALCdevice* device_;
   ALCcontext* context_;
-  std::shared_ptr<BufferOwner> owner_ = std::make_shared<BufferOwner>();
+  std::shared_ptr<ClipStore> store_ = std::make_shared<ClipStore>();
+  std::unordered_map<uint32_t, ALuint> buffers_;  // clip id -> its decoded samples
   std::unordered_map<VoiceId, Voice> voices_;
+  std::vector<int16_t> chunk_;
+  int updates_ = 0;
   std::vector<ALuint> freeShotSources_;
   size_t shotSources_ = 0;
   VoiceId nextVoice_ = 1;
 };
 
+OpenALAudioDevice::OpenALAudioDevice(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {
+  store_->upload = [this](uint32_t id, const DecodedSound& sound) -> Status {
+    ALuint buffer = 0;
+    alGetError();
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, FormatOf(sound.channels), sound.samples.data(),
+                 static_cast<ALsizei>(sound.samples.size() * sizeof(int16_t)), sound.frequency);
+    if (ALenum err = alGetError(); err != AL_NO_ERROR) {
+      if (buffer) alDeleteBuffers(1, &buffer);
+      return Fail(fmt::format("OpenAL refused its samples (error 0x{:x})", err));
+    }
+    buffers_[id] = buffer;
+    return {};
+  };
+  store_->release = [this](uint32_t id) {
+    auto it = buffers_.find(id);
+    if (it == buffers_.end()) return;
+    alDeleteBuffers(1, &it->second);
+    buffers_.erase(it);
+  };
+}
+
 OpenALAudioDevice::~OpenALAudioDevice() {
   for (auto& [id, v] : voices_) {
     StopShots(v);
-    Detach(v.source);
+    EndStream(v);
     alDeleteSources(1, &v.source);
   }
   voices_.clear();
   for (ALuint s : freeShotSources_) alDeleteSources(1, &s);
-  owner_->open = false;
-  if (!owner_->buffers.empty()) alDeleteBuffers(static_cast<ALsizei>(owner_->buffers.size()), owner_->buffers.data());
+  // Clips may outlive the device: from here on their deleters find no store to call back.
+  store_.reset();
+  for (auto& [id, buffer] : buffers_) alDeleteBuffers(1, &buffer);
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(context_);
   alcCloseDevice(device_);
 }
 
-std::shared_ptr<AudioClip> OpenALAudioDevice::LoadClip(const std::filesystem::path& file, std::string name) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
-  if (!f) {
-    Log::Warningf("Cannot read sound {}: {}", file.string(), sf_strerror(nullptr));
-    return nullptr;
-  }
-  if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0) {
-    Log::Warningf("Cannot play sound {}: {} channels at {} Hz, {} frames (mono or stereo wanted)", file.string(),
-                  info.channels, info.samplerate, static_cast<long long>(info.frames));
-    sf_close(f);
-    return nullptr;
-  }
-  std::vector<short> samples(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-  sf_count_t frames = sf_readf_short(f, samples.data(), info.frames);
-  sf_close(f);
-  samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(info.channels));
-
-  ALuint buffer = 0;
-  alGetError();
-  alGenBuffers(1, &buffer);
-  alBufferData(buffer, info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
-               static_cast<ALsizei>(samples.size() * sizeof(short)), info.samplerate);
-  if (ALenum err = alGetError(); err != AL_NO_ERROR) {
-    Log::Warningf("Cannot load sound {} into OpenAL (error 0x{:x})", file.string(), err);
-    if (buffer) alDeleteBuffers(1, &buffer);
-    return nullptr;
-  }
-  owner_->buffers.push_back(buffer);
-
-  std::weak_ptr<BufferOwner> owner = owner_;
-  auto clip = std::shared_ptr<AudioClip>(new AudioClip, [owner](AudioClip* c) {
-    if (auto o = owner.lock(); o && o->open) {
-      std::erase(o->buffers, c->buffer);
-      alDeleteBuffers(1, &c->buffer);
-    }
-    delete c;
-  });
-  clip->name = std::move(name);
-  clip->frequency = info.samplerate;
-  clip->channels = info.channels;
-  clip->length = static_cast<float>(frames) / static_cast<float>(info.samplerate);
-  clip->buffer = buffer;
-  return clip;
+Result<std::shared_ptr<AudioClip>> OpenALAudioDevice::LoadClip(const std::filesystem::path& file, std::string name) {
+  return store_->Open(file, std::move(name));
 }
 
 VoiceId OpenALAudioDevice::CreateVoice() {
@@ -173,7 +182,7 @@ void OpenALAudioDevice::DestroyVoice(VoiceId id) {
   Voice* v = Find(id);
   if (!v) return;
   StopShots(*v);
-  Detach(v->source);
+  EndStream(*v);
   alDeleteSources(1, &v->source);
   voices_.erase(id);
 }
@@ -181,17 +190,98 @@ void OpenALAudioDevice::DestroyVoice(VoiceId id) {
 void OpenALAudioDevice::Play(VoiceId id, std::shared_ptr<const AudioClip> clip, const VoiceParams& params) {
   Voice* v = Find(id);
   if (!v || !clip) return;
-  Detach(v->source);
+  EndStream(*v);
+  if (clip->streamed) {
+    auto stream = std::make_unique<Stream>();
+    stream->decoder = store_->OpenStream(*clip);
+    if (!stream->decoder) return;
+    alGetError();
+    alGenBuffers(static_cast<ALsizei>(kStreamBuffers), stream->buffers.data());
+    if (alGetError() != AL_NO_ERROR) {
+      stream->buffers = {};
+      store_->WarnOnce(*clip, "OpenAL has no buffers left to stream it");
+      return;
+    }
+    v->stream = std::move(stream);
+    v->clip = std::move(clip);
+    v->params = params;
+    Apply(v->source, params, false);  // the decoder loops, not the source
+    Feed(*v);
+    alSourcePlay(v->source);
+    return;
+  }
+  if (!store_->Ready(*clip)) return;
+  ALuint buffer = BufferOf(*clip);
+  if (!buffer) return;  // a clip made in code has no samples to play
   v->clip = std::move(clip);
   v->params = params;
-  alSourcei(v->source, AL_BUFFER, static_cast<ALint>(v->clip->buffer));
+  alSourcei(v->source, AL_BUFFER, static_cast<ALint>(buffer));
   Apply(v->source, params, params.loop);
   alSourcePlay(v->source);
+}
+
+bool OpenALAudioDevice::Fill(Voice& v, ALuint buffer) {
+  Stream& s = *v.stream;
+  SoundDecoder& d = *s.decoder;
+  const auto channels = static_cast<size_t>(d.channels());
+  chunk_.resize(kStreamFrames * channels);
+  size_t frames = 0;
+  bool rewound = false;
+  while (frames < kStreamFrames) {
+    Result<size_t> got = d.Read(std::span<int16_t>(chunk_).subspan(frames * channels));
+    if (!got) {
+      store_->MarkFailed(*v.clip, got.error());
+      break;
+    }
+    if (*got > 0) {
+      frames += *got;
+      rewound = false;
+      continue;
+    }
+    // The end: a looping voice goes on from the first frame in the same buffer, so no gap.
+    if (!v.params.loop || rewound) break;
+    if (Status back = d.Rewind(); !back) {
+      store_->MarkFailed(*v.clip, back.error());
+      break;
+    }
+    rewound = true;
+  }
+  if (frames < kStreamFrames) s.ended = true;
+  if (frames == 0) return false;
+  alBufferData(buffer, FormatOf(d.channels()), chunk_.data(), static_cast<ALsizei>(frames * channels * sizeof(int16_t)),
+               d.frequency());
+  alSourceQueueBuffers(v.source, 1, &buffer);
+  return true;
+}
+
+void OpenALAudioDevice::Feed(Voice& v) {
+  Stream& s = *v.stream;
+  ALint queued = 0;
+  alGetSourcei(v.source, AL_BUFFERS_QUEUED, &queued);
+  if (queued == 0) {
+    for (ALuint buffer : s.buffers)
+      if (s.ended || !Fill(v, buffer)) break;
+    return;
+  }
+  ALint processed = 0;
+  alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
+  for (ALint i = 0; i < processed; ++i) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(v.source, 1, &buffer);
+    if (!s.ended) Fill(v, buffer);
+  }
 }
 
 void OpenALAudioDevice::PlayOneShot(VoiceId id, std::shared_ptr<const AudioClip> clip, float volume) {
   Voice* v = Find(id);
   if (!v || !clip) return;
+  if (clip->streamed) {
+    store_->WarnOnce(*clip, "a streamed clip cannot play as a one-shot");
+    return;
+  }
+  if (!store_->Ready(*clip)) return;
+  const ALuint samples = BufferOf(*clip);
+  if (!samples) return;
   ALuint source = 0;
   if (!freeShotSources_.empty()) {
     source = freeShotSources_.back();
@@ -208,7 +298,7 @@ void OpenALAudioDevice::PlayOneShot(VoiceId id, std::shared_ptr<const AudioClip>
   }
   VoiceParams p = v->params;
   p.volume = volume;
-  alSourcei(source, AL_BUFFER, static_cast<ALint>(clip->buffer));
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(samples));
   Apply(source, p, false);
   alSourcePlay(source);
   v->shots.push_back(Shot{source, std::move(clip)});
@@ -218,6 +308,7 @@ void OpenALAudioDevice::Stop(VoiceId id) {
   Voice* v = Find(id);
   if (!v) return;
   alSourceStop(v->source);
+  EndStream(*v);
   StopShots(*v);
 }
 
@@ -241,20 +332,33 @@ void OpenALAudioDevice::SetParams(VoiceId id, const VoiceParams& params) {
   Voice* v = Find(id);
   if (!v) return;
   v->params = params;
-  Apply(v->source, params, params.loop);
+  Apply(v->source, params, params.loop && !v->stream);
 }
 
 bool OpenALAudioDevice::IsPlaying(VoiceId id) const {
   auto it = voices_.find(id);
   if (it == voices_.end()) return false;
   if (State(it->second.source) == AL_PLAYING) return true;
+  // A stream that ran dry for a frame is restarted in Update: it still plays.
+  if (const Stream* s = it->second.stream.get(); s && State(it->second.source) == AL_STOPPED && !s->ended) return true;
   return std::any_of(it->second.shots.begin(), it->second.shots.end(),
                      [](const Shot& s) { return State(s.source) == AL_PLAYING; });
 }
 
 void OpenALAudioDevice::Update(float) {
-  // Finished one-shots hand their sources back to the pool.
   for (auto& [id, v] : voices_) {
+    if (v.stream) {
+      const ALint state = State(v.source);
+      if (state != AL_PAUSED) Feed(v);
+      ALint queued = 0;
+      alGetSourcei(v.source, AL_BUFFERS_QUEUED, &queued);
+      if (queued == 0) {
+        EndStream(v);  // played to its end (or failed)
+      } else if (state == AL_STOPPED) {
+        alSourcePlay(v.source);  // the queue ran dry during a long frame: go on
+      }
+    }
+    // Finished one-shots hand their sources back to the pool.
     std::erase_if(v.shots, [this](Shot& s) {
       if (State(s.source) != AL_STOPPED) return false;
       alSourcei(s.source, AL_BUFFER, 0);
@@ -262,54 +366,62 @@ void OpenALAudioDevice::Update(float) {
       return true;
     });
   }
+  if (++updates_ > kQuietUpdates) store_->DecodeOnePending();
 }
 
 }  // namespace
 
 namespace {
 
-#ifndef __EMSCRIPTEN__
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-#endif
-
 // Without a sound card, OpenAL Soft and the ALSA library each print a screenful of their own
-// errors; the game says it once, in its log. A player who sets ALSOFT_LOGLEVEL sees them all.
-void QuietDriverLogs() {
-  if (std::getenv("ALSOFT_LOGLEVEL")) return;
-  setenv("ALSOFT_LOGLEVEL", "0", 0);
-#ifndef __EMSCRIPTEN__  // the browser's OpenAL is WebAudio; dlopen would abort there
-  // ALSA is loaded by OpenAL on demand; loading it first lets us set its error handler.
-  if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+// errors while the device opens; the game says it once, in its log. A player who sets
+// ALSOFT_LOGLEVEL sees them all. Holding stderr for the call works the same on every platform.
+class QuietDriverLogs {
+ public:
+  QuietDriverLogs() {
+    if (std::getenv("ALSOFT_LOGLEVEL")) return;
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
   }
-#endif
-}
+  ~QuietDriverLogs() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietDriverLogs(const QuietDriverLogs&) = delete;
+  QuietDriverLogs& operator=(const QuietDriverLogs&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> OpenOpenALDevice(std::string& error) {
-  QuietDriverLogs();
-  ALCdevice* device = alcOpenDevice(nullptr);
-  if (!device) {
-    error = "no OpenAL output device could be opened";
-    return nullptr;
+Result<std::unique_ptr<AudioDevice>> OpenOpenALDevice() {
+  ALCdevice* device = nullptr;
+  {
+    QuietDriverLogs quiet;
+    device = alcOpenDevice(nullptr);
   }
+  if (!device) return Fail("no OpenAL output device could be opened");
   ALCcontext* context = alcCreateContext(device, nullptr);
   if (!context || !alcMakeContextCurrent(context)) {
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);
-    error = "OpenAL opened a device but no context on it";
-    return nullptr;
+    return Fail("OpenAL opened a device but no context on it");
   }
-  return std::make_unique<OpenALAudioDevice>(device, context);
+  return std::unique_ptr<AudioDevice>(std::make_unique<OpenALAudioDevice>(device, context));
 }
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() {
-  std::string error;
-  if (auto device = OpenOpenALDevice(error)) return device;
-  Log::Warningf("Sound is off: {}; playing on the null audio device", error);
+  Result<std::unique_ptr<AudioDevice>> device = OpenOpenALDevice();
+  if (device) return std::move(*device);
+  Log::Warningf("Sound is off: {}; playing on the null audio device", device.error());
   return std::make_unique<NullAudioDevice>();
 }
 

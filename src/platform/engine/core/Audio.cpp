@@ -1,32 +1,29 @@
 #include "platform/engine/core/Audio.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
+#include <cmath>
 
+#include "platform/engine/audio/ClipStore.h"
+#include "platform/engine/audio/SoundDecoder.h"
 #include "platform/engine/core/Log.h"
 #include "platform/engine/core/World.h"
 
 namespace engine {
 
-// ---------------------------------------------------------------------------------------------
-// Null device: no sound, but real clip lengths, so is-playing behaves as it would.
+namespace {
+// The first frames draw the first picture; clips nobody has played yet wait until after them.
+constexpr int kQuietUpdates = 3;
+}  // namespace
 
-std::shared_ptr<AudioClip> NullAudioDevice::LoadClip(const std::filesystem::path& file, std::string name) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
-  if (!f) {
-    Log::Warningf("Cannot read sound {}: {}", file.string(), sf_strerror(nullptr));
-    return nullptr;
-  }
-  sf_close(f);
-  auto clip = std::make_shared<AudioClip>();
-  clip->name = std::move(name);
-  clip->frequency = info.samplerate;
-  clip->channels = info.channels;
-  clip->length = info.samplerate > 0 ? static_cast<float>(info.frames) / static_cast<float>(info.samplerate) : 0.0f;
-  clip->buffer = nextBuffer_++;
-  return clip;
+// ---------------------------------------------------------------------------------------------
+// Null device: no sound, but the same decoding as the real device (a broken file fails here as
+// it would there) and real clip lengths, so is-playing behaves as it would.
+
+NullAudioDevice::NullAudioDevice() : store_(std::make_shared<ClipStore>()) {}
+NullAudioDevice::~NullAudioDevice() = default;
+
+Result<std::shared_ptr<AudioClip>> NullAudioDevice::LoadClip(const std::filesystem::path& file, std::string name) {
+  return store_->Open(file, std::move(name));
 }
 
 VoiceId NullAudioDevice::CreateVoice() {
@@ -45,6 +42,10 @@ void NullAudioDevice::Play(VoiceId voice, std::shared_ptr<const AudioClip> clip,
   auto it = voices_.find(voice);
   if (it == voices_.end() || !clip) return;
   Voice& v = it->second;
+  std::unique_ptr<SoundDecoder> stream;
+  if (clip->streamed ? !(stream = store_->OpenStream(*clip)) : !store_->Ready(*clip)) return;
+  v.stream = std::move(stream);
+  v.framesOwed = 0.0;
   v.clip = std::move(clip);
   v.params = params;
   v.position = 0.0;
@@ -56,6 +57,11 @@ void NullAudioDevice::Play(VoiceId voice, std::shared_ptr<const AudioClip> clip,
 void NullAudioDevice::PlayOneShot(VoiceId voice, std::shared_ptr<const AudioClip> clip, float volume) {
   auto it = voices_.find(voice);
   if (it == voices_.end() || !clip) return;
+  if (clip->streamed) {
+    store_->WarnOnce(*clip, "a streamed clip cannot play as a one-shot");
+    return;
+  }
+  if (!store_->Ready(*clip)) return;
   it->second.shotsLeft.push_back(clip->length);
   VoiceParams p = it->second.params;
   p.volume = volume;
@@ -69,6 +75,7 @@ void NullAudioDevice::Stop(VoiceId voice) {
   it->second.paused = false;
   it->second.position = 0.0;
   it->second.shotsLeft.clear();
+  it->second.stream.reset();
   Record(AudioRecord::Kind::Stop, voice, it->second.clip ? it->second.clip->name : "", it->second.params);
 }
 
@@ -99,22 +106,55 @@ bool NullAudioDevice::IsPlaying(VoiceId voice) const {
   return !v.paused && (v.playing || !v.shotsLeft.empty());
 }
 
+void NullAudioDevice::Advance(VoiceId, Voice& v, float dt) {
+  const double step = dt * std::max(0.01f, v.params.pitch);
+  if (!v.stream) {
+    v.position += step;
+    if (v.position >= v.clip->length) {
+      if (v.params.loop && v.clip->length > 0)
+        v.position = std::fmod(v.position, static_cast<double>(v.clip->length));
+      else
+        v.playing = false;
+    }
+    return;
+  }
+  // A stream is decoded as fast as it plays, so its end and its failures come when they would.
+  SoundDecoder& d = *v.stream;
+  v.framesOwed += step * d.frequency();
+  scratch_.resize(4096 * static_cast<size_t>(d.channels()));
+  bool rewound = false;
+  while (v.framesOwed >= 1.0) {
+    const auto want = std::min<size_t>(static_cast<size_t>(v.framesOwed), 4096);
+    Result<size_t> got = d.Read(std::span<int16_t>(scratch_).first(want * static_cast<size_t>(d.channels())));
+    Status rewind;
+    if (got && *got > 0) {
+      v.framesOwed -= static_cast<double>(*got);
+      v.position += static_cast<double>(*got) / d.frequency();
+      rewound = false;
+      continue;
+    }
+    if (got && v.params.loop && !rewound && (rewind = d.Rewind())) {
+      rewound = true;  // a second empty read in a row means the stream holds nothing
+      v.position = 0.0;
+      continue;
+    }
+    if (!got) store_->MarkFailed(*v.clip, got.error());
+    else if (!rewind) store_->MarkFailed(*v.clip, rewind.error());
+    v.playing = false;
+    v.stream.reset();
+    return;
+  }
+}
+
 void NullAudioDevice::Update(float dt) {
   now_ += dt;
   for (auto& [id, v] : voices_) {
-    if (v.playing && !v.paused && v.clip) {
-      v.position += dt * std::max(0.01f, v.params.pitch);
-      if (v.position >= v.clip->length) {
-        if (v.params.loop && v.clip->length > 0)
-          v.position = std::fmod(v.position, static_cast<double>(v.clip->length));
-        else
-          v.playing = false;
-      }
-    }
+    if (v.playing && !v.paused && v.clip) Advance(id, v, dt);
     if (!v.paused)
       for (double& left : v.shotsLeft) left -= dt;
     std::erase_if(v.shotsLeft, [](double left) { return left <= 0.0; });
   }
+  if (++updates_ > kQuietUpdates) store_->DecodeOnePending();
 }
 
 std::string NullAudioDevice::PlayingClip(VoiceId voice) const {

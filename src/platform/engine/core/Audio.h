@@ -1,6 +1,8 @@
 #pragma once
-/// Audio: clips decoded once, sources that play them through the world's audio device.
-/// The null device plays to nowhere but keeps time and records every request.
+/// Audio: clips and the sources that play them through the world's audio device. A short clip
+/// is decoded whole when it first plays (or in an idle frame before); a long one (music) is
+/// streamed a chunk at a time. The null device decodes exactly as the real one does, plays to
+/// nowhere, keeps time and records every request.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,16 +11,21 @@
 #include <vector>
 
 #include "platform/engine/core/Component.h"
+#include "platform/engine/core/Result.h"
 
 namespace engine {
 
-/// A decoded sound. `buffer` is the device's own id for its samples.
+class ClipStore;
+class SoundDecoder;
+
+/// A sound a device has opened. `buffer` is the device's own id for it.
 struct AudioClip {
   std::string name;         // resource path, e.g. "Sounds/horn"
-  float length = 0.0f;      // seconds
+  float length = 0.0f;      // seconds: as decoded once decoded, until then as the file declares
   int frequency = 0;
   int channels = 0;
   uint32_t buffer = 0;
+  bool streamed = false;    // decoded as it plays, never whole
 };
 
 using VoiceId = uint32_t;
@@ -32,8 +39,8 @@ struct VoiceParams {
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
-  /// Decodes a sound file; nullptr (with a warning) when it cannot.
-  virtual std::shared_ptr<AudioClip> LoadClip(const std::filesystem::path& file, std::string name) = 0;
+  /// Opens a sound file (its headers; the samples are decoded later). The error names the clip.
+  virtual Result<std::shared_ptr<AudioClip>> LoadClip(const std::filesystem::path& file, std::string name) = 0;
   virtual VoiceId CreateVoice() = 0;
   virtual void DestroyVoice(VoiceId voice) = 0;
   /// Starts `clip` from its beginning on the voice.
@@ -64,7 +71,9 @@ struct AudioRecord {
 
 class NullAudioDevice final : public AudioDevice {
  public:
-  std::shared_ptr<AudioClip> LoadClip(const std::filesystem::path& file, std::string name) override;
+  NullAudioDevice();
+  ~NullAudioDevice() override;
+  Result<std::shared_ptr<AudioClip>> LoadClip(const std::filesystem::path& file, std::string name) override;
   VoiceId CreateVoice() override;
   void DestroyVoice(VoiceId voice) override;
   void Play(VoiceId voice, std::shared_ptr<const AudioClip> clip, const VoiceParams& params) override;
@@ -91,13 +100,18 @@ class NullAudioDevice final : public AudioDevice {
     bool playing = false;
     bool paused = false;
     std::vector<double> shotsLeft;  // remaining seconds of one-shots
+    std::unique_ptr<SoundDecoder> stream;  // a streamed clip, read as fast as it would play
+    double framesOwed = 0.0;
   };
+  void Advance(VoiceId id, Voice& v, float dt);
   void Record(AudioRecord::Kind kind, VoiceId voice, const std::string& clip, const VoiceParams& p);
 
+  std::shared_ptr<ClipStore> store_;
   std::unordered_map<VoiceId, Voice> voices_;
   VoiceId nextVoice_ = 1;
-  uint32_t nextBuffer_ = 1;
   double now_ = 0.0;
+  int updates_ = 0;
+  std::vector<int16_t> scratch_;
   std::vector<AudioRecord> records_;
 };
 

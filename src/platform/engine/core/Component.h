@@ -1,6 +1,6 @@
 #pragma once
 /// Component: the base of every behaviour. Hooks are called by the world in the order of
-/// docs/engine.md; fields that scene data sets are public, references to scene objects are Refs.
+/// docs/architecture.md ("The frame"); fields that scene data sets are public, references to scene objects are Refs.
 #include <functional>
 #include <map>
 #include <string>

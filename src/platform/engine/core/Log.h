@@ -1,7 +1,9 @@
 #pragma once
-/// Log lines (info, warning, error) to stderr. Rich-text colour tags such as
-/// "<color=Red>...</color>" are kept in the text as written.
+/// Log lines (info, warning, error) to stderr. Rich-text tags such as "<color=Red>...</color>"
+/// are kept in the text as written (sinks receive them); the default sink shows them as colours
+/// on a terminal, and puts a space between a closing tag and a path right after it.
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -31,6 +33,10 @@ template <class... Args>
 void Errorf(fmt::format_string<Args...> f, Args&&... args) {
   Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
 }
+
+/// `text` as the default sink shows it: with `colours`, <color=Name|#RRGGBB>, <b> and <i> become
+/// terminal escapes; without, the tags stay. Either way "</color>/path" gets a space before the path.
+std::string Render(std::string_view text, bool colours);
 
 /// Replaces the sink and returns the previous one (tests capture lines this way).
 LogSink SetSink(LogSink sink);

@@ -55,7 +55,9 @@ std::shared_ptr<const Resource> ResourceCache::Load(std::string_view path) {
 }
 
 std::shared_ptr<const AudioClip> ResourceCache::LoadAudioClip(std::string_view path) {
+  // Failures are cached too: a broken clip is reported once, however often it is asked for.
   if (auto it = clips_.find(path); it != clips_.end()) return it->second;
+  std::shared_ptr<const AudioClip>& slot = clips_[std::string(path)];
   if (!IsSafePath(path)) {
     Log::Warningf("Sound path \"{}\" is not a name inside assets/", path);
     return nullptr;
@@ -63,9 +65,13 @@ std::shared_ptr<const AudioClip> ResourceCache::LoadAudioClip(std::string_view p
   for (const char* ext : {".ogg", ".wav"}) {
     std::filesystem::path file = root_ / (std::string(path) + ext);
     if (!Files::Exists(file)) continue;
-    std::shared_ptr<const AudioClip> clip = World::Current().audio().LoadClip(file, std::string(path));
-    if (clip) clips_.emplace(std::string(path), clip);
-    return clip;
+    Result<std::shared_ptr<AudioClip>> clip = World::Current().audio().LoadClip(file, std::string(path));
+    if (!clip) {
+      Log::Warning(clip.error());
+      return nullptr;
+    }
+    slot = std::move(*clip);
+    return slot;
   }
   Log::Warningf("Sound \"{}\" not found under {}", path, root_.string());
   return nullptr;

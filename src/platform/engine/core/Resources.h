@@ -46,7 +46,8 @@ class Resources {
  public:
   /// The resource at `path`, or nullptr (with a warning) when missing or not valid JSON.
   static std::shared_ptr<const Resource> Load(std::string_view path);
-  /// A sound: "Sounds/horn" is assets/Sounds/horn.ogg (or .wav).
+  /// A sound: "Sounds/horn" is assets/Sounds/horn.ogg (or .wav); nullptr when it is missing or
+  /// cannot be opened, warned about once (the failure is cached like the clip).
   static std::shared_ptr<const AudioClip> LoadAudioClip(std::string_view path);
   /// The file that a resource path names, with extension.
   static std::filesystem::path PathOf(std::string_view path, std::string_view extension = ".json");

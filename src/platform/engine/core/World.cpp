@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
+#include "platform/engine/core/Files.h"
 #include "platform/engine/core/Log.h"
 
 #ifndef PARKING_ASSETS_DIR
@@ -14,6 +16,20 @@ namespace engine {
 namespace {
 World* g_current = nullptr;
 uint64_t g_nextSerial = 1;
+
+std::vector<World::LifetimeHook>& LifetimeHooks() {
+  static std::vector<World::LifetimeHook> hooks;
+  return hooks;
+}
+
+void RunLifetimeHooks() {
+  for (World::LifetimeHook hook : LifetimeHooks()) hook();
+}
+}  // namespace
+
+bool World::AddLifetimeHook(LifetimeHook hook) {
+  LifetimeHooks().push_back(hook);
+  return true;
 }
 
 struct World::RoutineState {
@@ -72,18 +88,26 @@ World::World(Config config)
   settings_.LoadFile(assetsDir_ / "settings.json");
   settings_.LoadFile(dataDir_ / "settings.json");
   prefs_.Open(dataDir_ / "prefs.json");
+  RunLifetimeHooks();
 }
 
 World::~World() {
   ticking_ = true;  // nothing may schedule a scene switch now
-  for (Scene* scene : {active_.get(), kept_.get()})
-    while (!scene->roots_.empty()) DestroyObjectNow(scene->roots_.back().get());
+  for (Scene* scene : {active_.get(), kept_.get()}) DestroyRoots(*scene, false);
   for (auto& r : routines_)
     if (r->handle) r->handle.destroy();
   routines_.clear();
   systems_.clear();
+  // Newest first: a holder made later may lean on an earlier one.
+  while (!holders_.empty()) holders_.pop_back();
   prefs_.Flush();
-  if (g_current == this) g_current = nullptr;
+  // An older world ending while a newer one runs leaves the newer one's state alone.
+  if (g_current == this) {
+    g_current = nullptr;
+    // A write fault a test injected ends with its world, even when the test stopped early.
+    Files::SetFaultInjector({});
+    RunLifetimeHooks();
+  }
 }
 
 World& World::Current() {
@@ -326,8 +350,9 @@ void World::NotifyDestroy(GameObject* object) {
   for (Ref<Component>& ref : list) {
     Component* c = ref.get();
     if (!c) continue;
-    StopRoutines(*c);
-    CancelInvoke(*c, std::nullopt);
+    // Each of these walks every routine or delayed call: skip them when there are none.
+    if (!routines_.empty()) StopRoutines(*c);
+    if (!invocations_.empty()) CancelInvoke(*c, std::nullopt);
     if (c->awoken_) {
       c->awoken_ = false;
       c->OnDestroy();
@@ -354,12 +379,21 @@ void World::DestroyObjectNow(GameObject* object) {
   NotifyDestroy(object);
   if (!ref) return;  // a callback destroyed it already
   Unregister(object);
+  // From the back: a scene is torn down from its last root, so each removal is found at once
+  // and erases nothing in front of it (searching from the front made unloads quadratic).
   auto& siblings = SiblingsOf(object);
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == object; });
-  ENGINE_ASSERT(it != siblings.end());
+  auto it = std::find_if(siblings.rbegin(), siblings.rend(), [&](const auto& p) { return p.get() == object; });
+  ENGINE_ASSERT(it != siblings.rend());
   std::unique_ptr<GameObject> owned = std::move(*it);
-  siblings.erase(it);
+  siblings.erase(std::next(it).base());
   owned.reset();
+}
+
+void World::DestroyRoots(Scene& scene, bool creationOrder) {
+  // Destroyed one by one from the back of the list, so each removal costs the same; reversing
+  // first gives creation order. Objects made by a callback meanwhile are appended and go too.
+  if (creationOrder) std::reverse(scene.roots_.begin(), scene.roots_.end());
+  while (!scene.roots_.empty()) DestroyObjectNow(scene.roots_.back().get());
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -584,7 +618,7 @@ void World::AdvanceAsyncLoad() {
 
 void World::SwitchScene(const SceneDef& def) {
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnSceneUnload(*this);
-  while (!active_->roots_.empty()) DestroyObjectNow(active_->roots_.front().get());
+  DestroyRoots(*active_, true);
   active_ = std::make_unique<Scene>();
   active_->name_ = def.name;
   active_->buildIndex_ = def.buildIndex;

@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/core/Audio.h"
@@ -216,6 +218,31 @@ class World {
     return nullptr;
   }
 
+  /// Per-run state of a subsystem above the core (the ad and analytics SDKs, the renderer's
+  /// lists): one T per world, default-made on first use, destroyed with the world after every
+  /// object and system, newest first. Keeping such state here rather than in a static means a
+  /// new world (the next test, a restart) never sees the last one's.
+  template <class T>
+  T& Holder() {
+    if (T* t = FindHolder<T>()) return *t;
+    holders_.emplace_back(std::type_index(typeid(T)), std::make_shared<T>());
+    return *static_cast<T*>(holders_.back().second.get());
+  }
+  /// The world's T, or nullptr when none has been made (or the world is being torn down).
+  template <class T>
+  T* FindHolder() const {
+    for (const auto& [type, holder] : holders_)
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(holder.get());
+    return nullptr;
+  }
+
+  /// Runs `hook` at the end of every world's construction (the new world is current) and after
+  /// every world's teardown. For process-wide records that must start afresh with each run (the
+  /// save record); hooks are registered by static initialisers and hold no state. Returns true
+  /// so that a registration can initialise a namespace-scope constant.
+  using LifetimeHook = void (*)();
+  static bool AddLifetimeHook(LifetimeHook hook);
+
  private:
   friend class GameObject;
   friend class Component;
@@ -232,6 +259,8 @@ class World {
   void DisableHierarchy(GameObject* object);
   void ComponentEnabledChanged(Component* c);
   void DestroyObjectNow(GameObject* object);
+  /// Every root of `scene`, in creation order or from the last one.
+  void DestroyRoots(Scene& scene, bool creationOrder);
   void DestroyComponentNow(Component* component);
   void NotifyDestroy(GameObject* object);
   void Unregister(GameObject* object);
@@ -256,6 +285,7 @@ class World {
   ResourceCache resources_;
   std::mt19937_64 rng_;
   std::vector<std::unique_ptr<System>> systems_;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> holders_;
   const UiDrawList* uiDrawList_ = nullptr;
   uint64_t serial_ = 0;
   std::vector<const void*> inputBlockers_;

@@ -12,25 +12,32 @@
 namespace engine {
 namespace {
 
-template <class T>
-std::vector<T*>& Enabled() {
-  static std::vector<T*> list;
-  return list;
-}
+// Held by the world, so a test's leftovers never show in the next world's frame.
+struct EnabledLists {
+  std::vector<MeshRenderer*> renderers;
+  std::vector<Camera*> cameras;
+  std::vector<Light*> lights;
+  std::vector<MeshRenderer*>& Of(MeshRenderer*) { return renderers; }
+  std::vector<Camera*>& Of(Camera*) { return cameras; }
+  std::vector<Light*>& Of(Light*) { return lights; }
+};
+
 template <class T>
 void Join(T* c) {
-  auto& l = Enabled<T>();
+  auto& l = c->world().template Holder<EnabledLists>().Of(c);
   if (std::find(l.begin(), l.end(), c) == l.end()) l.push_back(c);
 }
 template <class T>
 void Leave(T* c) {
-  std::erase(Enabled<T>(), c);
+  // During the world's teardown the lists may be gone already.
+  if (auto* lists = c->world().template FindHolder<EnabledLists>()) std::erase(lists->Of(c), c);
 }
 template <class T>
 std::vector<T*> EnabledIn(const World& world) {
   std::vector<T*> out;
-  for (T* c : Enabled<T>())
-    if (&c->world() == &world && c->isActiveAndEnabled()) out.push_back(c);
+  if (auto* lists = world.FindHolder<EnabledLists>())
+    for (T* c : lists->Of(static_cast<T*>(nullptr)))
+      if (c->isActiveAndEnabled()) out.push_back(c);
   return out;
 }
 

@@ -826,7 +826,8 @@ struct GlRenderer::Impl {
         Bind(m.mainTexture.get());
         bound = b.material;
       }
-      int mode = (shadowsOn && b.receiveShadows) ? (light->shadows == LightShadows::Hard ? 1 : 2) : 0;
+      bool hard = light && (light->shadows == LightShadows::Hard || !settings.softShadows);
+      int mode = (shadowsOn && b.receiveShadows) ? (hard ? 1 : 2) : 0;
       if (mode != shadowMode) {
         glUniform1i(lit["uShadowMode"], mode);
         shadowMode = mode;
@@ -957,6 +958,34 @@ struct GlRenderer::Impl {
     return true;
   }
 };
+
+GlRendererSettings RendererSettingsFor(RenderQuality quality) {
+  GlRendererSettings s;
+  switch (quality) {
+    case RenderQuality::Low: s.msaaSamples = 1; s.shadowMapSize = 1024; s.softShadows = false; break;
+    case RenderQuality::Medium: s.msaaSamples = 2; s.shadowMapSize = 1024; s.softShadows = true; break;
+    case RenderQuality::High: s.msaaSamples = 4; s.shadowMapSize = 2048; s.softShadows = true; break;
+  }
+  return s;
+}
+
+const char* QualityName(RenderQuality quality) {
+  switch (quality) {
+    case RenderQuality::Low: return "low";
+    case RenderQuality::Medium: return "medium";
+    case RenderQuality::High: return "high";
+  }
+  return "high";
+}
+
+bool CurrentContextIsSoftware() {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!r) return false;
+  std::string name(r);
+  for (const char* cpu : {"llvmpipe", "softpipe", "SwiftShader", "swrast"})
+    if (name.find(cpu) != std::string::npos) return true;
+  return false;
+}
 
 GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GlRenderer::~GlRenderer() = default;

@@ -26,7 +26,18 @@ class RenderSurface {
 struct GlRendererSettings {
   int msaaSamples = 4;       // 1 turns multisampling off; clamped to what the driver offers
   int shadowMapSize = 2048;  // texels a side
+  bool softShadows = true;   // false: a light asking for soft shadows gets hard ones (1 tap, not 4)
 };
+
+/// What a frame may cost. docs/rendering.md has each level's frame time and memory.
+enum class RenderQuality { Low, Medium, High };
+
+/// The renderer settings of a quality level.
+GlRendererSettings RendererSettingsFor(RenderQuality quality);
+/// "low", "medium" or "high".
+const char* QualityName(RenderQuality quality);
+/// True when the current GL context draws on the CPU (llvmpipe, softpipe, SwiftShader).
+bool CurrentContextIsSoftware();
 
 class GlRenderer final : public Renderer {
  public:

@@ -107,7 +107,7 @@ std::shared_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, WindowE
     return nullptr;
   }
   SDL_GL_MakeCurrent(AsWindow(w->window_), static_cast<SDL_GLContext>(w->context_));
-  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  w->swapIntervalSet_ = SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) == 0;
   return w;
 }
 

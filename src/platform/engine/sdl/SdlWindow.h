@@ -44,6 +44,8 @@ class SdlWindow final : public RenderSurface {
   const std::string& videoDriver() const { return driver_; }
   /// True for a GL ES context, false for the desktop GL fallback.
   bool isGlEs() const { return es_; }
+  /// True when the driver took the swap interval asked for (vsync on or off as wanted).
+  bool swapIntervalSet() const { return swapIntervalSet_; }
 
  private:
   SdlWindow() = default;
@@ -51,6 +53,7 @@ class SdlWindow final : public RenderSurface {
   void* context_ = nullptr;  // SDL_GLContext
   std::string driver_;
   bool es_ = true;
+  bool swapIntervalSet_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,351 @@
+#pragma once
+/// Level play: setting up a level and its car, the flow of one level, its triggers and hazards,
+/// the in-level switches, the preview flight that opens it, and the car appearance helpers.
+///
+/// Index: LevelData · LevelManager · LevelLoader (set-up) · GameHandler (flow and switches) ·
+/// LevelPassedTrigger · OnHit · ActivePoleBarrier · StopOnColision · Transparent ·
+/// ChangeCameraZoom · ParkingTriggerCheck · ParkingPoint · OnColidion (triggers) ·
+/// PreviewCamera · Rims · Paint · BodyPaint · CarCustomization · ChangeColor · MaterialChnage ·
+/// ColorPicker · ColorLoader · ChangeName (appearance)
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driving/Driving.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/animation/Animation.h"
+#include "platform/engine/render/Render.h"
+#include "platform/engine/ui/Ui.h"
+
+namespace levelplay {
+
+/// Levels a mode has (starter, arcade, career) and the scene that plays it.
+int LevelCount(int mode);
+/// "StarterMode", "ArcadeMode", "CarrerMode"; "" for any other value.
+const char* ModeScene(int mode);
+/// The level template number the set-up loads for a saved mode and level (arcade levels past
+/// 14 reuse templates 10 to 14).
+int TemplateNumber(int mode, int savedLevel, int currentLevel);
+
+// ---------------------------------------------------------------------------------------------
+/// On every level template: where the car starts, the parking spot the preview looks at, and
+/// the animated obstacles the reset puts back.
+class LevelData final : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> startPoint;
+  engine::Ref<engine::GameObject> endPoint;
+  std::vector<engine::Ref<engine::Animator>> objects;
+  /// Hits this level allows; below 0 the mode scene's own `GameHandler::hitRemaning` stands.
+  int hitAllowance = -1;
+};
+
+class PreviewCamera;
+
+/// Sets up the level when created: reads the saved mode, level and car, spawns the level and the
+/// car templates, publishes the car and aims the preview camera.
+class LevelManager final : public engine::Component {
+ public:
+  std::string StarterModeLevelPath;
+  engine::Ref<engine::GameObject> LevelsPath;
+  engine::Ref<engine::GameObject> LevelObject;
+  engine::Ref<driving::Getter> getter;
+  std::string CarsPath;
+  int currentLevel = 0;
+  engine::Ref<PreviewCamera> startCam;
+  engine::Ref<engine::GameObject> currentCar;
+  bool debug = false;
+
+  /// The set-up (see the class comment); a missing level template logs its path and returns to
+  /// "MainMenu".
+  void Awake() override;
+
+ private:
+  engine::GameObject* SpawnCar();
+};
+
+/// Shows one of a fixed list of level objects already in the scene, chosen by the preference
+/// "LevelID" (past the end: the last; negative: the first).
+class LevelLoader final : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::GameObject>> Levels;
+  void Start() override;
+};
+
+// ---------------------------------------------------------------------------------------------
+/// The flow of one level and its in-level switches. The scene's controller: other components
+/// reach it through `Instance`. Sits on the same object as LevelManager.
+class GameHandler final : public engine::Component {
+ public:
+  GameHandler();
+
+  engine::Ref<engine::GameObject> Gameplaypanel;
+  engine::Ref<engine::GameObject> PausePanel;
+  engine::Ref<engine::GameObject> LevelFailedPanel;
+  engine::Ref<engine::GameObject> LevelCompletePanel;
+  engine::Ref<engine::GameObject> Canvas;
+  engine::Ref<engine::GameObject> ParkingSprite;
+  engine::Ref<engine::GameObject> SkipLevelPanel;
+  engine::Ref<engine::GameObject> MainCamera;
+  int hitRemaning = 3;
+  bool failed = false;
+  engine::Ref<engine::Text> Hit;
+  engine::Ref<engine::Text> CurrenLevelTxt;
+  engine::Ref<engine::Text> LevelPassReward;
+  engine::MaterialPtr redMat;
+  static engine::Ref<GameHandler> Instance;
+  engine::Ref<engine::Image> EngineStartImg;
+  engine::SpritePtr EngineStarted;
+  engine::Ref<engine::Text> rewardTxt;
+  engine::Ref<engine::Text> TipTxt;
+  engine::Ref<engine::Text> TotalTxt;
+  engine::Ref<engine::Text> reward2Xtxt;
+  engine::Ref<engine::GameObject> SteeringWheelControl;
+  engine::Ref<engine::GameObject> BtnControls;
+  engine::Ref<driving::InputSystem> inputSytem;
+  engine::Ref<engine::Image> SteeringImg, BtnControlImg;
+  engine::SpritePtr SelectedSteer, UnSelectedSteer, SelectedBtnControl, UnSelectedBtnControl;
+  engine::Ref<engine::GameObject> SoundBtn, MusicBtn, VibrationBtn;
+
+ private:
+  bool sound = true, music = true, vibration = true;
+
+ public:
+  engine::Ref<engine::Image> SeatBeltImg;
+  engine::SpritePtr SeatBeltOn, SeatBeltOff;
+  bool belt = false;
+
+ private:
+  int currentReward = 0;
+  int total = 0;
+
+ public:
+  // Flow (buttons unless said otherwise).
+  void PauseGame();
+  void ResumeGame();
+  /// After a counted hit: shows the hits left; at 0 or less fails the level once.
+  void CheckLevelFailed();
+  void LevelFailed();
+  /// 1 s after parking: pays 1000..1499 plus a tip of 100..499, saves, unlocks, shows the panel.
+  void LevelComplete();
+  void VideoAd();
+  void GiveReward();
+  void OpenSkipLevelPanel();
+  void SkipLevel();
+  void SkipLevelReward();
+  /// The next level; after a mode's last level the main menu. Once per scene.
+  void Next();
+  /// The same level again. Once per scene.
+  void Restart();
+  /// Back to "MainMenu". Once per scene.
+  void MainMenu();
+  /// The car back on the start point; animated obstacles lose "active". Failures are swallowed.
+  void Reset();
+  void ParkingAnimationPlay();
+
+  // Switches.
+  void ChangeControl(int i);
+  void ChangeSound();
+  void ChangeMusic();
+  void ChangeVibration();
+  void SeatBelt();
+  void Horn();
+  void StartEngine();
+  void OpenCross1();
+  void OpenCross2();
+
+  /// The car has entered the parking spot: from now on it is held still and hits are ignored.
+  void MarkParked() { parked_ = true; }
+  bool parked() const { return parked_; }
+  /// Coins this level paid so far.
+  int totalPaid() const { return total; }
+  /// Whether a scene change was asked for (Next, Restart, MainMenu act once).
+  bool leaving() const { return leaving_; }
+
+  void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
+
+ private:
+  engine::Routine activePanel(float delay, engine::Ref<engine::GameObject> show, engine::Ref<engine::GameObject> hide);
+  /// Raises the mode's unlock counter for the current level (capped); saves when it rose.
+  void Unlock();
+  void Leave(const std::string& scene, float fadeIn, float fadeOut);
+  void HoldCar();
+
+  bool parked_ = false;
+  bool leaving_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Triggers and hazards on the level's volumes and obstacles.
+
+/// The parking spot: the car entering ends the level as passed, once.
+class LevelPassedTrigger final : public engine::Component {
+ public:
+  LevelPassedTrigger();
+  void LoadNewLevel();
+  void OnTriggerEnter(engine::Collider& other) override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+
+ private:
+  void Passed(bool stopCar);
+};
+
+/// An obstacle that counts a hit at most once every 3 s.
+class OnHit final : public engine::Component {
+ public:
+  bool colided = false;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+
+ private:
+  engine::Routine Guard();
+};
+
+/// The car entering lowers the barriers (enables their animators, sets "active").
+class ActivePoleBarrier final : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::GameObject>> poleBarriers;
+  void OnTriggerEnter(engine::Collider& other) override;
+};
+
+/// Any collision freezes `anim` where it is.
+class StopOnColision final : public engine::Component {
+ public:
+  engine::Ref<engine::Animator> anim;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+};
+
+/// See-through while the car is inside.
+class Transparent final : public engine::Component {
+ public:
+  engine::Ref<engine::MeshRenderer> Container;
+  void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerExit(engine::Collider& other) override;
+};
+
+/// Brings the car camera close while the car is inside (5 / 2 / no orbit), then 7 / 5 / orbit.
+class ChangeCameraZoom final : public engine::Component {
+ public:
+  void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerExit(engine::Collider& other) override;
+};
+
+class ParkingTriggerCheck final : public engine::Component {
+ public:
+  static engine::Ref<ParkingTriggerCheck> instance;
+  bool CarParked = false;
+  void Start() override;
+  void OnTriggerEnter(engine::Collider& other) override;
+};
+
+class ParkingPoint final : public engine::Component {
+ public:
+  bool TEST = false;
+  engine::Ref<engine::GameObject> point;
+};
+
+class OnColidion final : public engine::Component {};
+
+// ---------------------------------------------------------------------------------------------
+/// The flight that opens a level: 4 s gliding towards the spot, 2 s into the car camera, then
+/// the car camera takes over and `KOVCanvas` shows. Needs a Camera on its object.
+class PreviewCamera final : public engine::Component {
+ public:
+  PreviewCamera();
+  engine::Ref<LevelManager> levelManager;
+  engine::Ref<engine::Transform> target;
+  engine::Ref<engine::GameObject> CarCamera;
+  engine::Ref<engine::GameObject> KOVCanvas;
+  float smoothSpeed = 0.125f;
+  float rotateSmoothSpeed = 0.125f;
+  engine::Vector3 offset{0, 0, 0};
+
+  void ChangeToKovCamera();
+  void OnKOVCameraCamera();
+  bool changelookNow() const { return changelook; }
+
+  void Start() override;
+  void FixedUpdate() override;
+
+ private:
+  engine::Routine StartRoutine();
+  engine::Ref<engine::Transform> lookTarget;
+  bool changelook = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Car appearance.
+
+struct Rims {
+  engine::Ref<engine::GameObject> FRight, FLeft, RRight, RLeft;
+  bool hasExtraWheel = false;
+  std::vector<engine::Ref<engine::GameObject>> ExtraWheel;
+};
+
+struct Paint {
+  engine::MaterialPtr Colors;
+};
+
+struct BodyPaint {
+  std::vector<engine::MaterialPtr> type1, type2;
+};
+
+/// On every car model: applies the saved paint and rim on its first frame.
+class CarCustomization final : public engine::Component {
+ public:
+  std::vector<Rims> rims;
+  std::vector<Paint> paint;
+  engine::Ref<engine::GameObject> CarBody;
+  int currentRim = 0;
+  std::vector<engine::Ref<engine::GameObject>> DefaultTire;
+  engine::MaterialPtr DefaultPaint;
+  int id = 0;
+
+  /// Paint `id` on the body; ids off the list change nothing.
+  void changeMat(int id);
+  /// Rim set `id` (from 1), or the default tires for 0.
+  void ChangeRims(int id);
+  void Start() override;
+};
+
+/// Added to a hit obstacle: blinks it red about once a second for a few cycles.
+class ChangeColor final : public engine::Component {
+ public:
+  engine::MaterialPtr redMat;
+  engine::MaterialPtr orgMat;
+  void Start() override;
+
+ private:
+  engine::Routine Blink();
+  float t = 0.0f;
+};
+
+class MaterialChnage final : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::GameObject>> BodyParts;
+  std::vector<BodyPaint> bodyPaints;
+  void ChangeMat(int j);
+};
+
+class ColorPicker final : public engine::Component {
+ public:
+  std::vector<engine::Vector4> Colors;
+  void SetColor(int id);
+};
+
+class ColorLoader final : public engine::Component {
+ public:
+  std::vector<engine::Vector4> Colors;
+  engine::MaterialPtr mat;
+  std::string CarID;
+  void Start() override;
+};
+
+class ChangeName final : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::GameObject>> obj;
+  std::string name;
+  void changeName();
+};
+
+}  // namespace levelplay

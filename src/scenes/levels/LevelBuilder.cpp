@@ -1,0 +1,318 @@
+// Building a level from its template. Index: shared meshes and materials · obstacles · the
+// parking spot · volumes · BuildLevel · RegisterLevelKind.
+#include <fmt/format.h>
+
+#include <map>
+#include <tuple>
+
+#include "levelplay/LevelPlay.h"
+#include "platform/engine/render/Render.h"
+#include "scenes/levels/LevelTemplate.h"
+
+namespace scenes::levels {
+namespace {
+
+using engine::GameObject;
+using engine::Material;
+using engine::MaterialPtr;
+using engine::Mesh;
+using engine::MeshPtr;
+using engine::Transform;
+using engine::Vector3;
+using engine::Vector4;
+
+// Shared meshes and materials -----------------------------------------------------------------
+
+/// One mesh per obstacle kind and size, and one material per colour, for every level a world
+/// builds: a lot of cones is one mesh drawn many times. Renderers upload meshes per world, so the
+/// cache starts again with each new world.
+class SharedShapes {
+ public:
+  static SharedShapes& For(const engine::World& world) {
+    static SharedShapes shapes;
+    if (shapes.world_ != world.serial()) {
+      shapes = SharedShapes();
+      shapes.world_ = world.serial();
+    }
+    return shapes;
+  }
+
+  MeshPtr ObstacleMesh(ObstacleKind kind, Vector3 size) {
+    auto key = std::make_tuple(static_cast<int>(kind), Quantise(size.x), Quantise(size.y), Quantise(size.z));
+    MeshPtr& mesh = meshes_[key];
+    if (!mesh) mesh = MakeMesh(kind, size);
+    return mesh;
+  }
+  MeshPtr DecorMesh(DecorShape shape, Vector3 size) {
+    auto key = std::make_tuple(100 + static_cast<int>(shape), Quantise(size.x), Quantise(size.y), Quantise(size.z));
+    MeshPtr& mesh = meshes_[key];
+    if (!mesh) {
+      switch (shape) {
+        case DecorShape::Cylinder: mesh = Mesh::Cylinder(size.x * 0.5f, size.y, 16); break;
+        case DecorShape::Cone: mesh = Mesh::Cone(size.x * 0.5f, size.y, 16); break;
+        case DecorShape::Plane: mesh = Mesh::Plane(size.x, size.z, 1); break;
+        case DecorShape::Box: mesh = Mesh::Box(size); break;
+      }
+    }
+    return mesh;
+  }
+  MaterialPtr Colour(Vector4 c, bool unlit = false, bool transparent = false) {
+    auto key = std::make_tuple(Quantise(c.x), Quantise(c.y), Quantise(c.z), Quantise(c.w), unlit, transparent);
+    MaterialPtr& m = materials_[key];
+    if (!m) {
+      m = Material::Create(fmt::format("Level {:.2f} {:.2f} {:.2f}", c.x, c.y, c.z), c, transparent || c.w < 1.0f);
+      m->unlit = unlit;
+    }
+    return m;
+  }
+
+ private:
+  static int Quantise(float v) { return static_cast<int>(std::lround(v * 1000.0f)); }
+  static MeshPtr MakeMesh(ObstacleKind kind, Vector3 s) {
+    switch (kind) {
+      case ObstacleKind::Cone: return Mesh::Cone(s.x * 0.5f, s.y, 14);
+      case ObstacleKind::Pillar: return Mesh::Cylinder(s.x * 0.5f, s.y, 16);
+      case ObstacleKind::Barrier:
+      case ObstacleKind::Kerb: return Mesh::RoundedBox(s, std::min({s.x, s.y, s.z}) * 0.25f, 2);
+      case ObstacleKind::ParkedCar: return Mesh::RoundedBox({s.x, s.y * 0.55f, s.z}, 0.12f, 2);
+      case ObstacleKind::Wall:
+      case ObstacleKind::Block: break;
+    }
+    return Mesh::Box(s);
+  }
+
+  uint64_t world_ = 0;
+  std::map<std::tuple<int, int, int, int>, MeshPtr> meshes_;
+  std::map<std::tuple<int, int, int, int, bool, bool>, MaterialPtr> materials_;
+};
+
+Vector4 KindColour(ObstacleKind kind) {
+  switch (kind) {
+    case ObstacleKind::Cone: return {1.0f, 0.42f, 0.05f, 1};
+    case ObstacleKind::Barrier: return {0.92f, 0.90f, 0.86f, 1};
+    case ObstacleKind::Wall: return {0.70f, 0.66f, 0.60f, 1};
+    case ObstacleKind::Kerb: return {0.85f, 0.85f, 0.82f, 1};
+    case ObstacleKind::Pillar: return {0.62f, 0.62f, 0.64f, 1};
+    case ObstacleKind::ParkedCar: return {0.20f, 0.36f, 0.70f, 1};
+    case ObstacleKind::Block: break;
+  }
+  return {0.8f, 0.2f, 0.2f, 1};
+}
+
+/// A trigger volume box in level space.
+GameObject* Volume(engine::World& world, std::string name, Vector3 center, Vector3 size, Transform* parent) {
+  GameObject* g = world.CreateGameObject(std::move(name), parent);
+  g->transform().SetLocalPosition(center);
+  auto* box = g->AddComponent<engine::BoxCollider>();
+  box->size = size;
+  box->isTrigger = true;
+  return g;
+}
+
+// Obstacles -------------------------------------------------------------------------------------
+
+/// The obstacle's solid body at its local pose under `parent`: mesh, collider, hit counting and,
+/// when dynamic, a rigid body. Its origin is the middle of its box.
+GameObject* PlaceObstacle(engine::World& world, SharedShapes& shapes, const Obstacle& o, Vector3 localPosition,
+                          Vector3 localEuler, Transform* parent, const std::string& name) {
+  const Vector3 s = o.size;
+  MaterialPtr paint = shapes.Colour(o.color.value_or(KindColour(o.kind)));
+  GameObject* g = engine::CreateShape(world, name, shapes.ObstacleMesh(o.kind, s), paint, localPosition, localEuler, parent);
+  if (o.kind == ObstacleKind::ParkedCar) {
+    // The lower body is the obstacle's mesh; the cabin sits on it.
+    Vector3 cabin{s.x * 0.86f, s.y * 0.45f, s.z * 0.5f};
+    engine::CreateShape(world, "Cabin", shapes.ObstacleMesh(ObstacleKind::Block, cabin),
+                        shapes.Colour({0.16f, 0.20f, 0.26f, 1}), {0, s.y * 0.5f, -s.z * 0.05f}, {0, 0, 0}, &g->transform());
+  }
+  if (o.kind == ObstacleKind::Cone) {
+    // A white band makes a cone read as a cone from the car camera's height.
+    engine::CreateShape(world, "Band", shapes.ObstacleMesh(ObstacleKind::Pillar, {s.x * 0.62f, s.y * 0.14f, s.x * 0.62f}),
+                        shapes.Colour({0.96f, 0.96f, 0.96f, 1}), {0, s.y * 0.08f, 0}, {0, 0, 0}, &g->transform());
+  }
+  auto* box = g->AddComponent<engine::BoxCollider>();
+  box->size = o.kind == ObstacleKind::Cone ? Vector3(s.x * 0.8f, s.y, s.z * 0.8f) : s;
+  if (o.kind == ObstacleKind::ParkedCar) box->center = {0, s.y * 0.225f, 0};
+  if (o.dynamic) {
+    auto* body = g->AddComponent<engine::Rigidbody>();
+    body->SetMass(o.mass);
+  }
+  if (o.onHit) g->AddComponent<levelplay::OnHit>();
+  return g;
+}
+
+Vector3 BaseToCentre(const Obstacle& o) {
+  float lift = o.kind == ObstacleKind::ParkedCar ? o.size.y * 0.275f : o.size.y * 0.5f;
+  return o.pose.position + Vector3(0, lift, 0);
+}
+
+// The parking spot --------------------------------------------------------------------------------
+
+/// Parent at the end point; child 0 the bay (lines and the trigger), child 1 the parked effect
+/// (off until the car parks), child 2 the sign.
+GameObject* ParkingSpot(engine::World& world, SharedShapes& shapes, const LevelTemplate& t, Transform* root) {
+  GameObject* spot = world.CreateGameObject("ParkingSpot", root);
+  spot->transform().SetLocalPosition(t.endPoint.position);
+  spot->transform().SetLocalEulerAngles({0, t.endPoint.yaw, 0});
+  const float w = t.baySize.x, l = t.baySize.y, line = 0.15f;
+
+  GameObject* bay = world.CreateGameObject("Bay", &spot->transform());
+  MaterialPtr yellow = shapes.Colour({1.0f, 0.82f, 0.12f, 1}, true);
+  MeshPtr side = shapes.DecorMesh(DecorShape::Box, {line, 0.02f, l});
+  MeshPtr end = shapes.DecorMesh(DecorShape::Box, {w, 0.02f, line});
+  engine::CreateShape(world, "LineLeft", side, yellow, {-w * 0.5f, 0.012f, 0}, {0, 0, 0}, &bay->transform());
+  engine::CreateShape(world, "LineRight", side, yellow, {w * 0.5f, 0.012f, 0}, {0, 0, 0}, &bay->transform());
+  engine::CreateShape(world, "LineBack", end, yellow, {0, 0.012f, l * 0.5f}, {0, 0, 0}, &bay->transform());
+  engine::CreateShape(world, "Fill", shapes.DecorMesh(DecorShape::Plane, {w, 0, l}),
+                      shapes.Colour({1.0f, 0.82f, 0.12f, 0.28f}, true, true), {0, 0.008f, 0}, {0, 0, 0}, &bay->transform());
+  auto* trigger = bay->AddComponent<engine::BoxCollider>();
+  trigger->isTrigger = true;
+  trigger->size = t.parkingTrigger;
+  trigger->center = {0, t.parkingTrigger.y * 0.5f, 0};
+  bay->AddComponent<levelplay::LevelPassedTrigger>();
+  bay->AddComponent<levelplay::ParkingTriggerCheck>();
+
+  GameObject* parked = engine::CreateShape(world, "ParkedEffect", shapes.DecorMesh(DecorShape::Plane, {w, 0, l}),
+                                           shapes.Colour({0.2f, 1.0f, 0.4f, 0.55f}, true, true), {0, 0.02f, 0}, {0, 0, 0},
+                                           &spot->transform());
+  parked->SetActive(false);
+
+  GameObject* sign = world.CreateGameObject("Sign", &spot->transform());
+  sign->transform().SetLocalPosition({w * 0.5f + 0.6f, 0, l * 0.5f});
+  engine::CreateShape(world, "Post", shapes.DecorMesh(DecorShape::Cylinder, {0.1f, 2.4f, 0.1f}),
+                      shapes.Colour({0.55f, 0.56f, 0.58f, 1}), {0, 1.2f, 0}, {0, 0, 0}, &sign->transform());
+  engine::CreateShape(world, "Board", shapes.DecorMesh(DecorShape::Box, {0.9f, 0.9f, 0.06f}),
+                      shapes.Colour({0.10f, 0.35f, 0.85f, 1}, true), {0, 2.6f, 0}, {0, 0, 0}, &sign->transform());
+  // A "P" made of two bars and a bowl-ish block, white on the blue board, facing the way in.
+  MaterialPtr white = shapes.Colour({1, 1, 1, 1}, true);
+  engine::CreateShape(world, "P1", shapes.DecorMesh(DecorShape::Box, {0.12f, 0.62f, 0.02f}), white, {-0.16f, 2.6f, -0.04f},
+                      {0, 0, 0}, &sign->transform());
+  engine::CreateShape(world, "P2", shapes.DecorMesh(DecorShape::Box, {0.34f, 0.3f, 0.02f}), white, {0.02f, 2.76f, -0.04f},
+                      {0, 0, 0}, &sign->transform());
+  return spot;
+}
+
+}  // namespace
+
+// BuildLevel ----------------------------------------------------------------------------------
+
+GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* parent) {
+  engine::World::BuildScope scope(world);
+  SharedShapes& shapes = SharedShapes::For(world);
+  GameObject* level = world.CreateGameObject(t.name, parent);
+  Transform* root = &level->transform();
+  auto* data = level->AddComponent<levelplay::LevelData>();
+  data->hitAllowance = t.hitAllowance.value_or(-1);
+
+  // Ground and bounds.
+  GameObject* ground = engine::CreateShape(world, "Ground", Mesh::Plane(t.groundSize.x, t.groundSize.y, 4),
+                                           shapes.Colour(t.groundColor), {0, 0, 0}, {0, 0, 0}, root);
+  ground->GetComponent<engine::MeshRenderer>()->castShadows = false;
+  auto* floor = ground->AddComponent<engine::BoxCollider>();
+  floor->size = {t.groundSize.x, 1.0f, t.groundSize.y};
+  floor->center = {0, -0.5f, 0};
+  if (t.boundsHeight > 0.0f) {
+    const float hx = t.groundSize.x * 0.5f, hz = t.groundSize.y * 0.5f, th = 0.4f;
+    Obstacle wall;
+    wall.kind = ObstacleKind::Wall;
+    wall.color = t.boundsColor;
+    const struct {
+      Vector3 at;
+      Vector3 size;
+    } sides[] = {{{0, 0, hz + th * 0.5f}, {t.groundSize.x + 2 * th, t.boundsHeight, th}},
+                 {{0, 0, -hz - th * 0.5f}, {t.groundSize.x + 2 * th, t.boundsHeight, th}},
+                 {{hx + th * 0.5f, 0, 0}, {th, t.boundsHeight, t.groundSize.y}},
+                 {{-hx - th * 0.5f, 0, 0}, {th, t.boundsHeight, t.groundSize.y}}};
+    for (const auto& side : sides) {
+      wall.size = side.size;
+      wall.pose.position = side.at;
+      PlaceObstacle(world, shapes, wall, BaseToCentre(wall), {0, 0, 0}, root, "Bound");
+    }
+  }
+
+  GameObject* start = world.CreateGameObject("StartPoint", root);
+  start->transform().SetLocalPosition(t.startPoint.position);
+  start->transform().SetLocalEulerAngles({0, t.startPoint.yaw, 0});
+  data->startPoint = start;
+  data->endPoint = ParkingSpot(world, shapes, t, root);
+
+  GameObject* obstacles = world.CreateGameObject("Obstacles", root);
+  for (size_t i = 0; i < t.obstacles.size(); ++i) {
+    const Obstacle& o = t.obstacles[i];
+    PlaceObstacle(world, shapes, o, BaseToCentre(o), {0, o.pose.yaw, 0}, &obstacles->transform(),
+                  fmt::format("{} {}", kObstacleKindNames[static_cast<int>(o.kind)], i));
+  }
+
+  // Animated obstacles: a pivot at the pose, the moving part under it with the animator and a
+  // kinematic body, so it pushes and blocks what it meets.
+  for (size_t i = 0; i < t.animated.size(); ++i) {
+    const AnimatedObstacle& a = t.animated[i];
+    GameObject* pivot = world.CreateGameObject(fmt::format("Animated {}", i), root);
+    pivot->transform().SetLocalPosition(a.body.pose.position);
+    pivot->transform().SetLocalEulerAngles({0, a.body.pose.yaw, 0});
+    if (a.body.kind == ObstacleKind::Barrier)
+      engine::CreateShape(world, "Post", shapes.ObstacleMesh(ObstacleKind::Pillar, {0.3f, 1.1f, 0.3f}),
+                          shapes.Colour({0.85f, 0.15f, 0.12f, 1}), {0, 0.2f - 0.55f, 0}, {0, 0, 0}, &pivot->transform());
+    GameObject* arm = world.CreateGameObject("Arm", &pivot->transform());
+    const engine::AnimationKey first = a.states.front().clip.Sample(0.0f);
+    arm->transform().SetLocalPosition(first.position);
+    arm->transform().SetLocalEulerAngles(first.rotation);
+    // The part reaches out from the pivot along +X, so turning about Z raises and lowers it.
+    // Its mesh is a child; the collider and the hit counting sit on the moving body itself.
+    const Vector3 size = a.body.size;
+    engine::CreateShape(world, "Part", shapes.ObstacleMesh(a.body.kind, size),
+                        shapes.Colour(a.body.color.value_or(KindColour(a.body.kind))), {size.x * 0.5f, 0, 0}, {0, 0, 0},
+                        &arm->transform());
+    auto* kinematic = arm->AddComponent<engine::Rigidbody>();
+    kinematic->SetKinematic(true);
+    auto* box = arm->AddComponent<engine::BoxCollider>();
+    box->size = size;
+    box->center = {size.x * 0.5f, 0, 0};
+    if (a.body.onHit) arm->AddComponent<levelplay::OnHit>();
+    auto* animator = arm->AddComponent<engine::Animator>();
+    animator->states = a.states;
+    animator->transitions = a.transitions;
+    animator->speed = a.speed;
+    animator->SetEnabled(a.enabled);
+    data->objects.emplace_back(animator);
+    if (a.body.stopOnCollision) arm->AddComponent<levelplay::StopOnColision>()->anim = animator;
+    if (a.trigger) {
+      GameObject* v = Volume(world, fmt::format("Approach {}", i), a.trigger->first, a.trigger->second, root);
+      v->AddComponent<levelplay::ActivePoleBarrier>()->poleBarriers.emplace_back(arm);
+    }
+  }
+
+  for (size_t i = 0; i < t.transparent.size(); ++i) {
+    const SeeThrough& s = t.transparent[i];
+    GameObject* roof = engine::CreateShape(world, fmt::format("SeeThrough {}", i), shapes.DecorMesh(DecorShape::Box, s.size),
+                                           shapes.Colour(s.color, false, true), s.position, {0, 0, 0}, root);
+    GameObject* v = Volume(world, fmt::format("SeeThroughVolume {}", i), s.volumeCenter, s.volumeSize, root);
+    v->AddComponent<levelplay::Transparent>()->Container = roof->GetComponent<engine::MeshRenderer>();
+  }
+  for (size_t i = 0; i < t.cameraZones.size(); ++i)
+    Volume(world, fmt::format("CameraZone {}", i), t.cameraZones[i].center, t.cameraZones[i].size, root)
+        ->AddComponent<levelplay::ChangeCameraZoom>();
+  for (size_t i = 0; i < t.decor.size(); ++i) {
+    const Decor& d = t.decor[i];
+    Vector3 at = d.position + Vector3(0, d.shape == DecorShape::Plane ? 0.01f : d.size.y * 0.5f, 0);
+    GameObject* g = engine::CreateShape(world, fmt::format("Decor {}", i), shapes.DecorMesh(d.shape, d.size),
+                                        shapes.Colour(d.color, d.shape == DecorShape::Plane), at, {0, d.yaw, 0}, root);
+    if (d.shape == DecorShape::Plane) g->GetComponent<engine::MeshRenderer>()->castShadows = false;
+  }
+
+  // Stored inactive: the set-up activates it once the car stands on the start point.
+  level->SetActive(false);
+  return level;
+}
+
+void RegisterLevelKind() {
+  engine::Resources::RegisterKind(std::string(kLevelKind), [](const engine::Resource& r, Transform* parent) -> GameObject* {
+    auto parsed = ParseLevelTemplate(r.data, r.file.string());
+    if (!parsed) {
+      engine::Log::Error(parsed.error());
+      return nullptr;
+    }
+    return BuildLevel(engine::World::Current(), *parsed, parent);
+  });
+}
+
+}  // namespace scenes::levels
