@@ -50,7 +50,7 @@ fetch_sources() {
 [ -f "$deps/sources.stamp" ] || { echo "web: fetching Debian source packages"; fetch_sources; }
 
 # --- The libraries, built once (again only when their build description changes) -----------
-deps_key="$(sha256sum cmake/web/CMakeLists.txt | cut -c1-16)-$(emcc --version | head -1 | tr -dc '0-9.')"
+deps_key="$(sha256sum cmake/web/CMakeLists.txt | cut -c1-16)-$(emcc --version | sed -n 1p | tr -dc '0-9.')"
 if [ "$(cat "$deps/built.stamp" 2>/dev/null)" != "$deps_key" ]; then
   echo "web: building SDL2, Bullet, libmd and GoogleTest"
   rm -rf "$deps/build" "$deps/prefix"
