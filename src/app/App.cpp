@@ -12,9 +12,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef __EMSCRIPTEN__
-#include "app/WebLoop.h"
-#endif
 #include "platform/engine/Engine.h"
 #include "platform/engine/audio/AudioDevice.h"
 #include "platform/engine/input/InputRecording.h"
@@ -300,15 +297,10 @@ int Run(const Options& options) {
     std::fprintf(stderr, "parking: %s\n", started.error().c_str());
     return 2;
   }
-#ifdef __EMSCRIPTEN__
-  // The browser calls the frames after Run's stack is gone: the app lives as long as the page.
-  RunFramesInBrowser([app = started.value().release()] { return app->Frame(); });
-#else
   App& app = *started.value();
   FramePacer pacer(app.frameInterval());
   while (app.Frame()) pacer.Wait();
   return app.Finish();
-#endif
 }
 
 }  // namespace app
