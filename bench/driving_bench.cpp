@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/engine/core/Json.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 #include "platform/engine/ui/UiTesting.h"
 #include "scenes/Scenes.h"
@@ -31,7 +32,7 @@ void BM_ParseAndBuildCar(benchmark::State& state) {
   const auto json = nlohmann::ordered_json::parse(in);
   for (auto _ : state) {
     auto parsed = scenes::cars::ParseCarTemplate(json, "Car6.json");
-    engine::GameObject* car = scenes::cars::BuildCar(hw.world(), std::get<scenes::cars::CarTemplate>(parsed));
+    engine::GameObject* car = scenes::cars::BuildCar(hw.world(), *parsed);
     hw.world().DestroyImmediate(car);
   }
 }

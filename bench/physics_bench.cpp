@@ -1,7 +1,9 @@
-// One fixed physics step of a level-sized scene: one car driving in circles among 200 static
-// obstacles. BM_PhysicsStep goes through our layer (the car's FixedUpdate, transform sync, the
-// Bullet step, write-back, contact pairs and events); BM_RawBulletStep builds the same scene in
-// Bullet alone and steps it with the same car inputs. Their ratio is the layer's overhead.
+// One fixed physics step of a level-sized scene: one car driving in circles among obstacles,
+// static (walls, kerbs) or movable (cones: dynamic bodies at rest). BM_PhysicsStep goes through
+// our layer (the car's FixedUpdate, transform sync, the Bullet step, write-back, contact pairs
+// and events); BM_RawBulletStep builds the same scene in Bullet alone and steps it with the same
+// car inputs and the same wheel ray method (boxes cut exactly, the chassis skipped). Pairs named
+// alike measure the same scene; their ratio is the layer's overhead.
 #include <benchmark/benchmark.h>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
@@ -18,13 +20,15 @@ namespace {
 
 using namespace engine;
 
-constexpr int kObstacles = 200;
 constexpr float kStep = 0.02f;
+const Vector3 kObstacleSize{0.6f, 1.0f, 0.6f};
+constexpr float kObstacleMass = 3.0f;
 
-// Obstacles on a ring of rows around the open middle where the car circles.
+// Obstacles on a ring of rows around the open middle where the car circles. A movable one
+// stands a hair above the ground and is let settle (and fall asleep) before measuring.
 Vector3 ObstaclePosition(int i) {
   const int perRow = 40;
-  const float radius = 25.0f + 3.0f * static_cast<float>(i / perRow);
+  const float radius = 25.0f + 1.5f * static_cast<float>(i / perRow);
   const float a = 2.0f * Mathf::PI * static_cast<float>(i % perRow) / perRow;
   return {radius * std::cos(a), 0.5f, radius * std::sin(a)};
 }
@@ -52,7 +56,17 @@ class EventCounter : public Component {
 constexpr float kMotor = 0.6f;
 constexpr float kSteer = 0.5f;
 
+// Arguments of both benchmarks: whether the obstacles are movable, and how many there are.
+void Forms(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"movable", "obstacles"})->Args({0, 200})->Args({1, 200})->Args({0, 3200})->Unit(benchmark::kMicrosecond);
+}
+
+// Steps until settled: the car built and circling, movable obstacles come to rest.
+constexpr double kSettleSeconds = 4.0;
+
 void BM_PhysicsStep(benchmark::State& state) {
+  const bool movable = state.range(0) != 0;
+  const int obstacles = static_cast<int>(state.range(1));
   testing::HeadlessWorld hw;
   World& world = hw.world();
   {
@@ -61,10 +75,11 @@ void BM_PhysicsStep(benchmark::State& state) {
     ground->transform().SetPosition({0, -0.5f, 0});
     ground->AddComponent<BoxCollider>()->size = {400, 1, 400};
     GameObject* level = world.CreateGameObject("Level");
-    for (int i = 0; i < kObstacles; ++i) {
+    for (int i = 0; i < obstacles; ++i) {
       GameObject* cone = world.CreateGameObject("Obstacle", &level->transform());
       cone->transform().SetLocalPosition(ObstaclePosition(i));
-      cone->AddComponent<BoxCollider>()->size = {0.6f, 1.0f, 0.6f};
+      cone->AddComponent<BoxCollider>()->size = kObstacleSize;
+      if (movable) cone->AddComponent<Rigidbody>()->SetMass(kObstacleMass);
     }
     for (int i = 0; i < kSpokes; ++i) {
       GameObject* spoke = world.CreateGameObject("Spoke", &level->transform());
@@ -80,7 +95,7 @@ void BM_PhysicsStep(benchmark::State& state) {
   layout.position = {0, 0.3f, 0};
   auto* car = vehicle::CreateCar(world, layout)->GetComponent<vehicle::CarController>();
   car->Move(kMotor, kSteer, false);
-  hw.StepSeconds(3.0);  // built, settled and circling
+  hw.StepSeconds(kSettleSeconds);
   auto& physics = physics_detail::PhysicsWorld::Of(world);
   auto counters = world.FindObjectsOfType<EventCounter>();
   auto eventsSoFar = [&] {
@@ -99,22 +114,36 @@ void BM_PhysicsStep(benchmark::State& state) {
   state.counters["events_per_1000_steps"] =
       1000.0 * (eventsSoFar() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
-BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStep)->Apply(Forms);
 
-// Bullet's stock vehicle ray caster, or one that skips the chassis in the broadphase as ours does.
-class SkipChassisRaycaster final : public btVehicleRaycaster {
+// The wheels' rays as our layer casts them: the chassis skipped, boxes cut exactly and other
+// shapes left to Bullet (there are none here but the spokes, which wheels do not see).
+class ExactBoxRaycaster final : public btVehicleRaycaster {
  public:
-  SkipChassisRaycaster(btDynamicsWorld& world, const btCollisionObject& chassis) : world_(world), chassis_(chassis) {}
+  ExactBoxRaycaster(btDynamicsWorld& world, const btCollisionObject& chassis) : world_(world), chassis_(chassis) {}
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     struct Callback final : btCollisionWorld::ClosestRayResultCallback {
       using ClosestRayResultCallback::ClosestRayResultCallback;
       const btCollisionObject* skip = nullptr;
+      mutable std::vector<const btCollisionObject*> boxes;
       bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (obj == skip || (obj->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
+        if (obj->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+            !physics_detail::RayStartsInBox(*obj, m_rayFromWorld)) {
+          boxes.push_back(obj);
+          return false;
+        }
+        return ClosestRayResultCallback::needsCollision(proxy);
       }
     } cb(from, to);
     cb.skip = &chassis_;
     world_.rayTest(from, to, cb);
+    for (const btCollisionObject* box : cb.boxes)
+      if (physics_detail::CutBox(*box, from, to, cb.m_closestHitFraction, cb.m_hitNormalWorld)) {
+        cb.m_collisionObject = box;
+        cb.m_hitPointWorld.setInterpolate3(from, to, cb.m_closestHitFraction);
+      }
     if (!cb.hasHit()) return nullptr;
     result.m_hitPointInWorld = cb.m_hitPointWorld;
     result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
@@ -128,7 +157,8 @@ class SkipChassisRaycaster final : public btVehicleRaycaster {
 };
 
 void BM_RawBulletStep(benchmark::State& state) {
-  const bool skipChassis = state.range(0) != 0;
+  const bool movable = state.range(0) != 0;
+  const int obstacles = static_cast<int>(state.range(1));
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
@@ -148,8 +178,20 @@ void BM_RawBulletStep(benchmark::State& state) {
   };
   shapes.push_back(std::make_unique<btBoxShape>(btVector3(200, 0.5f, 200)));
   addStatic(shapes.back().get(), btVector3(0, -0.5f, 0));
-  shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.3f, 0.5f, 0.3f)));
-  for (int i = 0; i < kObstacles; ++i) addStatic(shapes.back().get(), physics_detail::ToBt(ObstaclePosition(i)));
+  shapes.push_back(std::make_unique<btBoxShape>(physics_detail::ToBt(kObstacleSize * 0.5f)));
+  btVector3 obstacleInertia;
+  shapes.back()->calculateLocalInertia(kObstacleMass, obstacleInertia);
+  for (int i = 0; i < obstacles; ++i) {
+    if (!movable) {
+      addStatic(shapes.back().get(), physics_detail::ToBt(ObstaclePosition(i)));
+      continue;
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(kObstacleMass, nullptr, shapes.back().get(), obstacleInertia);
+    info.m_startWorldTransform.setOrigin(physics_detail::ToBt(ObstaclePosition(i)));
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    bodies.back()->setFriction(0.6f);
+    dynamics.addRigidBody(bodies.back().get(), physics_detail::kDynamic, ~0);
+  }
   // The same trigger spokes: objects without contact response, whose pairs Bullet finds too.
   shapes.push_back(std::make_unique<btBoxShape>(physics_detail::ToBt(kSpokeSize * 0.5f)));
   std::vector<std::unique_ptr<btCollisionObject>> spokes;
@@ -187,10 +229,9 @@ void BM_RawBulletStep(benchmark::State& state) {
   tuning.m_suspensionDamping = s.suspensionDamping;
   tuning.m_maxSuspensionTravelCm = s.suspensionTravel * 100.0f;
   tuning.m_frictionSlip = s.tyreGrip;
-  btDefaultVehicleRaycaster stock(&dynamics);
-  SkipChassisRaycaster skipping(dynamics, chassis);
-  btVehicleRaycaster* raycaster = skipChassis ? static_cast<btVehicleRaycaster*>(&skipping) : &stock;
-  btRaycastVehicle car(tuning, &chassis, raycaster);
+  tuning.m_maxSuspensionForce = s.mass * 9.81f * 4.0f;
+  ExactBoxRaycaster raycaster(dynamics, chassis);
+  btRaycastVehicle car(tuning, &chassis, &raycaster);
   car.setCoordinateSystem(0, 1, 2);
   const float x = layout.track * 0.5f, z = layout.wheelBase * 0.5f, y = layout.wheelMountHeight;
   const btVector3 mounts[] = {{-x, y, z}, {x, y, z}, {-x, y, -z}, {x, y, -z}};
@@ -207,7 +248,7 @@ void BM_RawBulletStep(benchmark::State& state) {
     }
     dynamics.stepSimulation(kStep, 0);
   };
-  for (int i = 0; i < 150; ++i) drive();  // settled and circling
+  for (int i = 0; i < static_cast<int>(kSettleSeconds / kStep); ++i) drive();
   for (auto _ : state) drive();
   state.counters["speed_kmh"] = chassis.getLinearVelocity().length() * 3.6f;
   dynamics.removeAction(&car);
@@ -215,7 +256,6 @@ void BM_RawBulletStep(benchmark::State& state) {
   for (auto& b : bodies) dynamics.removeRigidBody(b.get());
   for (auto& o : spokes) dynamics.removeCollisionObject(o.get());
 }
-// 0: Bullet's stock ray caster; 1: the chassis skipped, as our layer does.
-BENCHMARK(BM_RawBulletStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBulletStep)->Apply(Forms);
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Frame time of the demo scene with 1,000 extra crates at 1280x720, and its draw calls.
+// Frame time of the demo scene with 1,000 extra crates at 1280x720, and its draw calls; the
+// game's scenes as they open (BM_SceneFrame: the test drive, the demo) with their draw calls.
 // Run under a display, e.g.:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_render
 // Arguments: multisampling (1 = off) and shadow map size; {4, 2048} is the game's default.
@@ -9,6 +10,7 @@
 #include "platform/engine/sdl/SdlWindow.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 #include "scenes/DemoScene.h"
+#include "scenes/Scenes.h"
 
 namespace {
 
@@ -50,6 +52,45 @@ void BM_RenderFrame(benchmark::State& state) {
     state.SetLabel(window->videoDriver() + ", " + gl->glVersion());
   }
 }
+// Opens a registered scene as the game does and draws its frames.
+void BM_SceneFrame(benchmark::State& state, const char* scene) {
+  engine::WindowOptions wo;
+  wo.width = 1280;
+  wo.height = 720;
+  wo.vsync = false;
+  std::string why;
+  std::shared_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(wo, nullptr, &why);
+  if (!window) {
+    state.SkipWithError(("no window: " + why).c_str());
+    return;
+  }
+  auto renderer = engine::GlRenderer::Create(window, engine::GlRendererSettings{}, &why);
+  if (!renderer) {
+    state.SkipWithError(("no renderer: " + why).c_str());
+    return;
+  }
+  engine::GlRenderer* gl = renderer.get();
+  engine::testing::TempDir dir;
+  engine::World::Config config;
+  config.dataDir = dir.path();
+  config.seed = 1;
+  config.backends.renderer = std::move(renderer);
+  {
+    engine::World world(std::move(config));
+    world.screen().width = 1280;
+    world.screen().height = 720;
+    scenes::RegisterAll(world, scene);
+    world.LoadScene(scene);
+    for (int i = 0; i < 10; ++i) world.Tick();
+    for (auto _ : state) world.Tick();
+    state.counters["draw_calls"] = gl->stats().drawCalls;
+    state.counters["renderers"] = static_cast<double>(engine::EnabledMeshRenderers(world).size());
+    state.SetLabel(scene);
+  }
+}
+BENCHMARK_CAPTURE(BM_SceneFrame, TestDrive, "TestDrive")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_SceneFrame, Demo, "Demo")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
 BENCHMARK(BM_RenderFrame)
     ->Args({4, 2048})
     ->Args({1, 2048})

@@ -29,7 +29,7 @@ void BM_ReadSaveText(benchmark::State& st) {
   std::string text = state::WriteSaveText(record);
   for (auto _ : st) {
     state::SaveData into;
-    benchmark::DoNotOptimize(state::ReadSaveText(text, into).ok);
+    benchmark::DoNotOptimize(state::ReadSaveText(text, into).ok());
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
 }

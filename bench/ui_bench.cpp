@@ -30,6 +30,7 @@ void BM_UiFrame(benchmark::State& state) {
   for (auto _ : state) world.Tick();
   state.counters["triangles"] = static_cast<double>(ui.drawList().indices.size() / 3);
   state.counters["commands"] = static_cast<double>(ui.drawList().commands.size());
+  state.counters["draw_calls"] = static_cast<double>(engine::UiDrawCalls(ui.drawList()));
 }
 BENCHMARK(BM_UiFrame)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 

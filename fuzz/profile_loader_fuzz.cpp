@@ -10,9 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   state::UserData record;
-  state::ReadResult read = state::ReadProfileText(text, record);
+  engine::Status read = state::ReadProfileText(text, record);
   if (!read) {
-    if (read.error.empty()) std::abort();
+    if (read.error().empty()) std::abort();
     return 0;
   }
   std::string written = state::WriteProfileText(record);

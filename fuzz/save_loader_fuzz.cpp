@@ -11,9 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   state::SaveData record;
-  state::ReadResult read = state::ReadSaveText(text, record);
+  engine::Status read = state::ReadSaveText(text, record);
   if (!read) {
-    if (read.error.empty()) std::abort();  // a refusal always says why
+    if (read.error().empty()) std::abort();  // a refusal always says why
     return 0;
   }
   std::string written = state::WriteSaveText(record);

@@ -40,6 +40,11 @@ std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>&
   return std::filesystem::current_path() / "parking-data";
 }
 
+std::filesystem::path ResolveAssetsDir() {
+  if (const char* env = std::getenv("PARKING_ASSETS_DIR"); env && *env) return env;
+  return {};  // the world's default: the source tree's assets/
+}
+
 namespace {
 
 // Taken while the program's statics are set up: the fallback origin where /proc cannot say.
@@ -67,7 +72,11 @@ double MillisecondsSinceProcessStart() {
       if (i == 22) {
         double started = std::stod(field) / static_cast<double>(ticks);
         double sinceBoot = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-        return (sinceBoot - started) * 1000.0;
+        double sinceStart = (sinceBoot - started) * 1000.0;
+        // The start is the fork: a script that execs the game (play.sh) started long before
+        // the game did. Then the program's loading is the best origin there is.
+        double sinceLoaded = SecondsSinceLoaded() * 1000.0;
+        return sinceStart - sinceLoaded > 1000.0 ? sinceLoaded : sinceStart;
       }
   }
 #endif
@@ -86,17 +95,16 @@ engine::Backends HeadlessBackends() {
   return b;
 }
 
-std::filesystem::path AssetsDir() {
-  if (const char* assets = std::getenv("PARKING_ASSETS_DIR"); assets && *assets) return assets;
-  return {};  // the world's default
-}
 
 /// The "quality" setting, read from the same files the world reads (the renderer is made
 /// before the world); a bad value is a warning and auto.
 QualityChoice QualityFromSettings(const std::filesystem::path& assetsDir, const std::filesystem::path& dataDir) {
   engine::Settings settings;
-  settings.LoadFile((assetsDir.empty() ? std::filesystem::path(PARKING_ASSETS_DIR) : assetsDir) / "settings.json");
-  settings.LoadFile(dataDir / "settings.json");
+  // An unusable shipped file is reported once, by the world made next; here it means "auto".
+  if (engine::Status shipped =
+          settings.LoadShipped((assetsDir.empty() ? std::filesystem::path(PARKING_ASSETS_DIR) : assetsDir) / "settings.json");
+      shipped)
+    settings.LoadOverride(dataDir / "settings.json");
   std::string name = settings.GetString("quality", "auto");
   std::optional<QualityChoice> q = ParseQuality(name);
   if (!q) engine::Log::Warningf("The setting \"quality\": \"{}\" is not low, medium, high or auto; using auto", name);
@@ -207,7 +215,7 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
 
   engine::World::Config config;
   config.dataDir = ResolveDataDir(options.dataDir);
-  config.assetsDir = AssetsDir();
+  config.assetsDir = ResolveAssetsDir();
   config.seed = seed;
   config.backends = HeadlessBackends();
   if (!options.headless) {
@@ -229,6 +237,9 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
   app->world_ = std::make_unique<engine::World>(std::move(config));
   app->startup_.world = MillisecondsSinceProcessStart();
   engine::World& world = *app->world_;
+  // Unusable shipped settings: the world has logged the one line; no scene (and so no save
+  // file) is touched, the first Frame() ends the run and Finish() exits 2.
+  if (!world.assetFailure().empty()) return app;
   if (engine::Status s = ApplyLevelOptions(options); !s) return engine::Fail(s.error());
   scenes::RegisterAll(world, scene);
   // The boot scene's services are awake once it is built; opening the first scene now, rather
@@ -264,6 +275,8 @@ bool App::Frame() {
 }
 
 int App::Finish() {
+  // A broken asset (logged where it was met) ends the run as a bad command line does.
+  if (!world_->assetFailure().empty()) return 2;
   const engine::TimeState& t = world_->time();
   if (windowed_ && t.realtimeSinceStartup > 0)
     engine::Log::Infof("{} frames in {:.1f} s: {:.1f} a second", t.frameCount, t.realtimeSinceStartup,
@@ -292,6 +305,7 @@ void FramePacer::Wait() {
 }
 
 int Run(const Options& options) {
+  engine::Files::IgnoreFileSizeSignal();
   engine::Result<std::unique_ptr<App>> started = App::Start(options);
   if (!started) {
     std::fprintf(stderr, "parking: %s\n", started.error().c_str());

@@ -24,6 +24,10 @@ namespace app {
 /// --data-dir, else $PARKING_DATA_DIR, else $XDG_DATA_HOME/parking, else ~/.local/share/parking.
 std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>& fromCommandLine);
 
+/// $PARKING_ASSETS_DIR, else empty (the World's default, the source tree's assets/). The game
+/// and its tools find the shipped data through this one function.
+std::filesystem::path ResolveAssetsDir();
+
 /// Where the time of start-up went, in milliseconds since the process started.
 struct StartupTimes {
   double main = 0;         // main() entered (after the loader and static set-up)
@@ -46,8 +50,8 @@ class App {
   /// One frame. False once the run should stop: a quit, Escape in a desktop window, the end of
   /// a replay, or --frames / --seconds reached.
   bool Frame();
-  /// Writes the screenshot and closes the recording; the process exit code (0, or 1 when one
-  /// of them failed).
+  /// Writes the screenshot and closes the recording; the process exit code (0, 1 when one of
+  /// them failed, 2 after a broken asset).
   int Finish();
 
   /// Seconds between frames the native loop keeps to (0: as fast as it goes).
@@ -80,7 +84,8 @@ class FramePacer {
   std::chrono::steady_clock::time_point next_;
 };
 
-/// Milliseconds since this process started (exec, not main).
+/// Milliseconds since this process started, before main (since the program was loaded when a
+/// script forked long before it exec'd the game).
 double MillisecondsSinceProcessStart();
 
 /// Runs the game to its end: Start, Frame until false, Finish; returns the process exit code.

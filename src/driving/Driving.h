@@ -86,7 +86,8 @@ class InputSystem final : public engine::Component {
   static constexpr float kTopPitch = 1.27f;
   /// Turn buttons move the steering this much per second.
   static constexpr float kTurnRate = 5.0f;
-  /// Extra backward acceleration while reversing with the throttle held, m/s².
+  /// Extra backward acceleration while reversing with the throttle held, m/s², up to the car's
+  /// reverse speed limit.
   static constexpr float kReversePush = 2.0f;
 
   void Throttle();
@@ -117,7 +118,8 @@ class InputSystem final : public engine::Component {
 };
 
 // ---------------------------------------------------------------------------------------------
-/// While its brake pedal is held, pushes the player's car against the gear's direction.
+/// While its brake pedal is held and the player's car moves in the gear's direction, pushes
+/// against that motion, down to a standstill: it brakes and never drives the car the other way.
 class BreakSystem final : public engine::Component {
  public:
   engine::Ref<vehicle::Pedal> breakBtn;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "audio/SoundManager.h"
 #include "driving/Driving.h"
 
@@ -37,7 +39,10 @@ void InputSystem::Brake(bool state) {
 void InputSystem::ToggleReversing() {
   reversing = !reversing;
   ShowReverse(reversing);
-  if (vehicle::CarController* c = controller.get()) SetLights(c->reverseLights, reversing);
+  // Before the start-up has found the car there is no gear to change: no lights, no sound.
+  vehicle::CarController* c = controller.get();
+  if (!c) return;
+  SetLights(c->reverseLights, reversing);
   audio::PlaySFXIfSoundOn(audio::SoundType::gear);
 }
 
@@ -108,8 +113,17 @@ void InputSystem::Update() {
   if (reversing && motorInput == -1.0f) {
     Getter* getter = Getter::instance.get();
     engine::GameObject* current = getter ? getter->CurrentCar.get() : nullptr;
-    if (engine::Rigidbody* rb = current ? current->GetComponent<engine::Rigidbody>() : nullptr)
-      rb->AddForce(-current->transform().forward() * (kReversePush * dt), engine::ForceMode::VelocityChange);
+    engine::Rigidbody* rb = current ? current->GetComponent<engine::Rigidbody>() : nullptr;
+    if (rb) {
+      // The push stops at the car's own reverse limit (the driven car's when the spawned one
+      // has no controller of its own).
+      const vehicle::CarController* own = current->GetComponent<vehicle::CarController>();
+      const float limit = (own ? own : car)->settings.reverseTopSpeed / 3.6f;
+      const engine::Vector3 back = -current->transform().forward();
+      const float room = limit - glm::dot(rb->velocity(), back);
+      const float change = std::min(kReversePush * dt, room);
+      if (change > 0.0f) rb->AddForce(back * change, engine::ForceMode::VelocityChange);
+    }
   }
 
   if (right && steerInput < 1.0f) steerInput += kTurnRate * dt;

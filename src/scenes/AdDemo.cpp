@@ -5,21 +5,16 @@
 #include "monetisation/AdsManager.h"
 #include "monetisation/UiCalling.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/ui/Ui.h"
+#include "platform/engine/ui/UiKit.h"
 
 namespace scenes {
 
 void AddAdDemo(engine::World& world) {
   CreateAdService(world);  // started by the boot scene in a normal run
 
-  auto& ui = engine::UiSystem::Ensure(world);
-  auto* canvasObject = world.CreateGameObject("AdDemoCanvas");
-  canvasObject->AddComponent<engine::RectTransform>();
-  canvasObject->AddComponent<engine::Canvas>()->sortOrder = 20;
-  auto* calls = canvasObject->AddComponent<monetisation::UiCalling>();
-  auto* safe = world.CreateGameObject("AdDemoSafeArea", &canvasObject->transform())->AddComponent<engine::RectTransform>();
-  safe->Stretch();
-  safe->insetToSafeArea = true;
+  namespace ui = engine::ui;
+  ui::Root root = ui::CreateCanvas(world, {.name = "AdDemoCanvas", .sortOrder = 20});
+  auto* calls = root.canvas->gameObject()->AddComponent<monetisation::UiCalling>();
 
   struct Entry {
     const char* name;
@@ -30,18 +25,11 @@ void AddAdDemo(engine::World& world) {
                  {"AdInterstitialButton", "Interstitial", "ShowIntertestial", 0},
                  {"AdVideoButton", "Video", "ShowRewarded", -150}};
   for (const Entry& e : entries) {
-    auto* rt = world.CreateGameObject(e.name, &safe->gameObject()->transform())->AddComponent<engine::RectTransform>();
-    rt->Place({1, 0.5f}, {-40, e.y}, {380, 120}, engine::Vector2{1, 0.5f});
-    auto* image = rt->gameObject()->AddComponent<engine::Image>();
-    image->sprite = ui.sprite(engine::SpriteShape::RoundedRect);
-    image->type = engine::Image::Type::Sliced;
-    image->color = {0.95f, 0.55f, 0.15f, 1};
-    auto* labelRect = world.CreateGameObject("Label", &rt->gameObject()->transform())->AddComponent<engine::RectTransform>();
-    labelRect->Stretch();
-    auto* text = labelRect->gameObject()->AddComponent<engine::Text>();
-    text->text = e.label;
-    text->fontSize = 52;
-    rt->gameObject()->AddComponent<engine::Button>()->BindOperation(calls, e.operation);
+    engine::Button* button = ui::CreateButton(*root.safeArea, {.name = e.name, .anchor = {1, 0.5f}, .pivot = engine::Vector2{1, 0.5f},
+                                                               .position = {-40, e.y}, .size = {380, 120},
+                                                               .color = {0.95f, 0.55f, 0.15f, 1}, .label = e.label,
+                                                               .fontSize = 52});
+    button->BindOperation(calls, e.operation);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "scenes/Scenes.h"
 
+#include "levelplay/LevelPlay.h"
 #include "platform/engine/Engine.h"
 #include "scenes/Boot.h"
 #include "scenes/DemoScene.h"
@@ -21,6 +22,10 @@ void RegisterAll(engine::World& world, const std::string& firstScene) {
 
 std::string DefaultScene() { return kTestDriveScene; }
 
-std::vector<std::string> SceneNames() { return {kTestDriveScene, kDemoScene}; }
+std::vector<std::string> SceneNames() {
+  std::vector<std::string> names{kTestDriveScene, kDemoScene};
+  for (int mode = 0; mode < 3; ++mode) names.emplace_back(levelplay::ModeScene(mode));
+  return names;
+}
 
 }  // namespace scenes

@@ -8,6 +8,7 @@
 #include "audio/SoundManager.h"
 #include "platform/engine/physics/Physics.h"
 #include "platform/vehicle/Vehicle.h"
+#include "platform/engine/ui/UiKit.h"
 #include "platform/vehicle/widgets/VehicleWidgets.h"
 #include "scenes/cars/CarTemplate.h"
 #include "state/SaveLoadManager.h"
@@ -208,53 +209,6 @@ ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
 // ---------------------------------------------------------------------------------------------
 // The driving interface
 
-constexpr Vector4 kPanel{0.08f, 0.10f, 0.14f, 0.62f};
-
-engine::RectTransform* Rect(engine::World& world, const char* name, engine::Transform* parent, Vector2 anchor,
-                            Vector2 position, Vector2 size, Vector2 pivot) {
-  auto* rt = world.CreateGameObject(name, parent)->AddComponent<engine::RectTransform>();
-  rt->Place(anchor, position, size, pivot);
-  return rt;
-}
-
-engine::Image* Picture(engine::RectTransform* rt, engine::SpritePtr sprite, Vector4 colour, bool takesPointer = true) {
-  auto* img = rt->gameObject()->AddComponent<engine::Image>();
-  img->sprite = std::move(sprite);
-  img->color = colour;
-  img->raycastTarget = takesPointer;
-  return img;
-}
-
-engine::Text* Label(engine::World& world, const char* name, engine::Transform* parent, std::string text, float size) {
-  auto* rt = world.CreateGameObject(name, parent)->AddComponent<engine::RectTransform>();
-  rt->Stretch();
-  auto* t = rt->gameObject()->AddComponent<engine::Text>();
-  t->text = std::move(text);
-  t->fontSize = size;
-  return t;
-}
-
-/// A round button with an icon.
-engine::Button* RoundButton(engine::World& world, engine::UiSystem& ui, const char* name, engine::Transform* parent,
-                            Vector2 anchor, Vector2 position, float size, Vector2 pivot, engine::SpriteShape iconShape,
-                            engine::Image** iconOut = nullptr) {
-  auto* rt = Rect(world, name, parent, anchor, position, {size, size}, pivot);
-  Picture(rt, ui.sprite(engine::SpriteShape::Circle), kPanel);
-  auto* icon = Picture(Rect(world, "Icon", &rt->transform(), {0.5f, 0.5f}, {0, 0}, {size * 0.62f, size * 0.62f}, {0.5f, 0.5f}),
-                       ui.sprite(iconShape), {1, 1, 1, 0.95f}, false);
-  if (iconOut) *iconOut = icon;
-  return rt->gameObject()->AddComponent<engine::Button>();
-}
-
-/// A round button with a word on it (no code-made picture says "horn" or "camera").
-engine::Button* WordButton(engine::World& world, engine::UiSystem& ui, const char* name, engine::Transform* parent,
-                           Vector2 anchor, Vector2 position, float size, Vector2 pivot, const char* word) {
-  auto* rt = Rect(world, name, parent, anchor, position, {size, size}, pivot);
-  Picture(rt, ui.sprite(engine::SpriteShape::Circle), kPanel);
-  Label(world, "Label", &rt->transform(), word, size * 0.27f);
-  return rt->gameObject()->AddComponent<engine::Button>();
-}
-
 struct Interface {
   GameObject* wheelControls = nullptr;
   GameObject* buttonControls = nullptr;
@@ -266,86 +220,97 @@ struct Interface {
 };
 
 Interface BuildInterface(engine::World& world, driving::InputSystem& input, vehicle::Horn& horn) {
-  auto& ui = engine::UiSystem::Ensure(world);
+  namespace ui = engine::ui;
+  using engine::SpriteShape;
   Interface out;
-  GameObject* canvasObject = world.CreateGameObject("DrivingCanvas");
-  canvasObject->AddComponent<engine::RectTransform>();
-  canvasObject->AddComponent<engine::Canvas>()->sortOrder = 10;
-  auto* safe = Rect(world, "SafeArea", &canvasObject->transform(), {0.5f, 0.5f}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-  safe->Stretch();
-  safe->insetToSafeArea = true;
-  engine::Transform* root = &safe->transform();
+  ui::Root root = ui::CreateCanvas(world, {.name = "DrivingCanvas", .sortOrder = 10});
+  engine::Transform& safe = *root.safeArea;
   engine::Ref<driving::InputSystem> in = &input;
 
   // Left thumb: the wheel, or the two turn buttons.
-  auto* wheelGroup = Rect(world, "WheelControls", root, {0, 0}, {0, 0}, {0, 0}, {0, 0});
-  wheelGroup->Stretch();
+  engine::RectTransform* wheelGroup = ui::CreatePanel(safe, {.name = "WheelControls", .stretch = 0.0f, .rounded = false,
+                                                             .color = {0, 0, 0, 0}, .blocksPointers = false});
   out.wheelControls = wheelGroup->gameObject();
-  auto* wheelRect = Rect(world, "SteeringWheel", &wheelGroup->transform(), {0, 0}, {70, 50}, {420, 420}, {0, 0});
-  Picture(wheelRect, ui.sprite(engine::SpriteShape::Circle), {0, 0, 0, 0.01f});  // takes the pointer, shows nothing
-  auto* wheelPicture = Rect(world, "WheelPicture", &wheelRect->transform(), {0.5f, 0.5f}, {0, 0}, {420, 420}, {0.5f, 0.5f});
-  Picture(wheelPicture, ui.sprite(engine::SpriteShape::SteeringWheel), {0.96f, 0.96f, 0.98f, 0.9f}, false);
-  auto* wheel = wheelRect->gameObject()->AddComponent<vehicle::SteeringWheel>();
-  wheel->visual = wheelPicture;
+  // The wheel takes the pointer on a round area that shows nothing; its picture turns.
+  engine::Image* wheelArea = ui::CreateImage(wheelGroup->transform(),
+                                             {.name = "SteeringWheel", .anchor = {0, 0}, .position = {70, 50},
+                                              .size = {420, 420}, .shape = SpriteShape::Circle, .color = {0, 0, 0, 0.01f},
+                                              .raycastTarget = true});
+  engine::Image* wheelPicture =
+      ui::CreateImage(wheelArea->transform(), {.name = "WheelPicture", .size = {420, 420}, .shape = SpriteShape::SteeringWheel,
+                                               .color = {0.96f, 0.96f, 0.98f, 0.9f}});
+  auto* wheel = wheelArea->gameObject()->AddComponent<vehicle::SteeringWheel>();
+  wheel->visual = wheelPicture->rectTransform();
   input.steeringWheel = wheel;
 
-  auto* buttonGroup = Rect(world, "ButtonControls", root, {0, 0}, {0, 0}, {0, 0}, {0, 0});
-  buttonGroup->Stretch();
+  engine::RectTransform* buttonGroup = ui::CreatePanel(safe, {.name = "ButtonControls", .stretch = 0.0f, .rounded = false,
+                                                              .color = {0, 0, 0, 0}, .blocksPointers = false});
   out.buttonControls = buttonGroup->gameObject();
-  engine::Button* leftButton = RoundButton(world, ui, "TurnLeft", &buttonGroup->transform(), {0, 0}, {70, 70}, 230,
-                                           {0, 0}, engine::SpriteShape::ArrowLeft);
-  engine::Button* rightButton = RoundButton(world, ui, "TurnRight", &buttonGroup->transform(), {0, 0}, {330, 70}, 230,
-                                            {0, 0}, engine::SpriteShape::ArrowRight);
-  leftButton->onPointerDown.AddListener([in] { if (in) in->TurnLeftPointerDown(); });
-  leftButton->onPointerUp.AddListener([in] { if (in) in->TurnLeftPointerUp(); });
-  rightButton->onPointerDown.AddListener([in] { if (in) in->TurnRightPointerDown(); });
-  rightButton->onPointerUp.AddListener([in] { if (in) in->TurnRightPointerUp(); });
+  ui::CreateButton(buttonGroup->transform(), {.name = "TurnLeft", .anchor = {0, 0}, .position = {70, 70}, .size = {230, 230},
+                                              .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                                              .icon = SpriteShape::ArrowLeft,
+                                              .onPointerDown = [in] { if (in) in->TurnLeftPointerDown(); },
+                                              .onPointerUp = [in] { if (in) in->TurnLeftPointerUp(); }});
+  ui::CreateButton(buttonGroup->transform(), {.name = "TurnRight", .anchor = {0, 0}, .position = {330, 70}, .size = {230, 230},
+                                              .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                                              .icon = SpriteShape::ArrowRight,
+                                              .onPointerDown = [in] { if (in) in->TurnRightPointerDown(); },
+                                              .onPointerUp = [in] { if (in) in->TurnRightPointerUp(); }});
 
-  // Right thumb: gas at the edge, brake beside it, reverse and horn above.
-  auto* gasRect = Rect(world, "GasPedal", root, {1, 0}, {-70, 50}, {180, 320}, {1, 0});
-  Picture(gasRect, ui.sprite(engine::SpriteShape::Pedal), {0.35f, 0.85f, 0.45f, 0.92f});
-  auto* gas = gasRect->gameObject()->AddComponent<vehicle::Pedal>();
+  // Right thumb: gas at the edge, brake beside it, reverse and horn above. Pedals are images
+  // with the vehicle package's Pedal on them.
+  engine::Image* gasImage = ui::CreateImage(safe, {.name = "GasPedal", .anchor = {1, 0}, .position = {-70, 50}, .size = {180, 320},
+                                                   .shape = SpriteShape::Pedal, .color = {0.35f, 0.85f, 0.45f, 0.92f},
+                                                   .raycastTarget = true});
+  auto* gas = gasImage->gameObject()->AddComponent<vehicle::Pedal>();
   gas->onPointerDown.AddListener([in] { if (in) in->Throttle(); });
   gas->onPointerUp.AddListener([in] { if (in) in->ThrottleRelease(); });
 
-  auto* brakeRect = Rect(world, "BrakePedal", root, {1, 0}, {-290, 50}, {230, 230}, {1, 0});
-  Picture(brakeRect, ui.sprite(engine::SpriteShape::Pedal), {0.95f, 0.35f, 0.3f, 0.92f});
-  auto* brake = brakeRect->gameObject()->AddComponent<vehicle::Pedal>();
+  engine::Image* brakeImage = ui::CreateImage(safe, {.name = "BrakePedal", .anchor = {1, 0}, .position = {-290, 50}, .size = {230, 230},
+                                                     .shape = SpriteShape::Pedal, .color = {0.95f, 0.35f, 0.3f, 0.92f},
+                                                     .raycastTarget = true});
+  auto* brake = brakeImage->gameObject()->AddComponent<vehicle::Pedal>();
   brake->onPointerDown.AddListener([in] { if (in) in->Brake(true); });
   brake->onPointerUp.AddListener([in] { if (in) in->Brake(false); });
 
-  auto* reverseRect = Rect(world, "ReverseButton", root, {1, 0}, {-300, 310}, {150, 150}, {1, 0});
-  Picture(reverseRect, ui.sprite(engine::SpriteShape::Circle), kPanel);
-  auto* reverse = reverseRect->gameObject()->AddComponent<engine::Button>();
+  engine::Button* reverse = ui::CreateButton(safe, {.name = "ReverseButton", .anchor = {1, 0}, .pivot = Vector2{1, 0},
+                                                    .position = {-300, 310}, .size = {150, 150},
+                                                    .background = SpriteShape::Circle, .color = ui::kPanelColor});
   reverse->BindOperation(&input, "ToggleReversing");
-  engine::Text* drive = Label(world, "ReverseOff", &reverseRect->transform(), "D", 80);
-  drive->color = {0.75f, 0.95f, 0.8f, 1};
-  engine::Text* back = Label(world, "ReverseOn", &reverseRect->transform(), "R", 80);
-  back->color = {1.0f, 0.55f, 0.45f, 1};
+  engine::Text* drive = ui::CreateLabel(reverse->transform(), {.name = "ReverseOff", .stretch = 0.0f, .text = "D", .fontSize = 80,
+                                                               .color = {0.75f, 0.95f, 0.8f, 1}});
+  engine::Text* back = ui::CreateLabel(reverse->transform(), {.name = "ReverseOn", .stretch = 0.0f, .text = "R", .fontSize = 80,
+                                                              .color = {1.0f, 0.55f, 0.45f, 1}});
   back->gameObject()->SetActive(false);
   input.reverseOffSprite = drive->gameObject();
   input.reverseOnSprite = back->gameObject();
 
-  engine::Button* hornButton = WordButton(world, ui, "HornButton", root, {1, 0}, {-90, 400}, 150, {1, 0}, "HORN");
+  // No code-made picture says "horn" or "camera": those buttons carry a word.
   engine::Ref<vehicle::Horn> hornRef = &horn;
-  hornButton->onPointerDown.AddListener([hornRef] { if (hornRef) hornRef->HornOn(); });
-  hornButton->onPointerUp.AddListener([hornRef] { if (hornRef) hornRef->HornOff(); });
+  ui::CreateButton(safe, {.name = "HornButton", .anchor = {1, 0}, .pivot = Vector2{1, 0}, .position = {-90, 400},
+                          .size = {150, 150}, .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                          .label = "HORN", .fontSize = 150 * 0.27f,
+                          .onPointerDown = [hornRef] { if (hornRef) hornRef->HornOn(); },
+                          .onPointerUp = [hornRef] { if (hornRef) hornRef->HornOff(); }});
 
   // Top: scheme switch at the left, camera at the right, the speed between.
-  out.schemeButton = RoundButton(world, ui, "SchemeButton", root, {0, 1}, {50, -40}, 130, {0, 1},
-                                 engine::SpriteShape::SteeringWheel, &out.schemeIcon);
-  out.cameraButton = WordButton(world, ui, "CameraButton", root, {1, 1}, {-50, -40}, 130, {1, 1}, "VIEW");
-  auto* speedRect = Rect(world, "SpeedPanel", root, {0.5f, 1}, {0, -30}, {320, 100}, {0.5f, 1});
-  auto* speedBg = Picture(speedRect, ui.sprite(engine::SpriteShape::RoundedRect), kPanel, false);
-  speedBg->type = engine::Image::Type::Sliced;
-  out.speed = Label(world, "SpeedText", &speedRect->transform(), "0 km/h", 56);
+  out.schemeButton = ui::CreateButton(safe, {.name = "SchemeButton", .anchor = {0, 1}, .position = {50, -40},
+                                             .size = {130, 130}, .background = SpriteShape::Circle,
+                                             .color = ui::kPanelColor, .icon = SpriteShape::SteeringWheel});
+  out.schemeIcon = ui::ButtonIcon(*out.schemeButton);
+  out.cameraButton = ui::CreateButton(safe, {.name = "CameraButton", .anchor = {1, 1}, .position = {-50, -40},
+                                             .size = {130, 130}, .background = SpriteShape::Circle,
+                                             .color = ui::kPanelColor, .label = "VIEW", .fontSize = 130 * 0.27f});
+  engine::RectTransform* speedPanel = ui::CreatePanel(safe, {.name = "SpeedPanel", .anchor = {0.5f, 1}, .position = {0, -30},
+                                                             .size = {320, 100}, .blocksPointers = false});
+  out.speed = ui::CreateLabel(speedPanel->transform(), {.name = "SpeedText", .stretch = 0.0f, .text = "0 km/h", .fontSize = 56});
 
-  auto* parkedRect = Rect(world, "ParkedBanner", root, {0.5f, 1}, {0, -150}, {520, 110}, {0.5f, 1});
-  auto* parkedBg = Picture(parkedRect, ui.sprite(engine::SpriteShape::RoundedRect), {0.15f, 0.7f, 0.3f, 0.9f}, false);
-  parkedBg->type = engine::Image::Type::Sliced;
-  Label(world, "ParkedText", &parkedRect->transform(), "PARKED!", 64);
-  parkedRect->gameObject()->SetActive(false);
-  out.parked = parkedRect->gameObject();
+  engine::RectTransform* parked = ui::CreatePanel(safe, {.name = "ParkedBanner", .anchor = {0.5f, 1}, .position = {0, -150},
+                                                         .size = {520, 110}, .color = {0.15f, 0.7f, 0.3f, 0.9f},
+                                                         .blocksPointers = false});
+  ui::CreateLabel(parked->transform(), {.name = "ParkedText", .stretch = 0.0f, .text = "PARKED!", .fontSize = 64});
+  parked->gameObject()->SetActive(false);
+  out.parked = parked->gameObject();
   return out;
 }
 

@@ -7,12 +7,12 @@
 #include "platform/engine/core/Application.h"
 #include "platform/engine/core/Files.h"
 #include "platform/engine/core/Log.h"
-#include "state/JsonText.h"
+#include "platform/engine/core/Json.h"
 
 namespace state {
 namespace {
 
-using detail::Json;
+using engine::Json;
 
 constexpr int kMaxDepth = 8;
 constexpr size_t kMaxProfileBytes = 1u << 20;
@@ -37,26 +37,25 @@ std::string WriteProfileText(const UserData& record) {
   out["Sound"] = record.Sound;
   out["Levels"] = std::move(levels);
   out["CurrentLevel"] = record.CurrentLevel;
-  return detail::Dump(out, -1);
+  return engine::DumpJson(out, -1);
 }
 
-ReadResult ReadProfileText(std::string_view text, UserData& record) {
-  std::string error;
-  std::optional<Json> doc = detail::ParseBounded(text, kMaxDepth, error);
-  if (!doc) return {false, error};
-  if (!doc->is_object()) return {false, "expected one JSON object"};
+engine::Status ReadProfileText(std::string_view text, UserData& record) {
+  engine::Result<Json> doc = engine::ParseJson(text, "", engine::JsonLimits{kMaxProfileBytes, kMaxDepth});
+  if (!doc) return engine::Fail(doc.error());
+  if (!doc->is_object()) return engine::Fail("expected one JSON object");
   const Json* name = doc->contains("name") ? &(*doc)["name"] : nullptr;
   const Json* sound = doc->contains("Sound") ? &(*doc)["Sound"] : nullptr;
   const Json* levels = doc->contains("Levels") ? &(*doc)["Levels"] : nullptr;
   const Json* current = doc->contains("CurrentLevel") ? &(*doc)["CurrentLevel"] : nullptr;
 
-  if (name && !name->is_string()) return {false, "/name: expected a string"};
-  if (sound && !detail::IsInt32(*sound)) return {false, "/Sound: expected an integer within 32 bits"};
-  if (current && !detail::IsInt32(*current)) return {false, "/CurrentLevel: expected an integer within 32 bits"};
-  if (levels && !levels->is_array()) return {false, "/Levels: expected an array of integers"};
+  if (name && !name->is_string()) return engine::Fail("/name: expected a string");
+  if (sound && !engine::IsInt32(*sound)) return engine::Fail("/Sound: expected an integer within 32 bits");
+  if (current && !engine::IsInt32(*current)) return engine::Fail("/CurrentLevel: expected an integer within 32 bits");
+  if (levels && !levels->is_array()) return engine::Fail("/Levels: expected an array of integers");
   if (levels)
     for (size_t i = 0; i < levels->size(); ++i)
-      if (!detail::IsInt32((*levels)[i])) return {false, fmt::format("/Levels/{}: expected an integer within 32 bits", i)};
+      if (!engine::IsInt32((*levels)[i])) return engine::Fail(fmt::format("/Levels/{}: expected an integer within 32 bits", i));
 
   if (name) record.name = name->get<std::string>();
   if (sound) record.Sound = static_cast<int32_t>(sound->get<int64_t>());
@@ -83,8 +82,8 @@ void DataManager::Load() {
   try {
     std::string text = ReadToFile(file);
     if (text.empty()) return;
-    if (ReadResult read = ReadProfileText(text, *data); !read)
-      engine::Log::Warningf("Profile {} is not a profile ({}); using the defaults", GetFilePath(file), read.error);
+    if (engine::Status read = ReadProfileText(text, *data); !read)
+      engine::Log::Warningf("Profile {} is not a profile ({}); using the defaults", GetFilePath(file), read.error());
   } catch (const std::exception& e) {
     engine::Log::Warningf("Profile {} cannot be read ({}); using the defaults", GetFilePath(file), e.what());
   }
@@ -95,21 +94,23 @@ void DataManager::Save() {
   try {
     WriteToFile(file, WriteProfileText(*data));
   } catch (const std::exception& e) {
-    engine::Log::Warningf("Profile {} was not saved, the previous file stays ({})", GetFilePath(file), e.what());
+    std::string path = GetFilePath(file);
+    engine::Log::Warningf("Profile {} was not saved, {} ({})", path,
+                          engine::Files::Exists(path) ? "the previous file stays" : "there is no earlier one", e.what());
   }
 }
 
 std::string DataManager::ReadToFile(const std::string& filename) const {
   std::string path = GetFilePath(filename);
   if (!engine::Files::Exists(path)) return {};
-  std::optional<std::string> text = engine::Files::ReadAll(path, kMaxProfileBytes);
-  if (!text) throw std::runtime_error(fmt::format("unreadable or larger than {} bytes", kMaxProfileBytes));
-  return *text;
+  engine::Result<std::string> text = engine::Files::ReadAll(path, kMaxProfileBytes);
+  if (!text) throw std::runtime_error(text.error());
+  return std::move(text).value();
 }
 
 void DataManager::WriteToFile(const std::string& filename, const std::string& json) const {
-  engine::Files::WriteResult written = engine::Files::WriteAtomic(GetFilePath(filename), json);
-  if (!written) throw std::runtime_error(written.error);
+  engine::Status written = engine::Files::WriteAtomic(GetFilePath(filename), json);
+  if (!written) throw std::runtime_error(written.error());
 }
 
 std::string DataManager::GetFilePath(const std::string& filename) const {

@@ -36,7 +36,7 @@ std::string WriteProfileText(const UserData& record);
 /// Overwrites `record` from profile text: members present replace, missing ones keep their
 /// values, unknown ones are ignored. A text that is not one JSON object, nests too deep or holds
 /// a member of the wrong type is refused whole and leaves `record` untouched.
-ReadResult ReadProfileText(std::string_view text, UserData& record);
+engine::Status ReadProfileText(std::string_view text, UserData& record);
 
 class DataManager : public engine::Component {
  public:

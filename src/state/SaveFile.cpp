@@ -5,12 +5,12 @@
 #include <fmt/format.h>
 
 #include "platform/engine/core/World.h"
-#include "state/JsonText.h"
+#include "platform/engine/core/Json.h"
 
 namespace state {
 namespace {
 
-using detail::Json;
+using engine::Json;
 
 // The save file nests four deep (record, CarsData, entry, list); leave room for unknown members.
 constexpr int kMaxDepth = 16;
@@ -87,7 +87,7 @@ struct Checker {
   void Fail(const std::string& where, const char* expected) const { error = where + ": expected " + expected; }
 
   void operator()(const char* name, const int32_t&) const {
-    if (const Json* v = Member(name); v && !detail::IsInt32(*v)) Fail(path + "/" + name, "an integer within 32 bits");
+    if (const Json* v = Member(name); v && !engine::IsInt32(*v)) Fail(path + "/" + name, "an integer within 32 bits");
   }
   void operator()(const char* name, const bool&) const {
     if (const Json* v = Member(name); v && !v->is_boolean()) Fail(path + "/" + name, "true or false");
@@ -146,16 +146,17 @@ struct Reader {
 std::string WriteSaveText(const SaveData& record) {
   Json out = Json::object();
   VisitMembers(record, Writer{out});
-  return detail::Dump(out, 4);
+  return engine::DumpJson(out, 4);
 }
 
-ReadResult ReadSaveText(std::string_view text, SaveData& record) {
+engine::Status ReadSaveText(std::string_view text, SaveData& record) {
+  engine::Result<Json> doc = engine::ParseJson(text, "", engine::JsonLimits{kMaxSaveFileBytes, kMaxDepth});
+  // The caller names the file; the reader says what is wrong with the text.
+  if (!doc) return engine::Fail(doc.error());
+  if (!doc->is_object()) return engine::Fail("expected one JSON object");
   std::string error;
-  std::optional<Json> doc = detail::ParseBounded(text, kMaxDepth, error);
-  if (!doc) return {false, error};
-  if (!doc->is_object()) return {false, "expected one JSON object"};
   VisitMembers(std::as_const(record), Checker{*doc, "", error});
-  if (!error.empty()) return {false, error};
+  if (!error.empty()) return engine::Fail(error);
   VisitMembers(record, Reader{*doc});
   return {};
 }

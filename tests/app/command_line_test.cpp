@@ -96,6 +96,10 @@ TEST(Executable, HeadlessRunsAndBadOptionsExitTwo) {
   EXPECT_EQ(RunGame("--headless --frames 3 --scene NoSuchScene" + data), 2);
   EXPECT_EQ(RunGame("--no-such-option"), 2);
   EXPECT_EQ(RunGame("--frames zero"), 2);
+  // Every scene the help lists opens, the mode scenes too (by name and through --level).
+  for (const char* scene : {"TestDrive", "Demo", "StarterMode", "ArcadeMode", "CarrerMode"})
+    EXPECT_EQ(RunGame(std::string("--headless --frames 3 --scene ") + scene + data), 0) << scene;
+  EXPECT_EQ(RunGame("--headless --frames 3 --level arcade:2" + data), 0);
 }
 
 /// The game's exit code and everything it printed (stdout then stderr).

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "DrivingFixture.h"
+#include "platform/engine/core/Json.h"
 
 namespace {
 
@@ -21,23 +23,47 @@ Json Read(int car) {
   return Json::parse(in);
 }
 
-TEST(CarTemplates, ATemplateThatDoesNotBuildFallsBackToCarOne) {
-  engine::testing::TempDir assets;
-  std::filesystem::create_directories(assets.path() / "Cars");
-  std::filesystem::copy_file(std::string(PARKING_ASSETS_DIR) + "/Cars/Car1.json", assets.path() / "Cars" / "Car1.json");
-  Json broken = Read(2);
-  broken["handling"]["mass"] = "heavy";
-  std::ofstream(assets.path() / "Cars" / "Car2.json") << broken.dump();
-  engine::testing::HeadlessWorld::Options o;
-  o.assetsDir = assets.path();
-  engine::testing::HeadlessWorld hw(o);
-  scenes::cars::RegisterCarKind();
-  engine::GameObject* car = scenes::cars::LoadCar("Cars/Car", 1, {0, 0, 0}, engine::IdentityRotation());
-  ASSERT_NE(car, nullptr);
-  EXPECT_EQ(car->name(), Read(1)["name"].get<std::string>());
-  EXPECT_TRUE(hw.log().Contains("$.handling.mass", engine::LogLevel::Error) ||
-              hw.log().Contains("$.handling.mass", engine::LogLevel::Warning));
-  EXPECT_TRUE(hw.log().Contains("using car 1", engine::LogLevel::Warning));
+// A shipped template that is there but does not read is a packaging fault: the game stops with
+// one line naming the file instead of driving some other car (or none).
+TEST(CarTemplates, ATemplateThatDoesNotBuildIsABrokenAsset) {
+  struct Case {
+    const char* what;
+    int car;                                   // the car asked for, from 0
+    std::function<void(std::ofstream&)> write;  // the broken Car<car + 1>.json
+    const char* message;
+  };
+  const Case cases[] = {
+      {"car 2 of the wrong type", 1, [](std::ofstream& out) {
+         Json broken = Read(2);
+         broken["handling"]["mass"] = "heavy";
+         out << broken.dump();
+       }, "Car2.json: $.handling.mass"},
+      {"car 1 cut short", 0, [](std::ofstream& out) { out << Read(1).dump().substr(0, 200); }, "Car1.json: not valid JSON"},
+      {"car 1 nested 20,000 deep", 0, [](std::ofstream& out) {
+         out << std::string(20000, '[') << std::string(20000, ']');
+       }, "Car1.json: nested deeper than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::testing::TempDir assets;
+    std::filesystem::create_directories(assets.path() / "Cars");
+    engine::testing::CopyShippedSettings(assets.path());
+    if (c.car != 0)
+      std::filesystem::copy_file(std::string(PARKING_ASSETS_DIR) + "/Cars/Car1.json", assets.path() / "Cars" / "Car1.json");
+    {
+      std::ofstream out(assets.path() / "Cars" / ("Car" + std::to_string(c.car + 1) + ".json"));
+      c.write(out);
+    }
+    engine::testing::HeadlessWorld::Options o;
+    o.assetsDir = assets.path();
+    engine::testing::HeadlessWorld hw(o);
+    scenes::cars::RegisterCarKind();
+    EXPECT_EQ(scenes::cars::LoadCar("Cars/Car", c.car, {0, 0, 0}, engine::IdentityRotation()), nullptr);
+    EXPECT_NE(hw.world().assetFailure().find(c.message), std::string::npos) << hw.world().assetFailure();
+    EXPECT_TRUE(hw.world().quitRequested());
+    EXPECT_TRUE(hw.log().Contains(c.message, engine::LogLevel::Error));
+    EXPECT_FALSE(hw.log().Contains("using car 1", engine::LogLevel::Warning));
+  }
 }
 
 TEST(CarTemplates, EveryCarBuildsWithWhatTheGameNeeds) {
@@ -182,9 +208,9 @@ TEST(CarTemplates, BrokenTemplatesNameTheFileAndThePath) {
     Json j = Read(1);
     c.breakIt(j);
     auto parsed = scenes::cars::ParseCarTemplate(j, "assets/Cars/Car1.json");
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-    EXPECT_NE(std::get<std::string>(parsed).find(c.message), std::string::npos) << std::get<std::string>(parsed);
-    EXPECT_EQ(std::get<std::string>(parsed).rfind("assets/Cars/Car1.json: ", 0), 0u);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_NE(parsed.error().find(c.message), std::string::npos) << parsed.error();
+    EXPECT_EQ(parsed.error().rfind("assets/Cars/Car1.json: ", 0), 0u);
   }
 }
 
@@ -195,8 +221,9 @@ TEST(CarTemplates, InstantiatingABrokenTemplateLogsAndBuildsNothing) {
   r.path = "Cars/Broken";
   r.file = "assets/Cars/Broken.json";
   r.kind = "car";
-  r.data = Read(1);
-  r.data["wheels"].erase("track");
+  Json data = Read(1);
+  data["wheels"].erase("track");
+  r.data = std::make_shared<const Json>(std::move(data));
   EXPECT_EQ(engine::Instantiate(r), nullptr);
   EXPECT_TRUE(hw.log().Contains("assets/Cars/Broken.json: $.wheels.track: missing", engine::LogLevel::Error));
   EXPECT_EQ(hw.world().FindObjectOfType<vehicle::CarController>(), nullptr);

@@ -279,12 +279,22 @@ TEST_F(DrivingTest, SameDriveAtThirtyAndOneTwentyFramesPerSecond) {
 
 TEST_F(DrivingTest, NoCarMeansNoMovesAndTheToggleChangesOnlyTheFields) {
   engine::testing::HeadlessWorld world;
-  world.world().RegisterScene({"Empty", 0, [](engine::World& w) {
+  engine::GameObject* on = nullptr;
+  engine::GameObject* off = nullptr;
+  world.world().RegisterScene({"Empty", 0, [&](engine::World& w) {
                                  auto* in = w.CreateGameObject("InputSystem")->AddComponent<driving::InputSystem>();
                                  in->btnControl = true;
+                                 on = w.CreateGameObject("ReverseOn");
+                                 off = w.CreateGameObject("ReverseOff");
+                                 on->SetActive(false);
+                                 in->reverseOnSprite = on;
+                                 in->reverseOffSprite = off;
+                                 audio::CreateGameSoundManager(w);
                                }});
   ASSERT_TRUE(world.world().LoadSceneNow("Empty"));
   world.Step(3);
+  world.audio().ClearRecords();
+  state::SaveData::Instance.sound = 1;
   auto* in = world.world().FindObjectOfType<driving::InputSystem>();
   EXPECT_EQ(in->car(), nullptr);
   in->ToggleReversing();
@@ -293,6 +303,10 @@ TEST_F(DrivingTest, NoCarMeansNoMovesAndTheToggleChangesOnlyTheFields) {
   world.Step(3);
   EXPECT_TRUE(in->isReversing());
   EXPECT_EQ(in->motor(), -1.0f);
+  EXPECT_TRUE(on->activeSelf()) << "the indicators follow the toggle";
+  EXPECT_FALSE(off->activeSelf());
+  for (const auto& r : world.audio().records())
+    EXPECT_NE(r.clip, "Sounds/gear") << "no gear to change, no gear sound";
 }
 
 TEST_F(DrivingTest, StartUpForcesMobileWithAutoSwitchAndTakesTheFirstCar) {

@@ -2,6 +2,8 @@
 // limits, and never in neutral.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DrivingFixture.h"
 #include "platform/engine/ui/UiTesting.h"
 
@@ -54,8 +56,9 @@ TEST_F(PedalTest, PushByPedalAndGear) {
     int gear;
     float speedSign;  // +1 forwards, −1 backwards, 0 stays
   };
+  // The brake held from rest stays at rest in every gear: it only ever brakes.
   const Case cases[] = {{"Gas", 0, +1}, {"Gas", 2, -1}, {"Gas", 1, 0},
-                        {"Brake", 0, -1}, {"Brake", 2, +1}, {"Brake", 1, 0}};
+                        {"Brake", 0, 0}, {"Brake", 2, 0}, {"Brake", 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pedal << " in gear " << c.gear);
     // No scheme: the input system gives the car nothing, so only the pedals move it.
@@ -64,11 +67,40 @@ TEST_F(PedalTest, PushByPedalAndGear) {
     ASSERT_TRUE(gear->SetGear(c.gear));
     HoldFor(c.pedal, 0.3);
     if (c.speedSign == 0) {
-      EXPECT_LT(std::fabs(along()), 0.05f) << "neutral never pushes";
+      EXPECT_LT(std::fabs(along()), 0.05f) << "neutral never pushes, the brake never drives";
     } else {
       // 10 m/s² for 0.3 s less what the tyres take: well over 1 m/s.
       EXPECT_GT(along() * c.speedSign, 1.0f);
     }
+  }
+}
+
+// Rolling in the gear's direction, the brake pushes against the motion down to a standstill
+// and the car then stays there, however long the pedal is held.
+TEST_F(PedalTest, BrakeStopsTheCarAndNeverDrivesItBack) {
+  struct Case {
+    int gear;
+    const char* gas;  // the pedal that gets it rolling in that gear
+  };
+  for (const Case& c : {Case{vehicle::GearSelector::kDrive, "Gas"}, Case{vehicle::GearSelector::kReverse, "Gas"}}) {
+    SCOPED_TRACE(c.gear);
+    Open({.buttonScheme = false});
+    AddPedals();
+    ASSERT_TRUE(gear->SetGear(c.gear));
+    HoldFor(c.gas, 0.6);
+    const float sign = c.gear == vehicle::GearSelector::kDrive ? 1.0f : -1.0f;
+    ASSERT_GT(along() * sign, 2.0f);
+    auto e = engine::testing::FindWidget(*hw, "Brake");
+    ASSERT_TRUE(e);
+    hw->input().TouchDown(1, e->centre());
+    float lowest = 100.0f;
+    for (int i = 0; i < 4 * 60; ++i) {
+      hw->Step();
+      lowest = std::min(lowest, along() * sign);
+    }
+    EXPECT_LT(std::fabs(along()), 0.05f) << "stopped";
+    EXPECT_GT(lowest, -0.05f) << "never driven the other way";
+    hw->input().TouchUp(1, e->centre());
   }
 }
 

@@ -142,6 +142,7 @@ TEST(LevelTemplates, ABrokenTemplateBuildsNothingAndSaysWhy) {
   j["ground"]["size"] = {5, 40};
   std::ofstream(assets.path() / "Levels" / "Starter" / "Level1.json") << j.dump();
   engine::testing::HeadlessWorld::Options o;
+  engine::testing::CopyShippedSettings(assets.path());
   o.assetsDir = assets.path();
   engine::testing::HeadlessWorld hw(o);
   scenes::levels::RegisterLevelKind();
@@ -149,6 +150,8 @@ TEST(LevelTemplates, ABrokenTemplateBuildsNothingAndSaysWhy) {
   ASSERT_NE(resource, nullptr);
   EXPECT_EQ(engine::Instantiate(*resource), nullptr);
   EXPECT_TRUE(hw.log().Contains("$.ground.size[0]: expected a number from 10 to 1000", engine::LogLevel::Error));
+  // A shipped level that does not read ends the run (exit 2), as a broken car does.
+  EXPECT_NE(hw.world().assetFailure().find("$.ground.size[0]"), std::string::npos) << hw.world().assetFailure();
 }
 
 }  // namespace

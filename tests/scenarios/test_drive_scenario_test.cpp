@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 
 #include "TestDriveDriver.h"
 #include "platform/engine/input/InputRecording.h"
@@ -38,7 +40,11 @@ bool BayLit(engine::testing::HeadlessWorld& hw) {
 
 class TestDriveScenario : public ::testing::Test {
  protected:
-  void SetUp() override { Open(); }
+  void SetUp() override {
+    // The save record lives in memory across tests; a fresh world writes it as its new save.
+    state::SaveData::Instance = state::SaveData{};
+    Open();
+  }
   void Open() {
     scenes::RegisterAll(hw.world());
     ASSERT_TRUE(hw.world().LoadSceneNow(scenes::kTestDriveScene));
@@ -103,7 +109,7 @@ TEST_F(TestDriveScenario, ReplayOfAShortDriveEndsInTheBay) {
   EXPECT_EQ(ends[0], ends[1]) << "the replay is exact";
   // Where the car stopped when the replay's end was last checked: a change to the physics or to
   // the controls that moves it shows here (re-record the drive if the change is meant).
-  const engine::Vector3 kRecordedEnd{4.180338f, -0.013579f, 9.646139f};
+  const engine::Vector3 kRecordedEnd{4.085064f, -0.013777f, 9.572619f};
   EXPECT_LT(glm::length(ends[0] - kRecordedEnd), 1e-3f) << "the same end state as recorded";
 }
 
@@ -217,3 +223,22 @@ TEST_F(TestDriveScenario, CarFromTheSaveAndTheFallback) {
 }
 
 }  // namespace
+
+TEST_F(TestDriveScenario, TheDrivingInterfaceIsOneDrawCallAndTheConesShareTheirMeshes) {
+  // Every control the player sees, labels and the speed included, comes from the UI atlas.
+  EXPECT_TRUE(ShowsText(hw, "0 km/h"));
+  EXPECT_GE(hw.world().uiDrawList()->commands.size(), 1u);
+  EXPECT_EQ(hw.world().renderer().stats().uiDrawCalls, 1);
+  // Eleven cones, three shapes each, and only three meshes between them.
+  std::set<const engine::Mesh*> coneMeshes;
+  int coneParts = 0;
+  for (engine::MeshRenderer* r : engine::EnabledMeshRenderers(hw.world())) {
+    const std::string& name = r->gameObject()->name();
+    if (name == "ConeBody" || name == "ConeBase" || name == "ConeBand") {
+      ++coneParts;
+      coneMeshes.insert(r->mesh.get());
+    }
+  }
+  EXPECT_EQ(coneParts, 33);
+  EXPECT_EQ(coneMeshes.size(), 3u);
+}

@@ -72,7 +72,7 @@ class SaveFixture : public ::testing::Test {
     s.CurrentCar = 1;
     s.music = 0;
     s.CarsData = {CarData(true, 1, 8, {true, false}, {false, false, true}), CarData(true, 2, 0, {true, true}, {true})};
-    ASSERT_TRUE(SaveLoadManager::SaveGame());
+    ASSERT_TRUE(SaveLoadManager::Save());
     hw.log().Clear();
   }
 

@@ -244,9 +244,9 @@ TEST_F(SaveFileTest, TheReasonNamesTheMemberThatDoesNotFit) {
     SCOPED_TRACE(text);
     SaveData record;
     record.UserCoins = 7;
-    state::ReadResult read = state::ReadSaveText(text, record);
+    engine::Status read = state::ReadSaveText(text, record);
     EXPECT_FALSE(read);
-    EXPECT_EQ(read.error, reason);
+    EXPECT_EQ(read.error(), reason);
     EXPECT_EQ(record.UserCoins, 7) << "a refused text changes nothing";
   }
 }
@@ -262,7 +262,7 @@ TEST_F(SaveFileTest, AFailedWriteKeepsTheOldFileAndWarnsAfterTheSavingLine) {
     SaveData::Instance.AddCoins(500);
     engine::Files::SetFaultInjector([point](engine::Files::FaultPoint p, const fs::path&) { return p == point; });
 
-    EXPECT_FALSE(SaveLoadManager::SaveGame());
+    EXPECT_FALSE(SaveLoadManager::Save());
 
     EXPECT_EQ(Read(SavePath()), before);
     std::vector<std::string> lines = Lines();
@@ -297,15 +297,66 @@ TEST_F(SaveFileTest, ResetKeepsTheOldFileAndSavesANewGame) {
   EXPECT_EQ(&SaveData::Instance, address) << "the live record stays where callers find it";
 }
 
-TEST_F(SaveFileTest, TheDiscardedCopyIsReplacedEachTime) {
+// A second refusal must not destroy the first: the three newest thrown-away files are kept.
+TEST_F(SaveFileTest, TheLastThreeDiscardedFilesAreKept) {
+  std::vector<std::string> thrownAway;
+  for (int i = 0; i < 4; ++i) {
+    MakeProgress();
+    std::string text = "garbage " + std::to_string(i);
+    Write(SavePath(), text);
+    thrownAway.push_back(text);
+    StartRun();
+    SaveLoadManager::LoadGame();
+  }
+  EXPECT_EQ(Read(DiscardedPath()), thrownAway[3]);
+  EXPECT_EQ(Read(hw.dataDir() / "SaveFile.json.discarded.1"), thrownAway[2]);
+  EXPECT_EQ(Read(hw.dataDir() / "SaveFile.json.discarded.2"), thrownAway[1]);
+  EXPECT_FALSE(fs::exists(hw.dataDir() / "SaveFile.json.discarded.3"));
+  EXPECT_EQ(SaveLoadManager::DiscardedFilePath(2), hw.dataDir() / "SaveFile.json.discarded.2");
+}
+
+// Without a key every digest would be wrong and the player's good file thrown away: with no
+// saveHashKey nothing reads, checks or writes the file.
+TEST_F(SaveFileTest, WithoutAKeyTheSaveFileIsNeitherReadNorWritten) {
   MakeProgress();
-  SaveLoadManager::ResetSavedGame();
-  std::string second = Read(SavePath());
-  Write(SavePath(), "garbage");
+  const std::string before = Read(SavePath());
+  hw.world().settings().Set("saveHashKey", "");
   StartRun();
+  SaveData::Instance.Password.clear();
+  EXPECT_FALSE(SaveLoadManager::Load());
   SaveLoadManager::LoadGame();
-  EXPECT_EQ(Read(DiscardedPath()), "garbage");
-  EXPECT_NE(Read(DiscardedPath()), second);
+  SaveData::Instance.AddCoins(5);
+  EXPECT_FALSE(SaveLoadManager::Save());
+  EXPECT_FALSE(SaveLoadManager::Reset());
+  EXPECT_EQ(Read(SavePath()), before);
+  EXPECT_FALSE(fs::exists(DiscardedPath()));
+  EXPECT_TRUE(hw.log().Contains("The saveHashKey setting is missing", engine::LogLevel::Error));
+}
+
+// A failed first write says there is no earlier file, not that one stays.
+TEST_F(SaveFileTest, AFailedFirstWriteDoesNotClaimAPreviousFile) {
+  engine::Files::SetFaultInjector([](engine::Files::FaultPoint p, const fs::path&) { return p == engine::Files::FaultPoint::Rename; });
+  engine::Status saved = SaveLoadManager::Save();
+  EXPECT_FALSE(saved);
+  EXPECT_NE(saved.error().find(SavePath().string() + " was not written"), std::string::npos) << saved.error();
+  EXPECT_TRUE(hw.log().Contains("Saving Contents failed, there is no save file yet", engine::LogLevel::Warning));
+  EXPECT_FALSE(hw.log().Contains("the previous file stays", engine::LogLevel::Warning));
+  EXPECT_FALSE(fs::exists(SavePath()));
+}
+
+// A reset that cannot keep the old file aside does nothing and says why (a read-only data
+// directory; here every name it could move the file to is a folder that is not empty).
+TEST_F(SaveFileTest, AResetThatCannotKeepTheOldFileChangesNothing) {
+  MakeProgress();
+  const std::string before = Read(SavePath());
+  for (int age = 0; age < 3; ++age) {
+    fs::create_directories(SaveLoadManager::DiscardedFilePath(age) / "full");
+  }
+  engine::Status reset = SaveLoadManager::Reset();
+  EXPECT_FALSE(reset);
+  EXPECT_NE(reset.error().find("cannot move"), std::string::npos) << reset.error();
+  EXPECT_EQ(Read(SavePath()), before);
+  EXPECT_EQ(SaveData::Instance.UserCoins, 1234) << "the record in memory is not reset either";
 }
 
 }  // namespace

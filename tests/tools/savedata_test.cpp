@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +41,14 @@ class SavedataTool : public ::testing::Test {
 
   ToolRun Savedata(std::vector<std::string> args) {
     args.insert(args.begin(), SAVEDATA_TOOL);
+    return Run(std::move(args));
+  }
+  /// Runs a program with the test's environment plus `env` ("NAME=value" entries).
+  ToolRun Run(std::vector<std::string> args) {
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -49,10 +59,10 @@ class SavedataTool : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     ToolRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
       int status = 0;
       waitpid(pid, &status, 0);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
     }
     posix_spawn_file_actions_destroy(&actions);
     run.out = Slurp(out);
@@ -79,12 +89,140 @@ class SavedataTool : public ::testing::Test {
   void SaveProgress(int32_t coins) {
     state::SaveData::Instance.AddCoins(coins);
     state::SaveData::Instance.PrivacyPolicy = true;
-    ASSERT_TRUE(state::SaveLoadManager::SaveGame());
+    ASSERT_TRUE(state::SaveLoadManager::Save());
   }
 
+  /// The game, headless, on this test's data directory.
+  ToolRun Game(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {PARKING_BINARY, "--headless", "--frames", "20", "--data-dir", dir().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Run(args);
+  }
+
+  /// An assets folder like the shipped one, except for its settings.json, which `make` writes;
+  /// the game and the tool are pointed at it through PARKING_ASSETS_DIR.
+  fs::path AssetsWithSettings(const std::function<void(const fs::path&)>& make) {
+    fs::path assets = scratch.path() / "assets";
+    fs::remove_all(assets);
+    fs::create_directories(assets);
+    for (const auto& entry : fs::directory_iterator(PARKING_ASSETS_DIR))
+      if (entry.path().filename() != "settings.json") fs::create_symlink(entry.path(), assets / entry.path().filename());
+    make(assets / "settings.json");
+    env = {"PARKING_ASSETS_DIR=" + assets.string()};
+    return assets / "settings.json";
+  }
+
+  std::vector<std::string> env;
   engine::testing::TempDir scratch;
   engine::testing::HeadlessWorld hw;
 };
+
+size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// The chain that cost a player his coins: a good save, then shipped settings the game cannot
+// use. The game and every command of the tool stop with one line naming the file and exit 2;
+// the save file is not touched; once the settings are whole again the progress is all there.
+TEST_F(SavedataTool, BrokenShippedSettingsStopTheGameAndTheToolBeforeTheSave) {
+  SaveProgress(777);
+  const std::string good = Slurp(SavePath());
+  const std::string shipped = Slurp(fs::path(PARKING_ASSETS_DIR) / "settings.json");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* message;
+  };
+  auto text = [](std::string t) { return [t](const fs::path& f) { std::ofstream(f, std::ios::binary) << t; }; };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, "no such file"},
+      {"empty", text(""), "not valid JSON"},
+      {"cut short", text(shipped.substr(0, shipped.size() / 3)), "not valid JSON"},
+      {"a directory", [](const fs::path& f) { fs::create_directory(f); }, "a directory"},
+      {"no key", text(R"({"adsRewarded": true})"), "/saveHashKey"},
+      {"key a number", text(R"({"saveHashKey": 42})"), "/saveHashKey"},
+      {"150,000 deep", text("{\"saveHashKey\": " + std::string(150000, '[') + std::string(150000, ']') + "}"),
+       "nested deeper than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path settings = AssetsWithSettings(c.make);
+    ToolRun game = Game();
+    EXPECT_EQ(game.status, 2) << game.err;
+    EXPECT_EQ(LineCount(game.err), 1u) << game.err;
+    EXPECT_NE(game.err.find(settings.string() + ": "), std::string::npos) << game.err;
+    EXPECT_NE(game.err.find(c.message), std::string::npos) << game.err;
+    for (const char* command : {"load", "show", "delete"}) {
+      ToolRun tool = Savedata(command);
+      EXPECT_EQ(tool.status, 2) << command << ": " << tool.err;
+      EXPECT_EQ(LineCount(tool.err), 1u) << command << ": " << tool.err;
+      EXPECT_NE(tool.err.find(settings.string()), std::string::npos) << tool.err;
+    }
+    EXPECT_EQ(Slurp(SavePath()), good);
+    EXPECT_FALSE(fs::exists(dir() / "SaveFile.json.discarded"));
+  }
+  AssetsWithSettings(text(shipped));
+  ToolRun repaired = Game();
+  EXPECT_EQ(repaired.status, 0) << repaired.err;
+  EXPECT_EQ(FileState(), std::make_pair(777, true));
+  EXPECT_FALSE(fs::exists(dir() / "SaveFile.json.discarded"));
+}
+
+// The player's own settings.json with a key of the wrong type or an empty one is warned about
+// and the shipped key used: the save still holds.
+TEST_F(SavedataTool, ABadKeyInTheDataDirectoryKeepsTheShippedKey) {
+  SaveProgress(777);
+  for (const char* override : {R"({"saveHashKey": 42})", R"({"saveHashKey": ""})"}) {
+    SCOPED_TRACE(override);
+    std::ofstream(dir() / "settings.json", std::ios::trunc) << override;
+    ToolRun game = Game();
+    EXPECT_EQ(game.status, 0) << game.err;
+    EXPECT_NE(game.err.find("keeping the shipped value"), std::string::npos) << game.err;
+    ToolRun shown = Savedata("show");
+    EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
+    EXPECT_EQ(FileState(), std::make_pair(777, true));
+    EXPECT_FALSE(fs::exists(dir() / "SaveFile.json.discarded"));
+  }
+}
+
+TEST_F(SavedataTool, ShowLeavesAMissingDataDirectoryMissing) {
+  const fs::path missing = scratch.path() / "no-such-dir";
+  ToolRun shown = Savedata({"--data-dir", missing.string(), "show"});
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_NE(shown.err.find("no save file"), std::string::npos) << shown.err;
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+// A delete that cannot keep the old file aside (a read-only data directory; here the names it
+// would move the file to are folders that are not empty) fails with the reason and exit 1.
+TEST_F(SavedataTool, ADeleteThatCannotBeDoneIsReportedAsAFailure) {
+  SaveProgress(300);
+  const std::string before = Slurp(SavePath());
+  for (const char* name : {"SaveFile.json.discarded", "SaveFile.json.discarded.1", "SaveFile.json.discarded.2"})
+    fs::create_directories(dir() / name / "full");
+  ToolRun run = Savedata("delete");
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.out.find("written"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("cannot move"), std::string::npos) << run.err;
+  EXPECT_EQ(Slurp(SavePath()), before);
+}
+
+// Under a file-size limit a write fails with "File too large"; the game and the tool say so
+// and go on (or exit 1) instead of dying of SIGXFSZ.
+TEST_F(SavedataTool, AFileSizeLimitIsAFailedWriteNotACrash) {
+  // The limit binds only the program; its messages go through a pipe (a file would be limited
+  // too) to `cat`, which writes them where the test reads them. A death by SIGXFSZ exits 153.
+  auto limited = [&](const std::string& command) {
+    return Run({"/bin/bash", "-c", "set -o pipefail; (ulimit -f 0; exec " + command + " 2>&1) | cat >&2"});
+  };
+  ToolRun tool = limited(std::string(SAVEDATA_TOOL) + " --data-dir " + dir().string() + " load");
+  EXPECT_EQ(tool.status, 1) << tool.err;
+  EXPECT_NE(tool.err.find("File too large"), std::string::npos) << tool.err;
+  EXPECT_FALSE(fs::exists(SavePath()));
+
+  ToolRun game = limited(std::string(PARKING_BINARY) + " --headless --frames 20 --data-dir " + dir().string());
+  EXPECT_EQ(game.status, 0) << game.err;
+  EXPECT_NE(game.err.find("Saving Contents failed, there is no save file yet"), std::string::npos) << game.err;
+}
+
 
 TEST_F(SavedataTool, LoadInAnEmptyDirectoryWritesANewSaveFile) {
   ASSERT_FALSE(fs::exists(SavePath()));

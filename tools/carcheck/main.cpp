@@ -1,6 +1,7 @@
 // carcheck [FILE.json ...]: checks car templates (by default every assets/Cars/Car*.json): each
 // must read without error, build into a car, and stand on flat ground on all four wheels,
-// upright, after a second and a half. One line per car; exit status 1 when any car fails.
+// upright, after a second and a half. One line per car; exit status 1 when any car fails, 2 when
+// the shipped settings cannot be used.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,22 +17,12 @@ namespace fs = std::filesystem;
 namespace {
 
 bool Check(const fs::path& file) {
-  auto text = engine::Files::ReadAll(file, 1u << 20);
-  if (!text) {
-    std::printf("FAIL %s: not a readable file\n", file.string().c_str());
+  engine::Result<scenes::cars::CarTemplate> parsed = scenes::cars::ReadCarTemplate(file);
+  if (!parsed) {
+    std::printf("FAIL %s\n", parsed.error().c_str());
     return false;
   }
-  nlohmann::ordered_json json = nlohmann::ordered_json::parse(*text, nullptr, false);
-  if (json.is_discarded()) {
-    std::printf("FAIL %s: not valid JSON\n", file.string().c_str());
-    return false;
-  }
-  auto parsed = scenes::cars::ParseCarTemplate(json, file.string());
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    std::printf("FAIL %s\n", error->c_str());
-    return false;
-  }
-  const scenes::cars::CarTemplate& t = std::get<scenes::cars::CarTemplate>(parsed);
+  const scenes::cars::CarTemplate& t = *parsed;
 
   engine::testing::HeadlessWorld hw;
   auto* ground = hw.world().CreateGameObject("Ground")->AddComponent<engine::BoxCollider>();
@@ -74,6 +65,11 @@ int main(int argc, char** argv) {
   engine::Log::SetSink([](engine::LogLevel level, std::string_view text) {
     if (level != engine::LogLevel::Info) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   });
+  {
+    // Shipped settings the game cannot use stop every tool as they stop the game: one line, exit 2.
+    engine::testing::HeadlessWorld hw;
+    if (!hw.world().assetFailure().empty()) return 2;
+  }
   bool ok = true;
   for (const fs::path& f : files) ok = Check(f) && ok;
   return ok ? 0 : 1;

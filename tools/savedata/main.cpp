@@ -20,7 +20,7 @@ const char* const kUsage =
     "Commands on the save file (SaveFile.json in the data directory):\n"
     "  load     read and check the file as the game does: a missing file is written new,\n"
     "           a file whose digest does not hold becomes a new game (the old one is kept\n"
-    "           as SaveFile.json.discarded)\n"
+    "           as SaveFile.json.discarded; the two before it as .discarded.1 and .2)\n"
     "  save     write a new game's record; refused when a save file exists, unless --force\n"
     "  delete   reset to a new game (the old file is kept as SaveFile.json.discarded)\n"
     "  show     print the record and whether its digest holds; changes nothing\n"
@@ -28,7 +28,12 @@ const char* const kUsage =
     "Options:\n"
     "  --data-dir DIR   the game's data directory (default: $PARKING_DATA_DIR,\n"
     "                   else $XDG_DATA_HOME/parking, else ~/.local/share/parking)\n"
-    "  --force          let save overwrite an existing save file\n";
+    "  --force          let save overwrite an existing save file\n"
+    "\n"
+    "The hash key comes from the game's settings: $PARKING_ASSETS_DIR/settings.json (default: the\n"
+    "source tree's assets/), then settings.json in the data directory, as the game reads them.\n"
+    "Exit status: 0 done, 1 the command failed or found a bad file, 2 a bad command line or\n"
+    "unusable shipped settings.\n";
 
 struct Command {
   std::optional<std::filesystem::path> dataDir;
@@ -71,7 +76,7 @@ std::optional<Command> Parse(const std::vector<std::string>& args, std::string& 
 
 struct FileCheck {
   bool exists = false;
-  state::ReadResult read;
+  engine::Status read;
   bool digestHolds = false;
   state::SaveData record;
 };
@@ -81,10 +86,10 @@ FileCheck CheckFile(const std::filesystem::path& path) {
   FileCheck check;
   check.exists = engine::Files::Exists(path);
   if (!check.exists) return check;
-  if (auto text = engine::Files::ReadAll(path, state::kMaxSaveFileBytes))
+  if (engine::Result<std::string> text = engine::Files::ReadAll(path, state::kMaxSaveFileBytes))
     check.read = state::ReadSaveText(*text, check.record);
   else
-    check.read = {false, "cannot be read or is too large"};
+    check.read = engine::Fail(text.error());
   if (check.read) {
     std::string digest = state::ProjectionDigest(check.record, state::ConfiguredHashKey());
     check.digestHolds = check.record.hashedSaveData && *check.record.hashedSaveData == digest;
@@ -92,8 +97,13 @@ FileCheck CheckFile(const std::filesystem::path& path) {
   return check;
 }
 
-// After a command that ends with a write: the file must be there and hold.
-int ExpectGoodFile(const std::filesystem::path& path) {
+// After a command that ends with a write: it must have succeeded, and the file must be there
+// and hold.
+int ExpectGoodFile(const std::filesystem::path& path, const engine::Status& done) {
+  if (!done) {
+    std::fprintf(stderr, "savedata: %s\n", done.error().c_str());
+    return 1;
+  }
   FileCheck check = CheckFile(path);
   if (check.exists && check.read && check.digestHolds) {
     std::printf("%s written\n", path.c_str());
@@ -111,7 +121,7 @@ int Show(const std::filesystem::path& path) {
   }
   if (!check.read) {
     std::printf("%s is not a usable save file: %s\nthe next load starts a new game\n", path.c_str(),
-                check.read.error.c_str());
+                check.read.error().c_str());
     return 1;
   }
   std::printf("%s\n", state::WriteSaveText(check.record).c_str());
@@ -137,24 +147,26 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  engine::Files::IgnoreFileSizeSignal();
   engine::World::Config config;
   config.dataDir = app::ResolveDataDir(cmd->dataDir);
+  config.assetsDir = app::ResolveAssetsDir();
+  // show only looks: a data directory that is not there stays not there.
+  config.createDataDir = cmd->name != "show";
   engine::World world(std::move(config));
+  // Without usable settings there is no key: touch no save file (the world logged the reason).
+  if (!world.assetFailure().empty()) return 2;
   state::SaveData::Instance = state::SaveData();  // a new game with this world's key
   const std::filesystem::path path = world.dataDir() / state::kSaveFileName;
 
   if (cmd->name == "show") return Show(path);
-  if (cmd->name == "load") {
-    state::SaveDataEditor::LoadGameData();
-    return ExpectGoodFile(path);
-  }
+  if (cmd->name == "load") return ExpectGoodFile(path, state::SaveDataEditor::LoadGameData());
   if (cmd->name == "delete") {
     if (!engine::Files::Exists(path)) {
       std::printf("no save file at %s: nothing to delete\n", path.c_str());
       return 0;
     }
-    state::SaveDataEditor::DeleteGameData();
-    return ExpectGoodFile(path);
+    return ExpectGoodFile(path, state::SaveDataEditor::DeleteGameData());
   }
   // save: this process holds a new game, not the player's progress.
   if (engine::Files::Exists(path) && !cmd->force) {
@@ -164,5 +176,5 @@ int main(int argc, char** argv) {
                  path.c_str());
     return 1;
   }
-  return state::SaveDataEditor::SaveGameData() ? ExpectGoodFile(path) : 1;
+  return ExpectGoodFile(path, state::SaveDataEditor::SaveGameData());
 }

@@ -15,22 +15,22 @@ namespace {
 
 double Seconds(const engine::Settings& s, const char* key, double fallback) {
   if (!s.Has(key)) return fallback;
-  const auto& v = s.Get(key);
-  if (!v.is_number() || v.get<double>() < 0.0 || !std::isfinite(v.get<double>())) {
+  double v = s.GetNumber(key, -1.0);
+  if (!s.IsNumber(key) || v < 0.0 || !std::isfinite(v)) {
     engine::Log::Warningf("Setting {} must be a number of seconds of 0 or more; using {}", key, fallback);
     return fallback;
   }
-  return v.get<double>();
+  return v;
 }
 
 double Rate(const engine::Settings& s, const char* key, double fallback) {
   if (!s.Has(key)) return fallback;
-  const auto& v = s.Get(key);
-  if (!v.is_number() || v.get<double>() < 0.0 || v.get<double>() > 1.0) {
+  double v = s.GetNumber(key, -1.0);
+  if (!s.IsNumber(key) || v < 0.0 || v > 1.0) {
     engine::Log::Warningf("Setting {} must be a number from 0 to 1; using {}", key, fallback);
     return fallback;
   }
-  return v.get<double>();
+  return v;
 }
 
 }  // namespace

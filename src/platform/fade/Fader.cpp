@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/ui/UiKit.h"
+
 namespace fade {
 
 engine::Ref<Fader> Fader::Instance;
@@ -27,11 +29,7 @@ void Fader::Awake() {
   auto* canvas = gameObject()->AddComponent<engine::Canvas>();
   canvas->sortOrder = kSortOrder;
   gameObject()->AddComponent<engine::RectTransform>();
-  engine::GameObject* cover = world().CreateGameObject("ScreenFade", &transform());
-  cover->AddComponent<engine::RectTransform>()->Stretch();
-  engine::Image* image = cover->AddComponent<engine::Image>();
-  image->raycastTarget = false;
-  overlay_ = image;
+  overlay_ = engine::ui::CreateImage(transform(), {.name = "ScreenFade", .stretch = 0.0f, .color = color});
   ShowCover();
 }
 

@@ -1,39 +1,18 @@
-// The vehicle-physics package on Bullet's raycast vehicle (see docs/physics.md for the tuning
+// The vehicle-physics package on the physics' raycast vehicle (see docs/physics.md for the tuning
 // and the standstill hold).
 #include "platform/vehicle/Vehicle.h"
-
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/physics/PhysicsInternal.h"
+#include "platform/engine/physics/Physics.h"
 
 namespace vehicle {
 
 using engine::Mathf::Clamp;
-using engine::physics_detail::BodyState;
-using engine::physics_detail::FromBt;
-using engine::physics_detail::PhysicsWorld;
-using engine::physics_detail::ToBt;
 
 namespace {
 constexpr float kKmh = 3.6f;
-
-// Wheels see solid bodies only, never triggers nor their own chassis.
-class SolidRaycaster final : public btVehicleRaycaster {
- public:
-  SolidRaycaster(PhysicsWorld& world, const btCollisionObject* chassis) : world_(world), chassis_(chassis) {}
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-    const btRigidBody* hit =
-        world_.CastSolidRay(from, to, chassis_, result.m_hitPointInWorld, result.m_hitNormalInWorld, result.m_distFraction);
-    return const_cast<btRigidBody*>(hit);
-  }
-
- private:
-  PhysicsWorld& world_;
-  const btCollisionObject* chassis_;
-};
 }  // namespace
 
 std::optional<std::string> CarSettings::Validate() const {
@@ -60,6 +39,9 @@ std::optional<std::string> CarSettings::Validate() const {
       {"tyreGrip", tyreGrip, 0.05f, 20.0f},
       {"rollInfluence", rollInfluence, 0.0f, 1.0f},
       {"standstillSpeed", standstillSpeed, 0.0f, 10.0f},
+      {"throttleRise", throttleRise, 0.0f, 10.0f},
+      {"throttleStart", throttleStart, 0.0f, 1.0f},
+      {"throttleFall", throttleFall, 0.0f, 10.0f},
   };
   for (const Check& c : checks)
     if (!std::isfinite(c.value) || c.value < c.min || c.value > c.max)
@@ -74,13 +56,8 @@ std::optional<std::string> CarSettings::Validate() const {
 // CarController
 
 struct CarController::Sim {
-  PhysicsWorld* world = nullptr;
   engine::Ref<engine::Rigidbody> rigidbody;
-  btRigidBody* chassis = nullptr;
-  btRaycastVehicle::btVehicleTuning tuning;
-  std::unique_ptr<SolidRaycaster> raycaster;
-  std::unique_ptr<btRaycastVehicle> vehicle;
-  size_t wheelCount = 0;
+  std::unique_ptr<engine::RaycastVehicle> vehicle;
 };
 
 CarController::CarController() = default;
@@ -113,8 +90,7 @@ engine::Vector3 CarController::forward() const { return transform().forward(); }
 int CarController::wheelsOnGround() const {
   if (!sim_ || !sim_->vehicle) return 0;
   int n = 0;
-  for (int i = 0; i < sim_->vehicle->getNumWheels(); ++i)
-    if (sim_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) ++n;
+  for (int i = 0; i < sim_->vehicle->wheelCount(); ++i) n += sim_->vehicle->WheelOnGround(i) ? 1 : 0;
   return n;
 }
 
@@ -128,79 +104,56 @@ void CarController::Awake() {
 void CarController::OnDisable() {
   DropSim();
   held_ = false;
+  throttle_ = 0.0f;
 }
 
-void CarController::DropSim() {
-  if (!sim_) return;
-  // The Rigidbody may have gone first (its object is being switched off): its Bullet body and
-  // our action with it are gone then.
-  engine::Rigidbody* rb = sim_->rigidbody.get();
-  BodyState* b = rb ? PhysicsWorld::ExistingBodyOf(*rb) : nullptr;
-  if (b && b->body.get() == sim_->chassis) {
-    sim_->world->RemoveAction(sim_->vehicle.get());
-    sim_->chassis->forceActivationState(ACTIVE_TAG);
-  }
-  sim_.reset();
-}
+void CarController::DropSim() { sim_.reset(); }
 
-// Builds the raycast vehicle on the Rigidbody's Bullet body the first time it is needed.
+// Builds the raycast vehicle on the Rigidbody the first time it is needed, and again when the
+// body was rebuilt under it.
 bool CarController::EnsureSim() {
-  if (sim_ && sim_->rigidbody && sim_->chassis) {
-    BodyState* b = PhysicsWorld::BodyOf(*sim_->rigidbody);
-    if (b && b->body.get() == sim_->chassis) return true;
-  }
+  if (sim_ && sim_->vehicle && sim_->vehicle->attached()) return true;
   DropSim();
   engine::Rigidbody* rb = gameObject()->GetComponent<engine::Rigidbody>();
   if (!rb || !rb->isActiveAndEnabled()) return false;
   rb->SetMass(settings.mass);
   rb->SetCenterOfMass(settings.centerOfMass);
-  BodyState* b = PhysicsWorld::BodyOf(*rb);
-  if (!b || !b->body || !b->inWorld) return false;
   if (wheels.empty()) {
     engine::Log::Warningf("Car '{}' has no wheels", gameObject()->name());
     return false;
   }
-
-  auto sim = std::make_unique<Sim>();
-  sim->world = &PhysicsWorld::Of(world());
-  sim->rigidbody = rb;
-  sim->chassis = b->body.get();
-  sim->tuning.m_suspensionStiffness = settings.suspensionStiffness;
-  sim->tuning.m_suspensionCompression = settings.suspensionCompression;
-  sim->tuning.m_suspensionDamping = settings.suspensionDamping;
-  sim->tuning.m_maxSuspensionTravelCm = settings.suspensionTravel * 100.0f;
-  sim->tuning.m_frictionSlip = settings.tyreGrip;
-  sim->tuning.m_maxSuspensionForce = settings.mass * 9.81f * 4.0f;
-  sim->raycaster = std::make_unique<SolidRaycaster>(*sim->world, sim->chassis);
-  sim->vehicle = std::make_unique<btRaycastVehicle>(sim->tuning, sim->chassis, sim->raycaster.get());
-  sim->vehicle->setCoordinateSystem(0, 1, 2);  // right X, up Y, forward Z
-  // The chassis body's origin is its centre of mass; wheel mounts are given in the car's frame.
-  const btVector3 down(0, -1, 0), axle(-1, 0, 0);
-  for (const Wheel& w : wheels) {
-    btVector3 mount = ToBt(w.position - settings.centerOfMass);
-    btWheelInfo& info = sim->vehicle->addWheel(mount, down, axle, settings.suspensionRestLength, settings.wheelRadius,
-                                               sim->tuning, w.steered);
-    info.m_rollInfluence = settings.rollInfluence;
-  }
-  sim->wheelCount = wheels.size();
-  sim->chassis->setActivationState(DISABLE_DEACTIVATION);
-  sim->world->AddAction(sim->vehicle.get(), *rb);
-  sim_ = std::move(sim);
+  engine::RaycastVehicleTuning tuning;
+  tuning.suspensionStiffness = settings.suspensionStiffness;
+  tuning.suspensionCompression = settings.suspensionCompression;
+  tuning.suspensionDamping = settings.suspensionDamping;
+  tuning.suspensionTravel = settings.suspensionTravel;
+  tuning.tyreGrip = settings.tyreGrip;
+  tuning.maxSuspensionForce = settings.mass * 9.81f * 4.0f;
+  // The body's origin is its centre of mass; wheel mounts are given in the car's frame.
+  std::vector<engine::RaycastWheel> mounts;
+  for (const Wheel& w : wheels)
+    mounts.push_back({w.position - settings.centerOfMass, settings.suspensionRestLength, settings.wheelRadius, w.steered,
+                      settings.rollInfluence});
+  auto vehicle = engine::RaycastVehicle::Create(*rb, tuning, mounts);
+  if (!vehicle) return false;
+  sim_ = std::make_unique<Sim>();
+  sim_->rigidbody = rb;
+  sim_->vehicle = std::move(vehicle);
   return true;
 }
 
 void CarController::FixedUpdate() {
   if (!EnsureSim()) return;
-  btRaycastVehicle& v = *sim_->vehicle;
-  btRigidBody& chassis = *sim_->chassis;
+  engine::RaycastVehicle& v = *sim_->vehicle;
   const float dt = engine::Time::fixedDeltaTime();
-  const int n = v.getNumWheels();
+  const int n = v.wheelCount();
+  const engine::Vector3 velocity = v.linearVelocity();
 
   // Steering follows the input at a limited rate, as a driver turns the wheel.
   float targetAngle = steer_ * settings.maxSteerAngle;
   steerAngle_ = engine::Mathf::MoveTowards(steerAngle_, targetAngle, settings.steerSpeed * dt);
 
-  const float along = glm::dot(FromBt(chassis.getLinearVelocity()), forward()) * kKmh;
+  const float along = glm::dot(velocity, forward()) * kKmh;
   int powered = 0;
   for (const Wheel& w : wheels) powered += w.powered ? 1 : 0;
 
@@ -215,46 +168,57 @@ void CarController::FixedUpdate() {
     // Full force up to near the top speed, fading to nothing just below it.
     float limit = motor_ > 0.0f ? settings.topSpeed : settings.reverseTopSpeed;
     float fade = Clamp((0.99f * limit - std::fabs(along)) / (0.08f * limit), 0.0f, 1.0f);
-    drive = motor_ * settings.engineForce * fade;
+    drive = (motor_ > 0.0f ? 1.0f : -1.0f) * settings.engineForce * fade;
   } else {
     brake = settings.rollingResistance;
   }
+
+  // The drive builds up while the pedal stays down, from a gentle start at the touch to full
+  // force, and dies away quickly once it is let go: a tap creeps, a held pedal pulls hard.
+  const float wanted = drive != 0.0f ? std::fabs(motor_) : 0.0f;
+  const float sign = drive > 0.0f ? 1.0f : drive < 0.0f ? -1.0f : throttleSign_;
+  if (sign != throttleSign_) throttle_ = 0.0f;
+  throttleSign_ = sign;
+  if (wanted > throttle_) {
+    const float start = std::min(wanted, settings.throttleStart);
+    const float rise = settings.throttleRise > 0.0f ? dt * (1.0f - settings.throttleStart) / settings.throttleRise : 1.0f;
+    throttle_ = std::min(wanted, std::max(throttle_ + rise, start));
+  } else {
+    const float fall = settings.throttleFall > 0.0f ? dt / settings.throttleFall : 1.0f;
+    throttle_ = std::max(wanted, throttle_ - fall);
+  }
+  drive *= throttle_;
 
   // Standstill hold: a raycast vehicle creeps and shivers at rest because the brake only
   // cancels the slope's pull after each step has moved the body. A slow, grounded car with no
   // throttle is put to sleep instead; a knock from another body wakes it (Bullet's islands),
   // and throttle releases it.
-  bool slow = std::fabs(along) < settings.standstillSpeed &&
-              glm::length(FromBt(chassis.getLinearVelocity())) * kKmh < settings.standstillSpeed &&
-              chassis.getAngularVelocity().length() < 0.2f;
+  bool slow = std::fabs(along) < settings.standstillSpeed && glm::length(velocity) * kKmh < settings.standstillSpeed &&
+              glm::length(v.angularVelocity()) < 0.2f;
   bool wantHold = (motor_ == 0.0f || handBrake_) && slow && wheelsOnGround() == n;
   holdBlocked_ = std::max(0.0f, holdBlocked_ - dt);
-  if (held_ && chassis.getActivationState() != ISLAND_SLEEPING) {
+  if (held_ && !v.Holding()) {
     held_ = false;  // something woke it: let it move for a moment
     holdBlocked_ = 0.5f;
-    chassis.forceActivationState(DISABLE_DEACTIVATION);
+    v.KeepAwake(false);
   }
   if (wantHold && holdBlocked_ <= 0.0f) {
     held_ = true;
-    chassis.setLinearVelocity(btVector3(0, 0, 0));
-    chassis.setAngularVelocity(btVector3(0, 0, 0));
-    chassis.forceActivationState(ISLAND_SLEEPING);
+    v.Hold();
   } else if (held_) {
     held_ = false;
-    chassis.forceActivationState(DISABLE_DEACTIVATION);
-    chassis.activate(true);
-  } else if (chassis.getActivationState() != DISABLE_DEACTIVATION) {
+    v.KeepAwake(true);
+  } else {
     // A driven car must never doze off in Bullet's own sleep: throttle could not wake it.
-    chassis.forceActivationState(DISABLE_DEACTIVATION);
+    v.KeepAwake(false);
   }
 
-  // Bullet's brake is the largest rolling impulse per wheel and step.
+  // The brake is the largest rolling impulse per wheel and step.
   const float brakeImpulse = brake / static_cast<float>(n) * dt;
   for (int i = 0; i < n; ++i) {
     const Wheel& w = wheels[static_cast<size_t>(i)];
-    v.setSteeringValue(w.steered ? steerAngle_ * engine::Mathf::Deg2Rad : 0.0f, i);
-    v.applyEngineForce(w.powered && powered > 0 ? drive / static_cast<float>(powered) : 0.0f, i);
-    v.setBrake(held_ ? 0.0f : brakeImpulse, i);
+    v.SetWheel(i, w.steered ? steerAngle_ * engine::Mathf::Deg2Rad : 0.0f,
+               w.powered && powered > 0 ? drive / static_cast<float>(powered) : 0.0f, held_ ? 0.0f : brakeImpulse);
   }
 }
 
@@ -262,21 +226,15 @@ void CarController::LateUpdate() { PlaceWheelMeshes(); }
 
 void CarController::PlaceWheelMeshes() {
   if (!sim_ || !sim_->vehicle) return;
-  btRaycastVehicle& v = *sim_->vehicle;
+  engine::RaycastVehicle& v = *sim_->vehicle;
   const engine::Quaternion carRot = transform().rotation();
-  for (int i = 0; i < v.getNumWheels() && static_cast<size_t>(i) < wheels.size(); ++i) {
+  for (int i = 0; i < v.wheelCount() && static_cast<size_t>(i) < wheels.size(); ++i) {
     engine::Transform* mesh = wheels[static_cast<size_t>(i)].mesh.get();
     if (!mesh) continue;
-    // Bullet's transform update forgets the wheel's ground contact until the next step.
-    btWheelInfo& info = v.getWheelInfo(i);
-    const bool contact = info.m_raycastInfo.m_isInContact;
-    v.updateWheelTransform(i, false);
-    info.m_raycastInfo.m_isInContact = contact;
-    engine::Vector3 centre = FromBt(info.m_worldTransform.getOrigin());
-    float spin = info.m_rotation * engine::Mathf::Rad2Deg;
-    engine::Quaternion r = carRot * engine::AngleAxis(info.m_steering * engine::Mathf::Rad2Deg, engine::Vec3::up) *
-                           engine::AngleAxis(spin, engine::Vec3::right);
-    mesh->SetPositionAndRotation(centre, r);
+    const engine::RaycastWheelPose pose = v.WheelPose(i);
+    engine::Quaternion r = carRot * engine::AngleAxis(pose.steering * engine::Mathf::Rad2Deg, engine::Vec3::up) *
+                           engine::AngleAxis(pose.spin * engine::Mathf::Rad2Deg, engine::Vec3::right);
+    mesh->SetPositionAndRotation(pose.centre, r);
   }
 }
 

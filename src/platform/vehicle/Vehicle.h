@@ -36,6 +36,13 @@ struct CarSettings {
   engine::Vector3 centerOfMass{0.0f, -0.35f, 0.05f};  ///< in the car's local frame
   /// Below this speed with no throttle the car is held still (km/h).
   float standstillSpeed = 0.8f;
+  /// Seconds a held pedal takes to build from the first touch to the full engine force, so a
+  /// short press creeps and a long one still pulls hard.
+  float throttleRise = 0.6f;
+  /// Share of the engine force the drive starts with at the first touch (0..1).
+  float throttleStart = 0.2f;
+  /// Seconds the drive takes to die away once the pedal is let go.
+  float throttleFall = 0.12f;
 
   /// Empty when every value is usable, else one line naming the first bad field.
   std::optional<std::string> Validate() const;
@@ -88,6 +95,8 @@ class CarController final : public engine::Component {
   int wheelsOnGround() const;
   /// True while the standstill hold keeps the parked car from creeping.
   bool isHeld() const { return held_; }
+  /// Share of the engine force the drive gives now (0..1): it builds up while a pedal is held.
+  float throttle() const { return throttle_; }
 
   void Awake() override;
   void OnEnable() override;
@@ -105,6 +114,8 @@ class CarController final : public engine::Component {
   float steer_ = 0.0f;
   bool handBrake_ = false;
   float steerAngle_ = 0.0f;
+  float throttle_ = 0.0f;      // share of the engine force the drive gives now, 0..1
+  float throttleSign_ = 0.0f;  // the direction it drives in
   bool held_ = false;
   float holdBlocked_ = 0.0f;  // seconds before the hold may engage again after a knock
   std::unique_ptr<Sim> sim_;

@@ -6,6 +6,8 @@
 #include "levelplay/LevelPlay.h"
 #include "scenes/cars/CarTemplate.h"
 
+#include "platform/engine/core/Json.h"
+
 namespace scenes::cars {
 namespace {
 
@@ -151,12 +153,13 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
 
 void RegisterCarKind() {
   engine::Resources::RegisterKind(std::string(kCarKind), [](const engine::Resource& r, engine::Transform* parent) -> GameObject* {
-    auto parsed = ParseCarTemplate(r.data, r.file.string());
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-      engine::Log::Error(*error);
+    engine::Result<CarTemplate> parsed = ParseCarTemplate(*r.data, r.file.string());
+    if (!parsed) {
+      // A shipped template that does not read is a broken asset, not a car to do without.
+      engine::World::Current().FailAsset(parsed.error());
       return nullptr;
     }
-    return BuildCar(engine::World::Current(), std::get<CarTemplate>(parsed), parent);
+    return BuildCar(engine::World::Current(), *parsed, parent);
   });
 }
 
@@ -175,13 +178,8 @@ GameObject* LoadCar(std::string_view carsPath, int carIndex, const engine::Vecto
     resource = engine::Resources::Load(path);
   }
   if (!resource) return nullptr;
-  GameObject* car = engine::Instantiate(*resource, position, rotation);
-  if (!car && carIndex != 0) {
-    // A template that exists but does not build (its error is logged) is no reason to have no car.
-    engine::Log::Warningf("Car {} could not be built from \"{}\"; using car 1", carIndex, path);
-    if (auto first = engine::Resources::Load(CarPath(carsPath, 0))) car = engine::Instantiate(*first, position, rotation);
-  }
-  return car;
+  // A template that is there but does not build has stopped the game (World::FailAsset).
+  return engine::Instantiate(*resource, position, rotation);
 }
 
 }  // namespace scenes::cars

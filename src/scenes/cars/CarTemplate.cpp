@@ -6,6 +6,8 @@
 #include "scenes/cars/CarTemplate.h"
 #include "scenes/cars/TemplateReader.h"
 
+#include "platform/engine/core/Json.h"
+
 namespace scenes::cars {
 namespace {
 
@@ -152,14 +154,21 @@ CarTemplate Parse(const Json& json, std::string_view file) {
 
 }  // namespace
 
-std::variant<CarTemplate, std::string> ParseCarTemplate(const nlohmann::ordered_json& json, std::string_view file) {
+engine::Result<CarTemplate> ParseCarTemplate(const nlohmann::ordered_json& json, std::string_view file) {
   try {
     return Parse(json, file);
   } catch (const Bad& bad) {
-    return bad.message;
+    return engine::Fail(bad.message);
   } catch (const nlohmann::json::exception& e) {
-    return fmt::format("{}: {}", file, e.what());
+    return engine::Fail(fmt::format("{}: {}", file, e.what()));
   }
+}
+
+engine::Result<CarTemplate> ReadCarTemplate(const std::filesystem::path& file) {
+  // A template is a few KB; a dozen levels of nesting is all the format has.
+  engine::Result<engine::Json> json = engine::ReadJsonFile(file, engine::JsonLimits{size_t{1} << 20, 32});
+  if (!json) return engine::Fail(json.error());
+  return ParseCarTemplate(*json, file.string());
 }
 
 }  // namespace scenes::cars

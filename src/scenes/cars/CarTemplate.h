@@ -4,13 +4,16 @@
 ///
 /// Index: CarTemplate (the parsed data) · ParseCarTemplate · CarAppearance (what the appearance
 /// components switch) · BuildCar · RegisterCarKind · CarPath / LoadCar
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/engine/Engine.h"
+#include "platform/engine/core/Result.h"
 #include "platform/engine/render/Render.h"
 #include "platform/vehicle/Vehicle.h"
 
@@ -73,7 +76,9 @@ struct CarTemplate {
 };
 
 /// The template in `json`, or one line naming the file, the JSON path and what was expected.
-std::variant<CarTemplate, std::string> ParseCarTemplate(const nlohmann::ordered_json& json, std::string_view file);
+engine::Result<CarTemplate> ParseCarTemplate(const nlohmann::ordered_json& json, std::string_view file);
+/// The template in a file, read through the engine's bounded JSON reader.
+engine::Result<CarTemplate> ReadCarTemplate(const std::filesystem::path& file);
 
 /// What the car-appearance components switch: the painted body, the paints, the default tires
 /// and the rim sets. Rim id k (k ≥ 1) is rims[k − 1]; paint id 8 is `factoryPaint`.

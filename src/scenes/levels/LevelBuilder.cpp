@@ -306,9 +306,10 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
 
 void RegisterLevelKind() {
   engine::Resources::RegisterKind(std::string(kLevelKind), [](const engine::Resource& r, Transform* parent) -> GameObject* {
-    auto parsed = ParseLevelTemplate(r.data, r.file.string());
+    auto parsed = ParseLevelTemplate(*r.data, r.file.string());
     if (!parsed) {
-      engine::Log::Error(parsed.error());
+      // A shipped level that does not read is a broken asset: the run ends on its one line.
+      engine::World::Current().FailAsset(parsed.error());
       return nullptr;
     }
     return BuildLevel(engine::World::Current(), *parsed, parent);

@@ -149,6 +149,22 @@ TEST(SoundDecoder, BadHeadersAndJunkAreRefusedWithAReason) {
     FixChecksum(b, 0);
     cases.push_back({"sample rate", b});
   }
+  // The comment header (second page) with more comments, or a longer vendor name, than it holds.
+  const size_t comments = PageOffsets(whole)[1];
+  const size_t packet = comments + 27 + static_cast<unsigned char>(whole[comments + 26]);
+  const uint32_t vendor = static_cast<unsigned char>(whole[packet + 7]) | static_cast<unsigned char>(whole[packet + 8]) << 8;
+  for (uint32_t count : {0x7fffffffu, 0xffffffffu, 5000u}) {
+    std::string b = whole;
+    for (int i = 0; i < 4; ++i) b[packet + 11 + vendor + static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xff);
+    FixChecksum(b, comments);
+    cases.push_back({"comment count", b});
+  }
+  {
+    std::string b = whole;
+    b[packet + 10] = '\x7f';  // vendor name of about 2 GB
+    FixChecksum(b, comments);
+    cases.push_back({"vendor length", b});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto decoder = OpenBytes(c.bytes, "bent.ogg");
@@ -204,6 +220,7 @@ TEST(ClipDecoding, ACutClipIsOneWarningAndTheRestPlay) {
     testing::WriteBytes(assets.path() / "Sounds" / name, b);
   }
   testing::HeadlessWorld::Options options;
+  testing::CopyShippedSettings(assets.path());
   options.assetsDir = assets.path();
   testing::HeadlessWorld hw(options);
   for (int asked = 0; asked < 3; ++asked) {
@@ -231,6 +248,7 @@ TEST(ClipDecoding, AShortClipIsDecodedWhenFirstPlayedAndKeepsItsDecodedLength) {
   SetGranule(b, PageOffsets(b).back(), 5 * 44100);
   testing::WriteBytes(assets.path() / "Sounds" / "hit.ogg", b);
   testing::HeadlessWorld::Options options;
+  testing::CopyShippedSettings(assets.path());
   options.assetsDir = assets.path();
   testing::HeadlessWorld hw(options);
   auto clip = Resources::LoadAudioClip("Sounds/hit");
@@ -252,6 +270,7 @@ TEST(ClipDecoding, ClipsNobodyPlayedAreDecodedInTheFramesAfterTheFirst) {
   SetGranule(b, PageOffsets(b).back(), 5 * 44100);
   testing::WriteBytes(assets.path() / "Sounds" / "hit.ogg", b);
   testing::HeadlessWorld::Options options;
+  testing::CopyShippedSettings(assets.path());
   options.assetsDir = assets.path();
   testing::HeadlessWorld hw(options);
   auto clip = Resources::LoadAudioClip("Sounds/hit");

@@ -116,6 +116,41 @@ TEST_F(OpenALTest, OneShotsUsePooledSourcesAndCountAsPlaying) {
   EXPECT_FALSE(device->IsPlaying(v));
 }
 
+TEST_F(OpenALTest, AStreamedClipEndsLoopsPausesAndStopsLikeAClip) {
+  // 11 s declared: streamed. At the highest pitch (4) it plays in under 3 s.
+  ASSERT_TRUE(testing::WriteTone(dir.path() / "long.wav", 11.0, 220, 22050, 2));
+  auto clip = testing::ClipOrNull(device->LoadClip(dir.path() / "long.wav", "Sounds/long"));
+  ASSERT_TRUE(clip);
+  ASSERT_TRUE(clip->streamed);
+  // Waits while feeding the device as the frame loop would.
+  auto feeding = [&](const std::function<bool()>& done, double limit = 10.0) {
+    return WaitFor(
+        [&] {
+          device->Update(0.005f);
+          return done();
+        },
+        limit);
+  };
+  VoiceId once = device->CreateVoice(), looping = device->CreateVoice();
+  device->Play(once, clip, VoiceParams{0.5f, 4.0f, false});
+  device->Play(looping, clip, VoiceParams{0.5f, 4.0f, true});
+  EXPECT_TRUE(device->IsPlaying(once));
+  device->Pause(looping);
+  EXPECT_FALSE(device->IsPlaying(looping));
+  device->Resume(looping);
+  EXPECT_TRUE(device->IsPlaying(looping));
+  ASSERT_TRUE(feeding([&] { return !device->IsPlaying(once); })) << "the stream never ended";
+  // The looping voice started with it and goes round: still playing a while after.
+  EXPECT_FALSE(feeding([&] { return !device->IsPlaying(looping); }, 1.0)) << "the loop stopped";
+  EXPECT_TRUE(device->IsPlaying(looping));
+  device->Stop(looping);
+  EXPECT_FALSE(device->IsPlaying(looping));
+  // Played again after a stop, it starts over.
+  device->Play(once, clip, VoiceParams{0.5f, 1.0f, false});
+  EXPECT_TRUE(device->IsPlaying(once));
+  EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+}
+
 TEST_F(OpenALTest, ClipMayOutliveTheDevice) {
   auto clip = testing::ClipOrNull(device->LoadClip(dir.path() / "short.wav", "Sounds/short"));
   ASSERT_TRUE(clip);

@@ -1,8 +1,14 @@
 // Preferences, atomic file replacement, settings and application services.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
+
+#include "platform/engine/core/Json.h"
+#include "platform/engine/input/InputRecording.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 
 using namespace engine;
@@ -87,10 +93,10 @@ TEST(Files, AnInterruptedReplaceKeepsTheOldFile) {
   for (Files::FaultPoint point :
        {Files::FaultPoint::OpenTemp, Files::FaultPoint::WriteTemp, Files::FaultPoint::SyncTemp, Files::FaultPoint::Rename}) {
     Files::SetFaultInjector([point](Files::FaultPoint p, const std::filesystem::path&) { return p == point; });
-    Files::WriteResult r = Files::WriteAtomic(file, "new contents");
+    Status r = Files::WriteAtomic(file, "new contents");
     Files::SetFaultInjector({});
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.error().empty());
     EXPECT_EQ(Files::ReadAll(file).value_or(""), "old contents");
     // No temporary file is left behind.
     int entries = 0;
@@ -100,7 +106,7 @@ TEST(Files, AnInterruptedReplaceKeepsTheOldFile) {
   ASSERT_TRUE(Files::WriteAtomic(file, "new contents"));
   EXPECT_EQ(Files::ReadAll(file).value_or(""), "new contents");
   EXPECT_FALSE(Files::WriteAtomic(dir.path() / "no-such-dir" / "f.json", "x"));
-  EXPECT_EQ(Files::ReadAll(file, 4), std::nullopt);  // over the size cap
+  EXPECT_FALSE(Files::ReadAll(file, 4).ok());  // over the size cap
 }
 
 TEST(Settings, FileOverridesDefaultsAndBadFilesAreWarnings) {
@@ -118,6 +124,89 @@ TEST(Settings, FileOverridesDefaultsAndBadFilesAreWarnings) {
   engine::testing::HeadlessWorld hw(o);
   EXPECT_EQ(Settings::Current().GetInt("windowWidth"), 1280);
   EXPECT_TRUE(hw.log().Contains("settings.json", LogLevel::Warning));
+  EXPECT_TRUE(hw.world().assetFailure().empty()) << "the player's file is never a reason to stop";
+}
+
+std::string Nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// The shipped file is an asset: a world made with one it cannot use records one failure that
+// names the file and what is wrong (the game and the tools exit 2 on it), and keeps no key.
+TEST(Settings, AnUnusableShippedFileIsAnAssetFailure) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;  // makes assets/settings.json
+    const char* message;                                     // after "<file>: "
+  };
+  auto text = [](std::string t) {
+    return [t](const std::filesystem::path& f) { std::ofstream(f, std::ios::binary) << t; };
+  };
+  std::string good = Files::ReadAll(std::string(PARKING_ASSETS_DIR) + "/settings.json").value();
+  const Case cases[] = {
+      {"missing", [](const std::filesystem::path&) {}, "no such file"},
+      {"a directory", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }, "a directory"},
+      {"empty", text(""), "not valid JSON"},
+      {"cut short", text(good.substr(0, good.size() / 2)), "not valid JSON"},
+      {"not JSON", text("saveHashKey = tR4v9Qk2"), "not valid JSON"},
+      {"not an object", text(R"(["saveHashKey", "tR4v9Qk2"])"), "expected one JSON object"},
+      {"no key", text(R"({"adsRewarded": true})"), "/saveHashKey: expected a string, the member is missing"},
+      {"key a number", text(R"({"saveHashKey": 42})"), "/saveHashKey: expected a string, got a whole number"},
+      {"key empty", text(R"({"saveHashKey": ""})"), "/saveHashKey: expected a string that is not empty"},
+      {"default of another type", text(R"({"saveHashKey": "tR4v9Qk2", "windowWidth": "wide"})"),
+       "/windowWidth: expected a whole number"},
+      {"too large", text(R"({"saveHashKey": "tR4v9Qk2", "pad": ")" + std::string(2u << 20, 'x') + "\"}"), "larger than"},
+      {"150,000 deep", text(R"({"saveHashKey": "tR4v9Qk2", "x": )" + Nested(150000) + "}"), "nested deeper than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::testing::TempDir assets;
+    const std::filesystem::path file = assets.path() / "settings.json";
+    c.make(file);
+    engine::testing::HeadlessWorld::Options o;
+    o.assetsDir = assets.path();
+    engine::testing::HeadlessWorld hw(o);
+    EXPECT_EQ(hw.world().assetFailure().rfind(file.string() + ": ", 0), 0u) << hw.world().assetFailure();
+    EXPECT_NE(hw.world().assetFailure().find(c.message), std::string::npos) << hw.world().assetFailure();
+    EXPECT_TRUE(hw.world().quitRequested());
+    EXPECT_TRUE(hw.log().Contains(file.string(), LogLevel::Error));
+    EXPECT_EQ(Settings::Current().GetString("saveHashKey"), "") << "nothing is taken from an unusable file";
+  }
+}
+
+// The player's file may change a value, never its kind, and never empty the key.
+TEST(Settings, AnOverrideOfAnotherKindIsWarnedAboutAndTheShippedValueKept) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* warning;  // empty: no warning
+  };
+  const Case cases[] = {
+      {"key a number", R"({"saveHashKey": 42})", "/saveHashKey: expected a string"},
+      {"key empty", R"({"saveHashKey": ""})", "/saveHashKey is empty"},
+      {"switch a string", R"({"adsRewarded": "yes", "saveHashKey": 7})", "/adsRewarded: expected true or false"},
+      {"150,000 deep", R"({"saveHashKey": )" + Nested(150000) + "}", "nested deeper than"},
+      {"not an object", "[]", "expected one JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::testing::TempDir dir;
+    std::ofstream(dir.path() / "settings.json") << c.text;
+    engine::testing::HeadlessWorld::Options o;
+    o.dataDir = dir.path();
+    engine::testing::HeadlessWorld hw(o);
+    EXPECT_EQ(Settings::Current().GetString("saveHashKey"), "tR4v9Qk2");
+    EXPECT_TRUE(Settings::Current().GetBool("adsRewarded"));
+    EXPECT_TRUE(hw.log().Contains(c.warning, LogLevel::Warning)) << c.warning;
+    EXPECT_TRUE(hw.world().assetFailure().empty());
+  }
+  // A whole number where the shipped value is a fraction is still a number.
+  engine::testing::TempDir dir;
+  std::ofstream(dir.path() / "settings.json") << R"({"adNetworkFillRate": 1, "saveHashKey": "other123"})";
+  engine::testing::HeadlessWorld::Options o;
+  o.dataDir = dir.path();
+  engine::testing::HeadlessWorld hw(o);
+  EXPECT_EQ(Settings::Current().GetNumber("adNetworkFillRate"), 1.0);
+  EXPECT_EQ(Settings::Current().GetString("saveHashKey"), "other123");
+  EXPECT_FALSE(hw.log().Contains("settings.json", LogLevel::Warning));
 }
 
 TEST(Application, OpensOnlyWebAddresses) {
@@ -147,6 +236,72 @@ TEST(Application, OpensOnlyWebAddresses) {
   EXPECT_GT(SystemServices().SystemMemoryMB(), 0);
   Application::Quit();
   EXPECT_TRUE(hw.world().quitRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// A phone may end the app while it is in the background, with no later frame: a change made
+// just before must be on disk at once, not half a second later.
+TEST(Prefs, GoingToTheBackgroundWritesAChangeAtOnce) {
+  engine::testing::HeadlessWorld hw;
+  hw.Step();
+  PlayerPrefs::SetInt("Music", 1);
+  hw.Step();  // the first write of the run
+  const int before = hw.world().prefs().writes();
+  PlayerPrefs::SetInt("Music", 0);
+  hw.input().Push({InputEvent::Type::Background});
+  hw.Step();
+  EXPECT_EQ(hw.world().prefs().writes(), before + 1);
+  EXPECT_FALSE(hw.world().prefs().dirty());
+  EXPECT_NE(Files::ReadAll(hw.dataDir() / "prefs.json").value_or("").find("\"Music\": 0"), std::string::npos);
+}
+
+// Writes killed before their rename leave ".<file>.<pid>.tmpXXXXXX" behind; the next world
+// removes those of processes that are gone and leaves a running writer's alone.
+TEST(Files, AStartRemovesTheTemporaryFilesOfKilledWrites) {
+  engine::testing::TempDir dir;
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string stale = ".SaveFile.json." + std::to_string(dead) + ".tmpAb12Cd";
+  const std::string live = ".prefs.json." + std::to_string(getpid()) + ".tmpXy34Zw";
+  for (const std::string& name : {stale, live, std::string(".notours.tmpAb12Cd"), std::string("SaveFile.json")})
+    std::ofstream(dir.path() / name) << "x";
+  engine::testing::HeadlessWorld::Options o;
+  o.dataDir = dir.path();
+  engine::testing::HeadlessWorld hw(o);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / stale));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / live));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / ".notours.tmpAb12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "SaveFile.json"));
+}
+
+// Hostile nesting in the preference file and in an input recording is refused with the file's
+// name and defaults kept; nothing recurses 150,000 deep.
+TEST(Json, DeepNestingIsRefusedByThePreferencesAndTheRecordingReader) {
+  const std::string deep = std::string(150000, '[') + std::string(150000, ']');
+  engine::testing::TempDir dir;
+  std::ofstream(dir.path() / "prefs.json") << R"({"version": 1, "ints": {"Music": )" << deep << "}}";
+  engine::testing::HeadlessWorld::Options o;
+  o.dataDir = dir.path();
+  engine::testing::HeadlessWorld hw(o);
+  EXPECT_EQ(PlayerPrefs::GetInt("Music", 7), 7);
+  EXPECT_TRUE(hw.log().Contains((dir.path() / "prefs.json").string() + ": nested deeper than", LogLevel::Warning));
+
+  const std::filesystem::path recording = dir.path() / "run.jsonl";
+  std::ofstream(recording) << R"({"format": "parking-input", "version": 1, "seed": 1, "scene": "Demo"})" << "\n"
+                           << R"({"t": 0.1, "e": )" << deep << "}\n";
+  std::string error;
+  EXPECT_EQ(InputReplay::Load(recording, &error), nullptr);
+  EXPECT_NE(error.find("run.jsonl:2: "), std::string::npos) << error;
+  EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
+
+  EXPECT_NE(ParseJson(deep, "x.json").error().find("x.json: nested deeper than 64 levels"), std::string::npos);
+  EXPECT_TRUE(ParseJson(std::string(64, '[') + std::string(64, ']'), "x.json").ok());
+  EXPECT_TRUE(ParseJson(R"(["[[[[", "\"{{{{"])", "x.json", {64, 1}).ok()) << "brackets inside strings do not count";
 }
 
 }  // namespace

@@ -202,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCase{"Empty", "", "run.jsonl:0: expected a header line"},
                       BadCase{"NotJson", "hello\n", "run.jsonl:1: expected one JSON object per line"},
                       BadCase{"OtherFormat", "{\"format\":\"save\",\"version\":1}\n", "not an input recording"},
+                      BadCase{"FormatANumber", "{\"format\":3333333}\n", "run.jsonl:1: expected \"format\""},
+                      BadCase{"DeepLine", HEADER "{\"t\":0,\"e\":[[[[[[[[[[[1]]]]]]]]]]]}\n", "run.jsonl:2: expected one JSON object per line (nested deeper than 8"},
                       BadCase{"NewerVersion", "{\"format\":\"parking-input\",\"version\":2,\"seed\":1,\"scene\":\"D\"}\n",
                               "expected \"version\": 1"},
                       BadCase{"NoSeed", "{\"format\":\"parking-input\",\"version\":1,\"scene\":\"D\"}\n", "\"seed\""},

@@ -64,6 +64,30 @@ TEST(Mesh, WheelHasTyreAndRimSubMeshesThatCoverEveryIndex) {
   EXPECT_EQ(w->subMesh(1).firstIndex, w->subMesh(0).indexCount);
 }
 
+TEST(Mesh, ShapesAreSharedBySizeWhileHeldAndUniqueCopiesAreNot) {
+  MeshPtr a = Mesh::Cone(0.24f, 0.7f, 16);
+  EXPECT_EQ(Mesh::Cone(0.24f, 0.7f, 16), a) << "one mesh for every cone of that size";
+  EXPECT_NE(Mesh::Cone(0.24f, 0.71f, 16), a);
+  EXPECT_NE(Mesh::Cone(0.24f, 0.7f, 18), a);
+  EXPECT_NE(Mesh::Cylinder(0.24f, 0.7f, 16), a) << "a shape of another kind with the same numbers";
+  EXPECT_EQ(Mesh::Box({1, 2, 3}), Mesh::Box({1, 2, 3}));
+  EXPECT_NE(Mesh::Box({1, 2, 3}), Mesh::Box({3, 2, 1}));
+  EXPECT_EQ(Mesh::Wheel(0.35f, 0.25f, 20)->subMeshCount(), 2);
+
+  // Nothing keeps a shape alive: once the last holder lets go it is freed.
+  std::weak_ptr<Mesh> weak = a;
+  a.reset();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_TRUE(Mesh::Cone(0.24f, 0.7f, 16)->IsValid());
+
+  MeshPtr shared = Mesh::Plane(2, 2);
+  MeshPtr own = Mesh::Unique(*shared);
+  own->positions[0].y = 5;
+  ++own->version;
+  EXPECT_NE(own, shared);
+  EXPECT_EQ(shared->positions[0].y, 0) << "changing a copy leaves the shared shape alone";
+}
+
 TEST(Mesh, InvalidDataIsRecognised) {
   MeshPtr m = Mesh::Box();
   m->indices.push_back(static_cast<uint32_t>(m->positions.size()));

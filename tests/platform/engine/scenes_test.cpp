@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "platform/engine/core/Json.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 
 using namespace engine;
@@ -118,6 +119,7 @@ TEST(Resources, LoadsByPathCachesAndRefusesEscapes) {
   std::filesystem::create_directories(assets.path() / "Cars");
   std::ofstream(assets.path() / "Cars" / "Car2.json") << R"({"kind": "thing", "version": 1, "name": "two"})";
   std::ofstream(assets.path() / "broken.json") << "{ nope";
+  engine::testing::CopyShippedSettings(assets.path());
   engine::testing::TempDir data;
   World::Config config;
   config.dataDir = data.path();
@@ -128,15 +130,19 @@ TEST(Resources, LoadsByPathCachesAndRefusesEscapes) {
   auto car = Resources::Load("Cars/Car2");
   ASSERT_TRUE(car);
   EXPECT_EQ(car->kind, "thing");
-  EXPECT_EQ(car->data["name"], "two");
+  EXPECT_EQ((*car->data)["name"], "two");
   EXPECT_EQ(Resources::Load("Cars/Car2"), car);  // cached
   EXPECT_EQ(Resources::Load("Cars/Car9"), nullptr);
+  EXPECT_TRUE(world.assetFailure().empty());
   EXPECT_EQ(Resources::Load("broken"), nullptr);
-  EXPECT_TRUE(log.Contains("not valid JSON", LogLevel::Error));
+  EXPECT_TRUE(log.Contains("broken.json: not valid JSON", LogLevel::Error));
+  // A file that is there but does not read is a broken asset: the run ends on it.
+  EXPECT_NE(world.assetFailure().find("broken.json: not valid JSON"), std::string::npos);
+  EXPECT_TRUE(world.quitRequested());
   for (const char* bad : {"../secret", "/etc/passwd", "Cars/../../x", ""}) EXPECT_EQ(Resources::Load(bad), nullptr) << bad;
 
   Resources::RegisterKind("thing", [](const Resource& r, Transform* parent) {
-    return World::Current().CreateGameObject(r.data["name"].get<std::string>(), parent);
+    return World::Current().CreateGameObject((*r.data)["name"].get<std::string>(), parent);
   });
   GameObject* made = Instantiate(*car, Vector3{1, 2, 3}, IdentityRotation());
   ASSERT_NE(made, nullptr);

@@ -99,7 +99,8 @@ TEST_F(UiLayout, DrawListIsInWindowPixelsTopDown) {
   const UiDrawList* list = world().uiDrawList();
   ASSERT_TRUE(list);
   ASSERT_EQ(list->commands.size(), 1u);
-  EXPECT_EQ(list->commands[0].texture, nullptr);
+  // A plain colour samples the white patch of the UI atlas.
+  EXPECT_EQ(list->commands[0].texture, UiSystem::Ensure(world()).atlasTexture());
   EXPECT_EQ(list->commands[0].indexCount, 6u);
   float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
   for (const UiVertex& v : list->vertices) {

@@ -164,16 +164,70 @@ TEST_F(UiWidgets, SlicedRoundedRectKeepsItsCorners) {
   EXPECT_NEAR(testing::DrawnArea(*world().uiDrawList()), 30 * 20, 0.5f);
 }
 
-TEST_F(UiWidgets, PlainImagesShareOneDrawCommand) {
+TEST_F(UiWidgets, PlainImagesSpritesAndTextShareOneDrawCommand) {
   for (int i = 0; i < 5; ++i) MakeImage("Box" + std::to_string(i), {0, 0}, {i * 120.0f, 0}, {110, 110});
   auto* icon = MakeImage("Gear", {1, 1}, {-20, -20}, {110, 110});
   icon->sprite = ui().sprite(SpriteShape::Gear);
+  auto* label = Rect_("Label", {0.5f, 0.5f}, {0, 0}, {400, 100});
+  label->gameObject()->AddComponent<Text>()->text = "Level 1";
+  auto* panel = MakeImage("Panel", {0.5f, 0}, {0, 0}, {300, 110});
+  panel->sprite = ui().sprite(SpriteShape::RoundedRect);
+  panel->type = Image::Type::Sliced;
   hw.Step();
   const UiDrawList& list = *world().uiDrawList();
-  ASSERT_EQ(list.commands.size(), 2u);
-  EXPECT_EQ(list.commands[0].indexCount, 30u);
-  EXPECT_EQ(list.commands[1].texture, icon->sprite->texture.get());
-  EXPECT_EQ(ui().sprite(SpriteShape::Gear), icon->sprite) << "sprites are made once per world";
+  ASSERT_EQ(list.commands.size(), 1u) << "plain colours, sprites and glyphs come from one atlas";
+  EXPECT_EQ(list.commands[0].texture, ui().atlasTexture());
+  EXPECT_EQ(icon->sprite->texture.get(), ui().atlasTexture());
+  EXPECT_EQ(hw.world().renderer().stats().uiDrawCalls, 1) << "the null renderer counts what GL would draw";
+  EXPECT_EQ(ui().sprite(SpriteShape::Gear), icon->sprite) << "sprites are made once";
+
+  // A sprite with a texture of its own is a draw of its own, between the atlas draws.
+  auto* own = MakeImage("Own", {0, 1}, {20, -20}, {110, 110});
+  own->sprite = MakeSprite(SpriteShape::Lock, 32);
+  own->transform().SetSiblingIndex(0);
+  hw.Step();
+  EXPECT_EQ(world().uiDrawList()->commands.size(), 2u);
+  EXPECT_EQ(hw.world().renderer().stats().uiDrawCalls, 2);
+}
+
+TEST(UiAtlas, SpritesSitInTheirOwnRegionsWithEdgesExtendedIntoTheGutter) {
+  testing::HeadlessWorld hw;
+  UiSystem& ui = UiSystem::Ensure(hw.world());
+  const Texture& atlas = *ui.atlasTexture();
+  std::vector<Rect> regions;
+  for (int i = 0; i < static_cast<int>(SpriteShape::Count); ++i) {
+    auto shape = static_cast<SpriteShape>(i);
+    SpritePtr s = ui.sprite(shape);
+    ASSERT_EQ(s->texture.get(), &atlas) << s->name;
+    EXPECT_EQ(s->name, SpriteShapeName(shape));
+    // The atlas region matches the sprite made alone, pixel for pixel.
+    int size = static_cast<int>(std::lround(s->uv.width * static_cast<float>(atlas.width)));
+    SpritePtr alone = MakeSprite(shape, size);
+    int x0 = static_cast<int>(std::lround(s->uv.x * static_cast<float>(atlas.width)));
+    int y0 = static_cast<int>(std::lround(s->uv.y * static_cast<float>(atlas.height)));
+    for (int y = 0; y < size; y += 7)
+      for (int x = 0; x < size; x += 7)
+        ASSERT_EQ(atlas.rgba[(static_cast<size_t>(y0 + y) * static_cast<size_t>(atlas.width) + static_cast<size_t>(x0 + x)) * 4 + 3],
+                  alone->texture->rgba[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4 + 3])
+            << s->name << " at " << x << "," << y;
+    EXPECT_EQ(s->border, alone->border) << s->name;
+    Rect r{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(size), static_cast<float>(size)};
+    for (const Rect& other : regions)
+      EXPECT_TRUE(r.x + r.width + 4 <= other.x || other.x + other.width + 4 <= r.x || r.y + r.height + 4 <= other.y ||
+                  other.y + other.height + 4 <= r.y)
+          << s->name << " overlaps another sprite or its gutter";
+    regions.push_back(r);
+  }
+  // The rounded rect is sliced to every edge of its region: the gutter repeats its edge, so
+  // filtering at the border does not fade it into a neighbour.
+  SpritePtr rr = ui.sprite(SpriteShape::RoundedRect);
+  int x0 = static_cast<int>(std::lround(rr->uv.x * static_cast<float>(atlas.width)));
+  int y0 = static_cast<int>(std::lround(rr->uv.y * static_cast<float>(atlas.height)));
+  int mid = y0 + 32;
+  auto alpha = [&](int x, int y) { return atlas.rgba[(static_cast<size_t>(y) * static_cast<size_t>(atlas.width) + static_cast<size_t>(x)) * 4 + 3]; };
+  EXPECT_GT(alpha(x0, mid), 0);
+  EXPECT_EQ(alpha(x0 - 1, mid), alpha(x0, mid));
+  EXPECT_EQ(alpha(x0 - 3, mid), alpha(x0, mid));
 }
 
 class UiText : public UiFixture {

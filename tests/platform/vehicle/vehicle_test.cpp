@@ -208,7 +208,7 @@ TEST_F(CarTest, SameStepsAtAnyFrameRateEndBitIdentical) {
   };
   // Each command starts on a frame of every rate below and between two physics steps.
   const Command drive[] = {
-      {1.0, 1, 0, false}, {0.4, 1, 1, false}, {0.6, 1, 0, false}, {2.4, -1, 0, false}, {0.3, 0, 0, true}};
+      {1.0, 1, 0, false}, {0.4, 1, 1, false}, {0.6, 1, 0, false}, {1.4, -1, 0, false}, {0.3, 0, 0, true}};
   auto run = [&](double fps) {
     engine::testing::HeadlessWorld local({.frameStep = 1.0 / fps});
     CarController* car = CarOnFlatGround(local.world());

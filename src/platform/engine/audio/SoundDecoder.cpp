@@ -55,18 +55,84 @@ bool OggEndsWhole(const std::string& b) {
   return false;
 }
 
+// The comment header (the second packet) checked before stb_vorbis reads it: this version of
+// stb_vorbis trusts its counts and lengths, and a count larger than the packet makes it
+// dereference a null list when it gives up. Every length must fit inside the packet.
+bool CommentHeaderFits(const std::string& b) {
+  constexpr size_t kMaxPacket = 1u << 20;
+  constexpr uint32_t kMaxComments = 4096;
+  // Page 1 holds the identification header alone; the comment packet starts on page 2.
+  size_t at = 0;
+  std::string packet;
+  bool done = false;
+  for (int page = 0; !done; ++page) {
+    if (b.size() - at < 27 || b.compare(at, 4, "OggS") != 0) return false;
+    const size_t segments = static_cast<unsigned char>(b[at + 26]);
+    if (b.size() - at < 27 + segments) return false;
+    size_t body = at + 27 + segments;
+    for (size_t i = 0; i < segments && !done; ++i) {
+      const size_t lace = static_cast<unsigned char>(b[at + 27 + i]);
+      if (b.size() - body < lace) return false;
+      if (page > 0) {
+        packet.append(b, body, lace);
+        if (packet.size() > kMaxPacket) return false;
+        done = lace < 255;
+      }
+      body += lace;
+    }
+    if (page == 0) {
+      // Skip the rest of the first page whole.
+      size_t size = 27 + segments;
+      for (size_t i = 0; i < segments; ++i) size += static_cast<unsigned char>(b[at + 27 + i]);
+      at += size;
+    } else {
+      at = body;
+    }
+  }
+  size_t p = 7;  // type byte and "vorbis"
+  auto fits = [&](size_t n) { return n <= packet.size() - std::min(p, packet.size()); };
+  if (packet.size() < 7 || packet[0] != 3 || packet.compare(1, 6, "vorbis") != 0 || !fits(4)) return false;
+  const uint32_t vendor = Le32(packet, p);
+  p += 4;
+  if (!fits(vendor)) return false;
+  p += vendor;
+  if (!fits(4)) return false;
+  const uint32_t count = Le32(packet, p);
+  p += 4;
+  if (count > kMaxComments) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!fits(4)) return false;
+    const uint32_t length = Le32(packet, p);
+    p += 4;
+    if (!fits(length)) return false;
+    p += length;
+  }
+  return fits(1) && (packet[p] & 1) != 0;  // the framing bit
+}
+
 class VorbisDecoder final : public SoundDecoder {
  public:
-  VorbisDecoder(std::shared_ptr<const std::string> bytes, stb_vorbis* v) : bytes_(std::move(bytes)), v_(v) {}
+  VorbisDecoder(std::shared_ptr<const std::string> bytes, std::vector<char> arena, stb_vorbis* v)
+      : bytes_(std::move(bytes)), arena_(std::move(arena)), v_(v) {}
   ~VorbisDecoder() override { stb_vorbis_close(v_); }
 
   static Result<std::unique_ptr<SoundDecoder>> Open(std::shared_ptr<const std::string> bytes, std::string name) {
     if (!OggEndsWhole(*bytes)) return Fail(name + ": the OGG stream ends before its last page (file cut short?)");
+    if (!CommentHeaderFits(*bytes)) return Fail(name + ": the OGG Vorbis comment header is broken");
+    // stb_vorbis takes all its memory from an arena of ours: a broken setup header cannot leak
+    // (it does with malloc) nor claim more than the largest arena.
     int error = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                           static_cast<int>(bytes->size()), &error, nullptr);
+    stb_vorbis* v = nullptr;
+    std::vector<char> arena;
+    for (size_t size : {size_t{256} << 10, size_t{1} << 20, size_t{4} << 20}) {
+      arena.assign(size, 0);
+      stb_vorbis_alloc alloc{arena.data(), static_cast<int>(arena.size())};
+      v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                 static_cast<int>(bytes->size()), &error, &alloc);
+      if (v || error != VORBIS_outofmem) break;
+    }
     if (!v) return Fail(fmt::format("{}: not a readable OGG Vorbis stream (decoder error {})", name, error));
-    auto d = std::make_unique<VorbisDecoder>(std::move(bytes), v);
+    auto d = std::make_unique<VorbisDecoder>(std::move(bytes), std::move(arena), v);
     const stb_vorbis_info info = stb_vorbis_get_info(v);
     if (Status format = CheckFormat(name, info.channels, info.sample_rate); !format) return Fail(format.error());
     d->name_ = std::move(name);
@@ -94,6 +160,7 @@ class VorbisDecoder final : public SoundDecoder {
 
  private:
   std::shared_ptr<const std::string> bytes_;  // stb_vorbis reads from these in place
+  std::vector<char> arena_;                   // and keeps its state here
   stb_vorbis* v_;
 };
 

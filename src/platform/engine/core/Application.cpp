@@ -14,6 +14,7 @@
 
 #include "platform/engine/core/Log.h"
 #include "platform/engine/core/World.h"
+#include "platform/engine/ui/UiDrawList.h"
 
 #ifndef __EMSCRIPTEN__
 extern char** environ;
@@ -114,6 +115,13 @@ int SystemServices::SystemMemoryMB() {
   long size = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || size <= 0) return 0;
   return static_cast<int>(static_cast<long long>(pages) * size / (1024 * 1024));
+}
+
+void NullRenderer::Render(World& world) {
+  ++stats_.frames;
+  // The GL renderer draws one call per non-empty command; headless tests count the same.
+  stats_.uiDrawCalls = world.uiDrawList() ? UiDrawCalls(*world.uiDrawList()) : 0;
+  stats_.drawCalls = stats_.uiDrawCalls;
 }
 
 bool NullRenderer::SaveScreenshot(const std::filesystem::path& file) {

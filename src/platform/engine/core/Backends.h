@@ -52,7 +52,8 @@ class FixedStepClock final : public Clock {
 
 struct RenderStats {
   int frames = 0;
-  int drawCalls = 0;
+  int drawCalls = 0;    // of the last frame, everything (the null renderer: its UI only)
+  int uiDrawCalls = 0;  // of the last frame, the UI draw list's (the same count headless)
 };
 
 /// Draws the world's cameras, then its UI, then overlays.
@@ -65,10 +66,10 @@ class Renderer {
   virtual RenderStats stats() const = 0;
 };
 
-/// Counts frames; draws nothing.
+/// Counts frames and the draw calls the frame's UI draw list would take; draws nothing.
 class NullRenderer final : public Renderer {
  public:
-  void Render(World&) override { ++stats_.frames; }
+  void Render(World& world) override;
   bool SaveScreenshot(const std::filesystem::path& file) override;
   RenderStats stats() const override { return stats_; }
 

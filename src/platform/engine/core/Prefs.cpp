@@ -1,8 +1,7 @@
 #include "platform/engine/core/Prefs.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/engine/core/Files.h"
+#include "platform/engine/core/Json.h"
 #include "platform/engine/core/Log.h"
 #include "platform/engine/core/World.h"
 
@@ -13,52 +12,48 @@ void PrefStore::Open(std::filesystem::path file) {
   file_ = std::move(file);
   values_.clear();
   dirty_ = false;
-  auto text = Files::ReadAll(file_, 4u << 20);
-  if (!text) {
-    if (Files::Exists(file_))
-      Log::Warningf("Preferences in {} are unreadable (too large or no permission); using defaults", file_.string());
+  std::error_code ec;
+  if (!std::filesystem::exists(file_, ec)) return;
+  Result<Json> doc = ReadJsonFile(file_, JsonLimits{4u << 20, 8});
+  if (doc && !doc->is_object()) doc = Fail(file_.string() + ": expected one JSON object");
+  std::map<std::string, Value, std::less<>> loaded;
+  auto section = [&](const char* name, auto&& take) -> Status {
+    if (!doc->contains(name)) return {};
+    const Json& obj = doc->at(name);
+    if (!obj.is_object()) return Fail(file_.string() + ": /" + name + ": expected an object");
+    for (const auto& [k, v] : obj.items()) take(k, v);
+    return {};
+  };
+  Status read = doc ? Status() : Status(Fail(doc.error()));
+  if (read) read = section("ints", [&](const std::string& k, const Json& v) {
+    if (IsInt32(v)) loaded[k] = v.get<int>();
+  });
+  if (read) read = section("floats", [&](const std::string& k, const Json& v) {
+    if (v.is_number()) loaded[k] = v.get<float>();
+  });
+  if (read) read = section("strings", [&](const std::string& k, const Json& v) {
+    if (v.is_string()) loaded[k] = v.get<std::string>();
+  });
+  if (!read) {
+    Log::Warningf("Preferences unreadable ({}); using defaults", read.error());
     return;
   }
-  try {
-    auto doc = nlohmann::json::parse(*text);
-    if (!doc.is_object()) throw std::runtime_error("not a JSON object");
-    auto section = [&](const char* name, auto&& take) {
-      if (!doc.contains(name)) return;
-      const auto& obj = doc.at(name);
-      if (!obj.is_object()) throw std::runtime_error(std::string("\"") + name + "\" is not an object");
-      for (const auto& [k, v] : obj.items()) take(k, v);
-    };
-    std::map<std::string, Value, std::less<>> loaded;
-    section("ints", [&](const std::string& k, const nlohmann::json& v) {
-      if (v.is_number_integer()) loaded[k] = v.get<int>();
-    });
-    section("floats", [&](const std::string& k, const nlohmann::json& v) {
-      if (v.is_number()) loaded[k] = v.get<float>();
-    });
-    section("strings", [&](const std::string& k, const nlohmann::json& v) {
-      if (v.is_string()) loaded[k] = v.get<std::string>();
-    });
-    values_ = std::move(loaded);
-  } catch (const std::exception& e) {
-    Log::Warningf("Preferences in {} are unreadable ({}); using defaults", file_.string(), e.what());
-    values_.clear();
-  }
+  values_ = std::move(loaded);
 }
 
 void PrefStore::Flush() {
   if (!dirty_ || file_.empty()) return;
-  nlohmann::json doc = {{"version", 1}, {"ints", nlohmann::json::object()}, {"floats", nlohmann::json::object()},
-                        {"strings", nlohmann::json::object()}};
+  Json doc = {{"version", 1}, {"ints", Json::object()}, {"floats", Json::object()}, {"strings", Json::object()}};
   for (const auto& [k, v] : values_) {
     if (auto* i = std::get_if<int>(&v)) doc["ints"][k] = *i;
     if (auto* f = std::get_if<float>(&v)) doc["floats"][k] = *f;
     if (auto* s = std::get_if<std::string>(&v)) doc["strings"][k] = *s;
   }
-  auto result = Files::WriteAtomic(file_, doc.dump(2) + "\n");
+  Status result = Files::WriteAtomic(file_, DumpJson(doc, 2) + "\n");
   ++writes_;
   if (!result) {
     // Stay dirty so a later flush (or the one at exit) tries again; say it once per outage.
-    if (!writeFailing_) Log::Warningf("Cannot save preferences to {}: {}", file_.string(), result.error);
+    if (!writeFailing_) Log::Warningf("Cannot save preferences to {}: {}", file_.string(), result.error());
     writeFailing_ = true;
     return;
   }

@@ -2,11 +2,15 @@
 
 #include "platform/engine/core/Audio.h"
 #include "platform/engine/core/Files.h"
+#include "platform/engine/core/Json.h"
 #include "platform/engine/core/Log.h"
 #include "platform/engine/core/World.h"
 
 namespace engine {
 namespace {
+// Level and car templates are a few hundred KB at most and nest a dozen levels.
+constexpr JsonLimits kLimits{size_t{16} << 20, 64};
+
 std::map<std::string, Instantiator, std::less<>>& Kinds() {
   static std::map<std::string, Instantiator, std::less<>> kinds;
   return kinds;
@@ -34,22 +38,24 @@ std::shared_ptr<const Resource> ResourceCache::Load(std::string_view path) {
     return nullptr;
   }
   std::filesystem::path file = root_ / (std::string(path) + ".json");
-  auto text = Files::ReadAll(file);
-  if (!text) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
     Log::Warningf("Resource \"{}\" not found ({})", path, file.string());
+    return nullptr;
+  }
+  Result<Json> doc = ReadJsonFile(file, kLimits);
+  if (!doc) {
+    if (World* world = World::TryCurrent())
+      world->FailAsset(doc.error());
+    else
+      Log::Error(doc.error());
     return nullptr;
   }
   auto res = std::make_shared<Resource>();
   res->path = std::string(path);
   res->file = file;
-  try {
-    res->data = nlohmann::ordered_json::parse(*text);
-  } catch (const std::exception& e) {
-    Log::Errorf("{}: not valid JSON: {}", file.string(), e.what());
-    return nullptr;
-  }
-  if (res->data.is_object() && res->data.contains("kind") && res->data["kind"].is_string())
-    res->kind = res->data["kind"].get<std::string>();
+  if (doc->is_object() && doc->contains("kind") && (*doc)["kind"].is_string()) res->kind = (*doc)["kind"].get<std::string>();
+  res->data = std::make_shared<const Json>(std::move(*doc));
   data_.emplace(std::string(path), res);
   return res;
 }
@@ -104,7 +110,7 @@ const Instantiator* Resources::FindKind(std::string_view kind) {
 GameObject* Instantiate(const Resource& resource, Transform* parent) {
   const Instantiator* make = Resources::FindKind(resource.kind);
   if (!make) {
-    Log::Errorf("{}: no builder for kind \"{}\"", resource.file.string(), resource.kind);
+    World::Current().FailAsset(fmt::format("{}: no builder for kind \"{}\"", resource.file.string(), resource.kind));
     return nullptr;
   }
   World::BuildScope scope(World::Current());

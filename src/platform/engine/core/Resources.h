@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine/core/Math.h"
 
@@ -22,7 +22,8 @@ struct Resource {
   std::string path;             // "Cars/Car2"
   std::filesystem::path file;   // assets/Cars/Car2.json
   std::string kind;             // the JSON member "kind", or "" when absent
-  nlohmann::ordered_json data;
+  /// The parsed text; include platform/engine/core/Json.h to read it.
+  std::shared_ptr<const nlohmann::ordered_json> data;
 };
 
 /// Builds the objects a resource describes; returns the root, or nullptr with a logged reason.
@@ -44,7 +45,9 @@ class ResourceCache {
 
 class Resources {
  public:
-  /// The resource at `path`, or nullptr (with a warning) when missing or not valid JSON.
+  /// The resource at `path`; nullptr with a warning when there is no such file. A file that is
+  /// there but cannot be used (unreadable, not JSON, too large or too deep) is a broken asset:
+  /// nullptr, and World::FailAsset with the file and the reason.
   static std::shared_ptr<const Resource> Load(std::string_view path);
   /// A sound: "Sounds/horn" is assets/Sounds/horn.ogg (or .wav); nullptr when it is missing or
   /// cannot be opened, warned about once (the failure is cached like the clip).

@@ -69,9 +69,13 @@ World::World(Config config)
       active_(std::make_unique<Scene>()),
       kept_(std::make_unique<Scene>()) {
   ENGINE_ASSERT(!dataDir_.empty());
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir_, ec);
-  if (ec) Log::Warningf("Cannot create the data directory {}: {}", dataDir_.string(), ec.message());
+  if (config.createDataDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec) Log::Warningf("Cannot create the data directory {}: {}", dataDir_.string(), ec.message());
+    // Writes killed before their rename leave temporary files; a later run clears them away.
+    Files::RemoveStaleTemporaries(dataDir_);
+  }
 
   if (!backends_.clock) backends_.clock = std::make_unique<FixedStepClock>();
   if (!backends_.input) backends_.input = std::make_unique<NullInput>();
@@ -85,8 +89,10 @@ World::World(Config config)
   kept_->name_ = "DontDestroyOnLoad";
   g_current = this;
 
-  settings_.LoadFile(assetsDir_ / "settings.json");
-  settings_.LoadFile(dataDir_ / "settings.json");
+  // Nothing may read or write a save file with a key from unusable settings: the owner of the
+  // frame loop checks assetFailure() and stops.
+  if (Status shipped = settings_.LoadShipped(assetsDir_ / "settings.json"); !shipped) FailAsset(shipped.error());
+  settings_.LoadOverride(dataDir_ / "settings.json");
   prefs_.Open(dataDir_ / "prefs.json");
   RunLifetimeHooks();
 }
@@ -108,6 +114,12 @@ World::~World() {
     Files::SetFaultInjector({});
     RunLifetimeHooks();
   }
+}
+
+void World::FailAsset(std::string message) {
+  Log::Error(message);
+  if (assetFailure_.empty()) assetFailure_ = std::move(message);  // the first is what the run ends on
+  quitRequested_ = true;
 }
 
 World& World::Current() {
@@ -154,6 +166,8 @@ void World::Tick() {
     focused_ = !background;
     for (size_t i = 0, n = components_.size(); i < n; ++i)
       if (Component* c = components_[i]; c && c->awoken_) c->OnApplicationPause(background);
+    // A phone may end an app in the background without another frame: write what changed now.
+    if (background) prefs_.Flush();
   }
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameBegin(*this);
 

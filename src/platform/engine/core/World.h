@@ -82,6 +82,7 @@ class World {
     std::filesystem::path dataDir;    // required; created when missing
     std::filesystem::path assetsDir;  // defaults to the source tree's assets/
     std::optional<uint64_t> seed;     // random when absent
+    bool createDataDir = true;        // false: a tool that only looks leaves a missing dir missing
     Backends backends;
   };
 
@@ -97,6 +98,12 @@ class World {
   /// One frame.
   void Tick();
   bool quitRequested() const { return quitRequested_; }
+  /// Reports an asset the game cannot run without (the shipped settings, a car template that does
+  /// not build): logs the one line, keeps the first, and asks the frame loop to stop. The game
+  /// then exits with code 2.
+  void FailAsset(std::string message);
+  /// The first asset failure of this world; empty when every asset was usable.
+  const std::string& assetFailure() const { return assetFailure_; }
   void RequestQuit() { quitRequested_ = true; }
 
   // Objects ---------------------------------------------------------------------------------
@@ -319,6 +326,7 @@ class World {
   bool firstFrame_ = true;
   bool focused_ = true;
   bool quitRequested_ = false;
+  std::string assetFailure_;
   bool ticking_ = false;
   std::vector<InputEvent> events_;
 };

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
 
 #include "platform/engine/core/Files.h"
+#include "platform/engine/core/Json.h"
 #include "platform/engine/core/Log.h"
 
 namespace engine {
 namespace {
 
 using T = InputEvent::Type;
-using nlohmann::json;
-using Written = nlohmann::ordered_json;  // members in the documented order
+using json = Json;
+using Written = Json;  // members in the documented order
 
 constexpr const char* kFormat = "parking-input";
 constexpr int kVersion = 1;
@@ -58,7 +58,7 @@ const std::array<std::string, static_cast<size_t>(KeyCode::Count)>& KeyNames() {
 bool IsKey(T t) { return t == T::KeyDown || t == T::KeyUp; }
 bool IsButton(T t) { return t == T::ControllerButtonDown || t == T::ControllerButtonUp; }
 
-nlohmann::ordered_json EncodeCode(const InputEvent& e) {
+Json EncodeCode(const InputEvent& e) {
   if (IsKey(e.type)) return KeyCodeName(static_cast<KeyCode>(e.code));
   if (e.type == T::ControllerAxisMotion && e.code >= 0 && e.code < static_cast<int>(kAxisNames.size()))
     return kAxisNames[static_cast<size_t>(e.code)];
@@ -206,7 +206,7 @@ bool InputRecorder::Close() {
   bool ok = std::fflush(out_) == 0 && !failed_;
   ok = std::fclose(out_) == 0 && ok;
   out_ = nullptr;
-  if (ok) ok = Files::Move(partial_, file_);
+  if (ok) ok = Files::Move(partial_, file_).ok();
   if (!ok) {
     failed_ = true;
     Log::Warningf("The input recording {} could not be finished; its frames are in {}", file_.string(), partial_.string());
@@ -217,9 +217,9 @@ bool InputRecorder::Close() {
 // Replay --------------------------------------------------------------------------------------
 
 std::shared_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& file, std::string* error) {
-  std::optional<std::string> text = Files::ReadAll(file, size_t{1} << 30);
+  Result<std::string> text = Files::ReadAll(file, size_t{1} << 30);
   if (!text) {
-    if (error) *error = "cannot read the input recording " + file.string();
+    if (error) *error = "cannot read the input recording " + text.error();
     return nullptr;
   }
   return Parse(*text, file.string(), error);
@@ -241,18 +241,22 @@ std::shared_ptr<InputReplay> InputReplay::Parse(const std::string& text, const s
     pos = unterminated ? text.size() : end + 1;
     ++lineNo;
     if (line.empty()) continue;
-    json j = json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    // A frame line is a flat object with one list of small lists; a deeper one is not ours.
+    Result<Json> parsed = ParseJson(line, "", JsonLimits{line.size(), 8});
+    if (!parsed || !parsed->is_object()) {
       // A run that crashed mid-write leaves a cut last line; everything before it still plays.
       if (unterminated && haveHeader) {
         Log::Warningf("{}:{}: the last line is cut off; replaying the {} whole frames before it", name, lineNo,
                       r->frames_.size());
         break;
       }
-      return fail("expected one JSON object per line");
+      return fail(parsed ? "expected one JSON object per line" : "expected one JSON object per line (" + parsed.error() + ")");
     }
+    const Json& j = *parsed;
     if (!haveHeader) {
-      if (j.value("format", "") != kFormat) return fail("expected \"format\": \"parking-input\" (not an input recording)");
+      // value() would throw on a "format" that is not a string (found by fuzz/input_recording_fuzz).
+      if (!j.contains("format") || !j["format"].is_string() || j["format"].get<std::string>() != kFormat)
+        return fail("expected \"format\": \"parking-input\" (not an input recording)");
       if (!j.contains("version") || !j["version"].is_number_integer() || j["version"].get<int>() != kVersion)
         return fail("expected \"version\": 1");
       if (!j.contains("seed") || !j["seed"].is_number_unsigned()) return fail("expected \"seed\" as a whole number");

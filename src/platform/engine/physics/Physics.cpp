@@ -5,6 +5,7 @@
 // (prepare, write back) · events · ray casts · Collider · Rigidbody · Physics facade.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine/core/Log.h"
 #include "platform/engine/physics/PhysicsInternal.h"
@@ -277,8 +278,21 @@ btTransform PoseOf(const Transform& t, const Vector3& offset) {
 }
 }  // namespace
 
+// The sole collider's id and trigger flag also go on the Bullet body, beside its user pointer,
+// so that the pair collection reads them from memory Bullet has just touched.
+void PhysicsWorld::MarkSole(BodyState& b) {
+  if (!b.body) return;
+  b.body->setUserIndex(static_cast<int>(static_cast<uint32_t>(b.soleId)));
+  b.body->setUserIndex2(static_cast<int>(static_cast<uint32_t>(b.soleId >> 32)));
+  b.body->setUserIndex3(b.sole ? (b.soleTrigger ? 3 : 1) : 0);
+}
+
 void PhysicsWorld::BuildShape(BodyState& b) {
   b.shapeDirty = false;
+  b.sole = b.parts.size() == 1 ? b.parts[0].get() : nullptr;
+  b.soleId = b.sole ? b.sole->physicsId_ : 0;
+  b.soleTrigger = b.sole && b.sole->isTrigger;
+  MarkSole(b);
   RemoveFromWorld(b);
   GameObject* object = b.object;
   if (!object) return;
@@ -332,6 +346,7 @@ void PhysicsWorld::BuildShape(BodyState& b) {
   } else {
     b.body->setCollisionShape(b.shape.get());
   }
+  MarkSole(b);
   b.body->setWorldTransform(PoseOf(t, b.offset));
   b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
   b.syncedStamp = Transform::currentChangeStamp();
@@ -447,13 +462,23 @@ void PhysicsWorld::Prepare(float stepDt) {
     }
   }
   if (watchesDirty_) RebuildWatches();
+  // Statics share a few parents (a level root): each parent's chain is read once per run.
+  const Transform* parent = nullptr;
+  uint64_t parentStamp = 0;
   for (Watch& w : watches_) {
-    const uint64_t synced = w.body->syncedStamp;
-    if (w.transform->changeStamp() > synced) {
+    bool moved = w.transform->changeStamp() > w.synced;
+    if (moved) {
       w.parent = w.transform->parent();
+    } else if (w.parent) {
+      if (w.parent != parent) {
+        parent = w.parent;
+        parentStamp = parent->hierarchyChangeStamp();
+      }
+      moved = parentStamp > w.synced;
+    }
+    if (moved) {
       ReadPose(*w.body, stepDt);
-    } else if (w.parent && w.parent->hierarchyChangeStamp() > synced) {
-      ReadPose(*w.body, stepDt);
+      w.synced = w.body->syncedStamp;
     }
   }
 }
@@ -464,8 +489,9 @@ void PhysicsWorld::RebuildWatches() {
   for (auto& b : bodies_)
     if (b->inWorld && !b->rigidbody) {
       const Transform& t = b->object->transform();
-      watches_.push_back({&t, t.parent(), b.get()});
+      watches_.push_back({&t, t.parent(), b.get(), b->syncedStamp});
     }
+  std::stable_sort(watches_.begin(), watches_.end(), [](const Watch& x, const Watch& y) { return x.parent < y.parent; });
 }
 
 // Game code moved the object: the body follows (a teleport for a dynamic body). A kinematic body
@@ -536,41 +562,69 @@ void PhysicsWorld::ForgetPairsOf(uint64_t id) {
   std::erase_if(pairs_, [id](const PairKey& k) { return k.a == id || k.b == id; });
 }
 
-// Reads Bullet's contact manifolds into one record per touching collider pair, sorted.
+// Reads Bullet's contact manifolds into one record per touching collider pair, sorted. Most
+// bodies have one collider (every static, most movable props): their manifold is one pair,
+// found without looking at its points' shape parts. Resting pairs stay cheap that way.
 void PhysicsWorld::CollectPairs() {
   current_.clear();
-  int n = dispatcher_->getNumManifolds();
+  auto add = [this](const btPersistentManifold* m, Collider* c0, Collider* c1, float d) {
+    bool flipped = c0->physicsId_ > c1->physicsId_;
+    uint64_t a = flipped ? c1->physicsId_ : c0->physicsId_;
+    uint64_t b = flipped ? c0->physicsId_ : c1->physicsId_;
+    // Points of one manifold nearly always share a pair: extend the record just made.
+    if (!current_.empty() && current_.back().manifold == m && current_.back().a == a && current_.back().b == b) {
+      current_.back().minDistance = std::min(current_.back().minDistance, d);
+      return;
+    }
+    PairRecord r;
+    r.a = a;
+    r.b = b;
+    r.ca = flipped ? c1 : c0;
+    r.cb = flipped ? c0 : c1;
+    r.trigger = c0->isTrigger || c1->isTrigger;
+    r.minDistance = d;
+    r.manifold = m;
+    r.flipped = flipped;
+    current_.push_back(r);
+  };
+  const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-    int points = m->getNumContacts();
+    const int points = m->getNumContacts();
     if (points == 0) continue;
-    auto* b0 = static_cast<BodyState*>(m->getBody0()->getUserPointer());
-    auto* b1 = static_cast<BodyState*>(m->getBody1()->getUserPointer());
-    if (!b0 || !b1) continue;
-    for (int k = 0; k < points; ++k) {
-      const btManifoldPoint& pt = m->getContactPoint(k);
-      Collider* c0 = PartCollider(*b0, b0->rigidbody ? pt.m_index0 : 0);
-      Collider* c1 = PartCollider(*b1, b1->rigidbody ? pt.m_index1 : 0);
-      if (!c0 || !c1 || c0 == c1) continue;
-      bool flipped = c0->physicsId_ > c1->physicsId_;
-      uint64_t a = flipped ? c1->physicsId_ : c0->physicsId_;
-      uint64_t b = flipped ? c0->physicsId_ : c1->physicsId_;
-      float d = pt.getDistance();
-      // Points of one manifold nearly always share a pair: extend the record just made.
-      if (!current_.empty() && current_.back().manifold == m && current_.back().a == a && current_.back().b == b) {
-        current_.back().minDistance = std::min(current_.back().minDistance, d);
-        continue;
-      }
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    if (!o0->getUserPointer() || !o1->getUserPointer()) continue;
+    // 1: one solid collider, 3: one trigger collider (MarkSole); anything else: look closer.
+    const int sole0 = o0->getUserIndex3(), sole1 = o1->getUserIndex3();
+    if ((sole0 == 1 || sole0 == 3) && (sole1 == 1 || sole1 == 3)) {
+      // One pair per manifold, from what the Bullet bodies carry: no collider, body state or
+      // point is read. The colliders are looked up only for a pair that may begin.
+      auto id = [](const btCollisionObject* o) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex())) |
+               (static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex2())) << 32);
+      };
+      const uint64_t id0 = id(o0), id1 = id(o1);
+      if (id0 == id1) continue;
+      const bool flipped = id0 > id1;
       PairRecord r;
-      r.a = a;
-      r.b = b;
-      r.ca = flipped ? c1 : c0;
-      r.cb = flipped ? c0 : c1;
-      r.trigger = c0->isTrigger || c1->isTrigger;
-      r.minDistance = d;
+      r.a = flipped ? id1 : id0;
+      r.b = flipped ? id0 : id1;
+      r.trigger = ((sole0 | sole1) & 2) != 0;
+      r.minDistance = std::numeric_limits<float>::quiet_NaN();
       r.manifold = m;
       r.flipped = flipped;
       current_.push_back(r);
+      continue;
+    }
+    auto* b0 = static_cast<BodyState*>(o0->getUserPointer());
+    auto* b1 = static_cast<BodyState*>(o1->getUserPointer());
+    for (int k = 0; k < points; ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      Collider* c0 = b0->sole ? b0->sole : PartCollider(*b0, b0->rigidbody ? pt.m_index0 : 0);
+      Collider* c1 = b1->sole ? b1->sole : PartCollider(*b1, b1->rigidbody ? pt.m_index1 : 0);
+      if (!c0 || !c1 || c0 == c1) continue;
+      add(m, c0, c1, pt.getDistance());
     }
   }
   std::sort(current_.begin(), current_.end(),
@@ -579,12 +633,28 @@ void PhysicsWorld::CollectPairs() {
   size_t out = 0;
   for (size_t i = 0; i < current_.size(); ++i) {
     if (out > 0 && current_[out - 1].a == current_[i].a && current_[out - 1].b == current_[i].b) {
-      current_[out - 1].minDistance = std::min(current_[out - 1].minDistance, current_[i].minDistance);
+      current_[out - 1].minDistance = std::min(ClosestDistance(current_[out - 1]), ClosestDistance(current_[i]));
     } else {
       current_[out++] = current_[i];
     }
   }
   current_.resize(out);
+}
+
+void PhysicsWorld::ResolveColliders(PairRecord& r) {
+  if (r.ca) return;
+  Collider* c0 = static_cast<const BodyState*>(r.manifold->getBody0()->getUserPointer())->sole;
+  Collider* c1 = static_cast<const BodyState*>(r.manifold->getBody1()->getUserPointer())->sole;
+  r.ca = r.flipped ? c1 : c0;
+  r.cb = r.flipped ? c0 : c1;
+}
+
+float PhysicsWorld::ClosestDistance(PairRecord& r) {
+  if (!std::isnan(r.minDistance)) return r.minDistance;
+  float d = std::numeric_limits<float>::infinity();
+  for (int k = 0; k < r.manifold->getNumContacts(); ++k) d = std::min(d, r.manifold->getContactPoint(k).getDistance());
+  r.minDistance = d;
+  return d;
 }
 
 Collision PhysicsWorld::Describe(const PairRecord& p, bool forA) const {
@@ -635,9 +705,10 @@ void PhysicsWorld::DeliverEvents() {
     bool havePrev = i < pairs_.size();
     bool haveCur = j < current_.size();
     if (haveCur && (!havePrev || less(current_[j].a, current_[j].b, pairs_[i].a, pairs_[i].b))) {
-      const PairRecord& r = current_[j++];
+      PairRecord& r = current_[j++];
       float begin = r.trigger ? kTriggerBegin : kCollisionBegin;
-      if (r.minDistance > begin) continue;
+      if (ClosestDistance(r) > begin) continue;
+      ResolveColliders(r);
       if (!ObjectLive(r.ca) || !ObjectLive(r.cb)) continue;
       nextPairs_.push_back({r.a, r.b, r.ca, r.cb, r.trigger, 0});
       Event e{true, r.trigger, r.ca, r.cb, {}, {}};
@@ -715,6 +786,46 @@ void PhysicsWorld::DeliverEvents() {
 // ---------------------------------------------------------------------------------------------
 // Ray casts
 
+bool RayStartsInBox(const btCollisionObject& obj, const btVector3& from) {
+  const auto* box = static_cast<const btBoxShape*>(obj.getCollisionShape());
+  const btVector3 a = obj.getWorldTransform().invXform(from);
+  const btVector3 half = box->getHalfExtentsWithMargin();
+  return std::fabs(a.x()) <= half.x() && std::fabs(a.y()) <= half.y() && std::fabs(a.z()) <= half.z();
+}
+
+bool CutBox(const btCollisionObject& obj, const btVector3& from, const btVector3& to, btScalar& fraction,
+            btVector3& normal) {
+  const auto* box = static_cast<const btBoxShape*>(obj.getCollisionShape());
+  const btTransform& pose = obj.getWorldTransform();
+  const btVector3 a = pose.invXform(from);
+  const btVector3 d = pose.invXform(to) - a;
+  const btVector3 half = box->getHalfExtentsWithMargin();
+  btScalar enter = 0, leave = 1;
+  int axis = -1;
+  btScalar side = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < btScalar(1e-12)) {
+      if (std::fabs(a[i]) > half[i]) return false;
+      continue;
+    }
+    btScalar near = (-half[i] - a[i]) / d[i], far = (half[i] - a[i]) / d[i];
+    if (near > far) std::swap(near, far);
+    if (near > enter) {
+      enter = near;
+      axis = i;
+      side = d[i] > 0 ? btScalar(-1) : btScalar(1);
+    }
+    leave = std::min(leave, far);
+    if (enter > leave) return false;
+  }
+  if (axis < 0 || !(enter < fraction)) return false;
+  btVector3 local(0, 0, 0);
+  local[axis] = side;
+  fraction = enter;
+  normal = pose.getBasis() * local;
+  return true;
+}
+
 namespace {
 // Bullet casts rays at convex shapes by an iterative search whose error grows with the shape:
 // on a 400 m ground slab a ray can land 4 cm off, on a 2 km one it can miss, and the normal
@@ -744,48 +855,15 @@ struct LayerRayCallback final : btCollisionWorld::ClosestRayResultCallback {
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }
   // A ray starting inside a box is left to Bullet, which has its own answer for that.
-  bool StartsInside(const btCollisionObject& obj) const {
-    const auto* box = static_cast<const btBoxShape*>(obj.getCollisionShape());
-    const btVector3 a = obj.getWorldTransform().invXform(m_rayFromWorld);
-    const btVector3 half = box->getHalfExtentsWithMargin();
-    return std::fabs(a.x()) <= half.x() && std::fabs(a.y()) <= half.y() && std::fabs(a.z()) <= half.z();
-  }
+  bool StartsInside(const btCollisionObject& obj) const { return RayStartsInBox(obj, m_rayFromWorld); }
   // Cuts the ray with the boxes set aside, keeping the closest of those and Bullet's own hit.
   void CutBoxes() {
-    for (const btCollisionObject* obj : boxes) {
-      const auto* box = static_cast<const btBoxShape*>(obj->getCollisionShape());
-      const btTransform& pose = obj->getWorldTransform();
-      const btVector3 a = pose.invXform(m_rayFromWorld);
-      const btVector3 d = pose.invXform(m_rayToWorld) - a;
-      const btVector3 half = box->getHalfExtentsWithMargin();
-      btScalar enter = 0, leave = 1;
-      int axis = -1;
-      btScalar side = 0;
-      bool miss = false;
-      for (int i = 0; i < 3 && !miss; ++i) {
-        if (std::fabs(d[i]) < btScalar(1e-12)) {
-          miss = std::fabs(a[i]) > half[i];
-          continue;
-        }
-        btScalar near = (-half[i] - a[i]) / d[i], far = (half[i] - a[i]) / d[i];
-        if (near > far) std::swap(near, far);
-        if (near > enter) {
-          enter = near;
-          axis = i;
-          side = d[i] > 0 ? btScalar(-1) : btScalar(1);
-        }
-        leave = std::min(leave, far);
-        miss = enter > leave;
+    for (const btCollisionObject* obj : boxes)
+      if (CutBox(*obj, m_rayFromWorld, m_rayToWorld, m_closestHitFraction, m_hitNormalWorld)) {
+        m_collisionObject = obj;
+        m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, m_closestHitFraction);
+        part = 0;
       }
-      if (miss || axis < 0 || !(enter < m_closestHitFraction)) continue;
-      btVector3 local(0, 0, 0);
-      local[axis] = side;
-      m_closestHitFraction = enter;
-      m_collisionObject = obj;
-      m_hitNormalWorld = pose.getBasis() * local;
-      m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, enter);
-      part = 0;
-    }
   }
   int layerMask;
   bool hitTriggers;

@@ -1,6 +1,7 @@
 #pragma once
 /// Inside the physics backend: the Bullet objects behind Rigidbody and Collider, and the
-/// world's physics system. Only platform/engine/physics and platform/vehicle include this.
+/// world's physics system. Only platform/engine/physics (and its benchmark, which compares it
+/// with Bullet alone) includes this; the vehicle package goes through RaycastVehicle (Physics.h).
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -20,6 +21,15 @@ inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
 
+/// True when `from` lies inside the box body `box` (a btBoxShape).
+bool RayStartsInBox(const btCollisionObject& box, const btVector3& from);
+/// Cuts the segment from→to with the box body `box` exactly (slabs in the box's own frame):
+/// true when it enters the box before `fraction`, which then becomes the entry fraction, with
+/// `normal` the face's world normal. Bullet's own box ray test is iterative and drifts on large
+/// boxes; rays from inside are left to it.
+bool CutBox(const btCollisionObject& box, const btVector3& from, const btVector3& to, btScalar& fraction,
+            btVector3& normal);
+
 /// One Bullet body: a Rigidbody with the colliders that make its shape, or one static or
 /// trigger collider on its own.
 struct BodyState {
@@ -30,6 +40,12 @@ struct BodyState {
   Ref<Rigidbody> rigidbody;              // empty for a collider on its own
   std::vector<Ref<Collider>> parts;      // by child index of the shape
   std::vector<Ref<Collider>> wanted;     // scratch while attachments are resolved
+  // The body's only collider, or nullptr when it has several (or none). Set when the shape is
+  // built; every change of `parts` marks the shape for a rebuild, which runs before the next
+  // step, so during a step's pair collection it is never stale.
+  Collider* sole = nullptr;
+  uint64_t soleId = 0;       // its physics id and trigger flag, kept beside it for the pairs
+  bool soleTrigger = false;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<std::unique_ptr<btCollisionShape>> childShapes;
@@ -98,6 +114,8 @@ class PhysicsWorld final : public System {
     Collider* ca = nullptr;
     Collider* cb = nullptr;
     bool trigger = false;
+    // The closest point's distance; NaN until asked for (ClosestDistance), since only a pair
+    // that may begin needs it.
     float minDistance = 0.0f;
     const btPersistentManifold* manifold = nullptr;
     bool flipped = false;  // manifold body0 holds cb
@@ -124,6 +142,10 @@ class PhysicsWorld final : public System {
   void ReadPose(BodyState& b, float stepDt);
   void WriteBack();
   void CollectPairs();
+  static float ClosestDistance(PairRecord& r);
+  // A record of two single-collider bodies carries ids only until the colliders are needed.
+  static void ResolveColliders(PairRecord& r);
+  static void MarkSole(BodyState& b);
   void DeliverEvents();
   void ForgetPairsOf(uint64_t colliderId);
   Collision Describe(const PairRecord& p, bool forA) const;
@@ -139,11 +161,13 @@ class PhysicsWorld final : public System {
   std::vector<BodyState*> movers_;  // bodies of Rigidbodies, for the write-back
   // Bodies without a Rigidbody, packed for the before-step scan of moved transforms: the
   // object's transform and its parent (valid while the transform's own stamp is unchanged,
-  // since re-parenting takes a new stamp).
+  // since re-parenting takes a new stamp), and the body's synced stamp (only this scan and a
+  // rebuild, which rebuilds the watches, change it). Sorted by parent.
   struct Watch {
     const Transform* transform;
     const Transform* parent;
     BodyState* body;
+    uint64_t synced;
   };
   std::vector<Watch> watches_;
   bool watchesDirty_ = true;

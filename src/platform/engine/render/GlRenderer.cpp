@@ -68,6 +68,9 @@ layout(location = 3) in vec4 aModel0;
 layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec3 aNormal0;  // the model's normal matrix, made on the CPU per instance
+layout(location = 8) in vec3 aNormal1;
+layout(location = 9) in vec3 aNormal2;
 uniform mat4 uViewProj;
 uniform mat4 uView;
 uniform mat4 uLightViewProj;
@@ -80,7 +83,7 @@ out vec3 vViewPosition;  // per fragment, so big faces fog right
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
-  vec3 n = normalize(transpose(inverse(mat3(model))) * aNormal);
+  vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
   vNormal = n;
   vec2 uv = aUv * uUvTransform.xy + uUvTransform.zw;
   vUv = vec2(uv.x, 1.0 - uv.y);  // uv (0,0) is the bottom-left of a texture stored top row first
@@ -322,6 +325,7 @@ struct GlRenderer::Impl {
   std::string version;
   RenderStats stats;
   int drawCalls = 0;
+  int uiDrawCalls = 0;
 
   Program lit, depth, sky, ui;
   GLuint vao = 0;
@@ -573,13 +577,19 @@ struct GlRenderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   }
 
+  // Per instance: the model matrix (4 columns) and its normal matrix (3 columns padded to 4),
+  // so no vertex shader inverts a matrix.
+  static constexpr size_t kInstanceFloats = 28;
+  static constexpr GLuint kFirstInstanceAttribute = 3, kInstanceAttributes = 7;
+
   void BindInstances(size_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    for (GLuint i = 0; i < 4; ++i) {
-      glEnableVertexAttribArray(3 + i);
-      glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                            reinterpret_cast<const void*>((first * 16 + i * 4) * sizeof(float)));
-      glVertexAttribDivisor(3 + i, 1);
+    for (GLuint i = 0; i < kInstanceAttributes; ++i) {
+      GLuint a = kFirstInstanceAttribute + i;
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, i < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                            reinterpret_cast<const void*>((first * kInstanceFloats + i * 4) * sizeof(float)));
+      glVertexAttribDivisor(a, 1);
     }
   }
 
@@ -618,6 +628,8 @@ struct GlRenderer::Impl {
     auto push = [&](const DrawItem& d) {
       const float* m = glm::value_ptr(d.model);
       instanceData.insert(instanceData.end(), m, m + 16);
+      glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
+      for (int c = 0; c < 3; ++c) instanceData.insert(instanceData.end(), {normal[c].x, normal[c].y, normal[c].z, 0.0f});
     };
     for (const DrawItem& d : opaque) {
       Batch* last = batches.empty() ? nullptr : &batches.back();
@@ -626,12 +638,12 @@ struct GlRenderer::Impl {
           last->receiveShadows == d.receiveShadows) {
         ++last->count;
       } else {
-        batches.push_back({&meshes[d.mesh], d.material, d.range, d.receiveShadows, instanceData.size() / 16, 1, false});
+        batches.push_back({&meshes[d.mesh], d.material, d.range, d.receiveShadows, instanceData.size() / kInstanceFloats, 1, false});
       }
       push(d);
     }
     for (const DrawItem& d : seeThrough) {
-      batches.push_back({&meshes[d.mesh], d.material, d.range, d.receiveShadows, instanceData.size() / 16, 1, true});
+      batches.push_back({&meshes[d.mesh], d.material, d.range, d.receiveShadows, instanceData.size() / kInstanceFloats, 1, true});
       push(d);
     }
     return batches;
@@ -864,7 +876,7 @@ struct GlRenderer::Impl {
     glUniform1i(ui["uTexture"], 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao);
-    for (GLuint i = 3; i < 7; ++i) {
+    for (GLuint i = kFirstInstanceAttribute; i < kFirstInstanceAttribute + kInstanceAttributes; ++i) {
       glVertexAttribDivisor(i, 0);
       glDisableVertexAttribArray(i);
     }
@@ -887,6 +899,7 @@ struct GlRenderer::Impl {
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(static_cast<size_t>(c.firstIndex) * sizeof(uint32_t)));
       ++drawCalls;
+      ++uiDrawCalls;
     }
     glDisableVertexAttribArray(2);
     glDepthMask(GL_TRUE);
@@ -898,6 +911,7 @@ struct GlRenderer::Impl {
 
   void Render(World& world) {
     drawCalls = 0;
+    uiDrawCalls = 0;
     int w = 0, h = 0;
     surface->DrawableSize(w, h);
     if (w <= 0 || h <= 0 || !EnsureTargets(w, h)) return;
@@ -932,6 +946,7 @@ struct GlRenderer::Impl {
     haveFrame = true;
     ++stats.frames;
     stats.drawCalls = drawCalls;
+    stats.uiDrawCalls = uiDrawCalls;
     if (stats.frames % 300 == 0) {
       SweepMeshes();
       SweepTextures();
@@ -1032,9 +1047,9 @@ bool GlRenderer::SaveScreenshot(const std::filesystem::path& file) {
     Log::Warningf("Cannot encode the frame as PNG for {}", file.string());
     return false;
   }
-  Files::WriteResult written = Files::WriteAtomic(file, png);
+  Status written = Files::WriteAtomic(file, png);
   if (!written) {
-    Log::Warningf("Cannot write the screenshot {}: {}", file.string(), written.error);
+    Log::Warningf("Cannot write the screenshot {}: {}", file.string(), written.error());
     return false;
   }
   return true;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "platform/engine/render/Render.h"
 
@@ -159,9 +164,7 @@ std::vector<float> RoundedSteps(float half, float radius, int segments) {
   return out;
 }
 
-}  // namespace
-
-std::shared_ptr<Mesh> Mesh::Box(Vector3 size) {
+std::shared_ptr<Mesh> MakeBox(Vector3 size) {
   Builder b("Box");
   Vector3 h = size * 0.5f;
   for (int axis = 0; axis < 3; ++axis) {
@@ -182,11 +185,11 @@ std::shared_ptr<Mesh> Mesh::Box(Vector3 size) {
   return b.Finish();
 }
 
-std::shared_ptr<Mesh> Mesh::RoundedBox(Vector3 size, float radius, int segments) {
+std::shared_ptr<Mesh> MakeRoundedBox(Vector3 size, float radius, int segments) {
   Vector3 h = size * 0.5f;
   radius = std::clamp(radius, 0.0f, std::min({h.x, h.y, h.z}) * 0.999f);
   segments = std::max(1, segments);
-  if (radius <= 0.0f) return Box(size);
+  if (radius <= 0.0f) return MakeBox(size);
   Builder b("RoundedBox");
   Vector3 inner = h - Vector3(radius);
   std::array<std::vector<float>, 3> steps = {RoundedSteps(h.x, radius, segments), RoundedSteps(h.y, radius, segments),
@@ -223,7 +226,7 @@ std::shared_ptr<Mesh> Mesh::RoundedBox(Vector3 size, float radius, int segments)
   return b.Finish();
 }
 
-std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
+std::shared_ptr<Mesh> MakeCylinder(float radius, float height, int segments) {
   segments = std::max(3, segments);
   Builder b("Cylinder");
   float h = height * 0.5f;
@@ -233,7 +236,7 @@ std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
   return b.Finish();
 }
 
-std::shared_ptr<Mesh> Mesh::Cone(float radius, float height, int segments) {
+std::shared_ptr<Mesh> MakeCone(float radius, float height, int segments) {
   segments = std::max(3, segments);
   Builder b("Cone");
   float h = height * 0.5f;
@@ -242,7 +245,7 @@ std::shared_ptr<Mesh> Mesh::Cone(float radius, float height, int segments) {
   return b.Finish();
 }
 
-std::shared_ptr<Mesh> Mesh::Plane(float width, float depth, int subdivisions) {
+std::shared_ptr<Mesh> MakePlane(float width, float depth, int subdivisions) {
   subdivisions = std::max(1, subdivisions);
   Builder b("Plane");
   std::vector<uint32_t> grid;
@@ -259,7 +262,7 @@ std::shared_ptr<Mesh> Mesh::Plane(float width, float depth, int subdivisions) {
   return b.Finish();
 }
 
-std::shared_ptr<Mesh> Mesh::Wheel(float radius, float width, int segments) {
+std::shared_ptr<Mesh> MakeWheel(float radius, float width, int segments) {
   segments = std::max(6, segments);
   Builder b("Wheel");
   float hw = width * 0.5f;
@@ -281,5 +284,68 @@ std::shared_ptr<Mesh> Mesh::Wheel(float radius, float width, int segments) {
   RevolveBand(b, 0, {0, -hw + inset}, {hub, -hw + inset}, {0, -1}, segments);
   return b.Finish();
 }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared shapes
+
+namespace {
+
+// A shape is made once per set of parameters while anything holds it, so eleven cones of one
+// size are one mesh: the renderer uploads it once and draws them all in one instanced call.
+std::shared_ptr<Mesh> Shared(std::string key, const std::function<std::shared_ptr<Mesh>()>& make) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::weak_ptr<Mesh>> made;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (made.size() > 256) std::erase_if(made, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<Mesh>& slot = made[key];
+  if (std::shared_ptr<Mesh> alive = slot.lock()) return alive;
+  std::shared_ptr<Mesh> mesh = make();
+  slot = mesh;
+  return mesh;
+}
+
+// Parameters by their bits, so sizes that differ in the last place are different meshes.
+std::string Key(const char* shape, std::initializer_list<float> values) {
+  std::string key = shape;
+  for (float v : values) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    key += ':' + std::to_string(bits);
+  }
+  return key;
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> Mesh::Box(Vector3 size) {
+  return Shared(Key("Box", {size.x, size.y, size.z}), [&] { return MakeBox(size); });
+}
+
+std::shared_ptr<Mesh> Mesh::RoundedBox(Vector3 size, float radius, int segments) {
+  return Shared(Key("RoundedBox", {size.x, size.y, size.z, radius, static_cast<float>(segments)}),
+                [&] { return MakeRoundedBox(size, radius, segments); });
+}
+
+std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
+  return Shared(Key("Cylinder", {radius, height, static_cast<float>(segments)}),
+                [&] { return MakeCylinder(radius, height, segments); });
+}
+
+std::shared_ptr<Mesh> Mesh::Cone(float radius, float height, int segments) {
+  return Shared(Key("Cone", {radius, height, static_cast<float>(segments)}), [&] { return MakeCone(radius, height, segments); });
+}
+
+std::shared_ptr<Mesh> Mesh::Plane(float width, float depth, int subdivisions) {
+  return Shared(Key("Plane", {width, depth, static_cast<float>(subdivisions)}),
+                [&] { return MakePlane(width, depth, subdivisions); });
+}
+
+std::shared_ptr<Mesh> Mesh::Wheel(float radius, float width, int segments) {
+  return Shared(Key("Wheel", {radius, width, static_cast<float>(segments)}), [&] { return MakeWheel(radius, width, segments); });
+}
+
+std::shared_ptr<Mesh> Mesh::Unique(const Mesh& shape) { return std::make_shared<Mesh>(shape); }
 
 }  // namespace engine

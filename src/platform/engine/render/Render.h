@@ -52,7 +52,10 @@ struct Mesh {
   /// True when every array has one entry per position and every index is in range.
   bool IsValid() const;
 
-  // Low-poly shapes centred on the origin. Sizes are full extents in metres.
+  // Low-poly shapes centred on the origin. Sizes are full extents in metres. A shape is shared:
+  // every call with the same parameters returns the same mesh while anything holds it (one
+  // upload, one instanced draw for all its renderers), so never change one in place; change a
+  // copy from Unique() instead.
   /// A box with flat faces; uvs run 0..1 on each face.
   static std::shared_ptr<Mesh> Box(Vector3 size = {1, 1, 1});
   /// A box whose edges are rounded with `radius` in `segments` steps (bodies, kerbs).
@@ -66,6 +69,8 @@ struct Mesh {
   /// A wheel rolling about X: a tyre with bevelled shoulders (sub-mesh 0) and an inset hub on
   /// both sides (sub-mesh 1), so a renderer can give tyre and rim their own materials.
   static std::shared_ptr<Mesh> Wheel(float radius = 0.35f, float width = 0.25f, int segments = 20);
+  /// A copy of `shape` that nobody else holds, free to change.
+  static std::shared_ptr<Mesh> Unique(const Mesh& shape);
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -45,6 +45,12 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+void CopyShippedSettings(const std::filesystem::path& assetsDir) {
+  std::filesystem::create_directories(assetsDir);
+  std::filesystem::copy_file(std::filesystem::path(PARKING_ASSETS_DIR) / "settings.json", assetsDir / "settings.json",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 HeadlessWorld::HeadlessWorld() : HeadlessWorld(Options{}) {}
 
 HeadlessWorld::HeadlessWorld(Options options) : options_(std::move(options)) {

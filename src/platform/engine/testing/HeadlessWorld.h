@@ -40,6 +40,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+/// Puts the shipped settings.json into a test's own assets folder: without it a world counts
+/// the folder as broken (World::assetFailure), as the game would.
+void CopyShippedSettings(const std::filesystem::path& assetsDir);
+
 class HeadlessWorld {
  public:
   struct Options {

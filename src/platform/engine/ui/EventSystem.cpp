@@ -1,9 +1,23 @@
 // Pointer routing: each finger and the mouse press, drag and release widgets on their own.
 #include <algorithm>
 
+#include "platform/engine/core/GameObject.h"
 #include "platform/engine/ui/Ui.h"
 
 namespace engine {
+
+namespace {
+
+// The nearest Selectable above `s` that takes over drags from the widgets inside it.
+Selectable* DragTaker(Selectable& s) {
+  for (Transform* t = s.transform().parent(); t; t = t->parent())
+    for (const auto& c : t->gameObject()->components())
+      if (auto* sel = dynamic_cast<Selectable*>(c.get()); sel && sel->TakesDragsFromChildren() && sel->IsInteractable())
+        return sel;
+  return nullptr;
+}
+
+}  // namespace
 
 EventSystem::Pointer* EventSystem::Find(int id) {
   for (Pointer& p : pointers_)
@@ -35,7 +49,7 @@ void EventSystem::Down(UiSystem& ui, const PointerEvent& e) {
   // greyed-out button over another one still blocks it.
   Selectable* s = ui.PointerTarget(e.position);
   if (!s || !s->IsInteractable()) return;
-  pointers_.push_back(Pointer{e.pointerId, s, e.position});
+  pointers_.push_back(Pointer{e.pointerId, s, e.position, e.position});
   ++s->pressCount_;
   s->OnPointerDown(e);
 }
@@ -46,6 +60,17 @@ void EventSystem::Move(UiSystem& ui, const PointerEvent& e) {
   p->position = e.position;
   Selectable* s = p->target.get();
   if (!s) return;
+  if (Selectable* taker = DragTaker(*s); taker && glm::length(e.position - p->start) > kDragThreshold) {
+    // The drag belongs to the list around the button: the button lets go without a click.
+    s->pressCount_ = std::max(0, s->pressCount_ - 1);
+    p->target = taker;
+    ++taker->pressCount_;
+    s->OnPointerUp(e, false);
+    if (!p->target) return;  // the button's listener destroyed the list
+    taker->OnPointerDown(PointerEvent{e.pointerId, p->start});
+    taker->OnPointerDrag(e);
+    return;
+  }
   if (!s->HoldsPointerOutside() && ui.PointerTarget(e.position) != s) {
     Release(*p, e, false);  // slid off: let go, no click
     return;

@@ -1,5 +1,6 @@
 #include "platform/engine/ui/Font.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,18 +32,13 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
   return cp;
 }
 
-std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, float bakeSize, std::string& error) {
+Result<std::unique_ptr<Font>> Font::Load(const std::filesystem::path& file, float bakeSize) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + file.string();
-    return nullptr;
-  }
+  if (!in) return Fail("cannot open " + file.string());
   std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   stbtt_fontinfo info;
-  if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-    error = file.string() + " is not a TrueType font";
-    return nullptr;
-  }
+  if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0)))
+    return Fail(file.string() + " is not a TrueType font");
 
   // Latin-1 covers the game's texts; a few symbols (arrows, star, check) come along.
   struct Range {
@@ -52,23 +48,21 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, float bakeSi
   const int width = 1024, height = 1024;
   std::vector<unsigned char> alpha(static_cast<size_t>(width * height));
   stbtt_pack_context pack;
-  if (!stbtt_PackBegin(&pack, alpha.data(), width, height, 0, 1, nullptr)) {
-    error = "cannot start packing glyphs";
-    return nullptr;
-  }
+  if (!stbtt_PackBegin(&pack, alpha.data(), width, height, 0, 1, nullptr)) return Fail("cannot start packing glyphs");
   stbtt_PackSetOversampling(&pack, 1, 1);
   auto font = std::make_unique<Font>();
   font->latin_.resize(256);
   font->hasLatin_.assign(256, false);
+  int used = 0;
   for (const Range& r : ranges) {
     std::vector<stbtt_packedchar> chars(static_cast<size_t>(r.count));
     if (!stbtt_PackFontRange(&pack, ttf.data(), 0, bakeSize, r.first, r.count, chars.data())) continue;
     for (int k = 0; k < r.count; ++k) {
       const stbtt_packedchar& c = chars[static_cast<size_t>(k)];
       if (c.x1 == c.x0 && c.xadvance == 0) continue;  // not in the font
-      Glyph g{c.xoff, c.yoff, c.xoff2, c.yoff2,
-              static_cast<float>(c.x0) / width, static_cast<float>(c.y0) / height,
-              static_cast<float>(c.x1) / width, static_cast<float>(c.y1) / height, c.xadvance};
+      used = std::max(used, static_cast<int>(c.y1) + 1);
+      Glyph g{c.xoff, c.yoff, c.xoff2, c.yoff2, static_cast<float>(c.x0), static_cast<float>(c.y0),
+              static_cast<float>(c.x1), static_cast<float>(c.y1), c.xadvance};
       auto cp = static_cast<uint32_t>(r.first + k);
       if (cp < 256) {
         font->latin_[cp] = g;
@@ -79,6 +73,7 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, float bakeSi
     }
   }
   stbtt_PackEnd(&pack);
+  if (!font->hasLatin_['?']) return Fail(file.string() + " has no basic Latin glyphs");
 
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
@@ -87,24 +82,28 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, float bakeSi
   font->ascent_ = static_cast<float>(ascent) * scale;
   font->descent_ = static_cast<float>(-descent) * scale;
   font->lineGap_ = static_cast<float>(gap) * scale;
-
-  auto tex = std::make_shared<Texture>();
-  tex->name = "font:" + file.filename().string();
-  tex->width = width;
-  tex->height = height;
-  tex->rgba.resize(static_cast<size_t>(width * height * 4));
-  for (size_t p = 0; p < alpha.size(); ++p) {
-    tex->rgba[p * 4 + 0] = 255;
-    tex->rgba[p * 4 + 1] = 255;
-    tex->rgba[p * 4 + 2] = 255;
-    tex->rgba[p * 4 + 3] = alpha[p];
-  }
-  font->texture_ = std::move(tex);
-  if (!font->hasLatin_['?']) {
-    error = file.string() + " has no basic Latin glyphs";
-    return nullptr;
-  }
+  // Only the rows the glyphs reach go into the atlas.
+  alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(std::min(used, height)));
+  font->bitmap_ = std::move(alpha);
+  font->bitmapWidth_ = width;
+  font->bitmapHeight_ = std::min(used, height);
   return font;
+}
+
+void Font::PlaceInAtlas(TexturePtr atlas, int x, int y) {
+  const float w = static_cast<float>(atlas->width), h = static_cast<float>(atlas->height);
+  auto place = [&](Glyph& g) {
+    g.u0 = (g.u0 + static_cast<float>(x)) / w;
+    g.u1 = (g.u1 + static_cast<float>(x)) / w;
+    g.v0 = (g.v0 + static_cast<float>(y)) / h;
+    g.v1 = (g.v1 + static_cast<float>(y)) / h;
+  };
+  for (size_t cp = 0; cp < latin_.size(); ++cp)
+    if (hasLatin_[cp]) place(latin_[cp]);
+  for (auto& entry : glyphs_) place(entry.second);
+  texture_ = std::move(atlas);
+  bitmap_.clear();
+  bitmap_.shrink_to_fit();
 }
 
 const Font::Glyph& Font::Find(uint32_t codepoint) const {

@@ -124,29 +124,37 @@ std::string_view SpriteShapeName(SpriteShape shape) {
   return i < kNames.size() ? kNames[i] : "?";
 }
 
+void DrawShape(SpriteShape shape, int size, uint8_t* rgba, size_t rowBytes) {
+  ENGINE_ASSERT(size >= 8 && shape != SpriteShape::Count);
+  const float unitsPerPixel = 2.0f / static_cast<float>(size);
+  for (int row = 0; row < size; ++row)
+    for (int col = 0; col < size; ++col) {
+      V p{(static_cast<float>(col) + 0.5f) * unitsPerPixel - 1.0f, 1.0f - (static_cast<float>(row) + 0.5f) * unitsPerPixel};
+      float coverage = Mathf::Clamp01(0.5f - Shape(shape, p) / unitsPerPixel);
+      uint8_t* o = rgba + static_cast<size_t>(row) * rowBytes + static_cast<size_t>(col) * 4;
+      o[0] = o[1] = o[2] = 255;
+      o[3] = static_cast<uint8_t>(std::lround(coverage * 255.0f));
+    }
+}
+
+Vector4 SpriteShapeBorder(SpriteShape shape, int size) {
+  if (shape != SpriteShape::RoundedRect) return {0, 0, 0, 0};
+  // The corner radius (0.75 of the half size) stays unstretched when sliced.
+  float b = std::ceil(0.375f * static_cast<float>(size));
+  return {b, b, b, b};
+}
+
 SpritePtr MakeSprite(SpriteShape shape, int size) {
   ENGINE_ASSERT(size >= 8 && shape != SpriteShape::Count);
   auto tex = std::make_shared<Texture>();
   tex->name = std::string("sprite:") + std::string(SpriteShapeName(shape));
   tex->width = tex->height = size;
   tex->rgba.resize(static_cast<size_t>(size * size * 4));
-  const float unitsPerPixel = 2.0f / static_cast<float>(size);
-  for (int row = 0; row < size; ++row)
-    for (int col = 0; col < size; ++col) {
-      V p{(static_cast<float>(col) + 0.5f) * unitsPerPixel - 1.0f, 1.0f - (static_cast<float>(row) + 0.5f) * unitsPerPixel};
-      float coverage = Mathf::Clamp01(0.5f - Shape(shape, p) / unitsPerPixel);
-      size_t o = static_cast<size_t>((row * size + col) * 4);
-      tex->rgba[o] = tex->rgba[o + 1] = tex->rgba[o + 2] = 255;
-      tex->rgba[o + 3] = static_cast<uint8_t>(std::lround(coverage * 255.0f));
-    }
+  DrawShape(shape, size, tex->rgba.data(), static_cast<size_t>(size) * 4);
   auto sprite = std::make_shared<Sprite>();
   sprite->name = std::string(SpriteShapeName(shape));
   sprite->texture = std::move(tex);
-  if (shape == SpriteShape::RoundedRect) {
-    // The corner radius (0.75 of the half size) stays unstretched when sliced.
-    float b = std::ceil(0.375f * static_cast<float>(size));
-    sprite->border = {b, b, b, b};
-  }
+  sprite->border = SpriteShapeBorder(shape, size);
   return sprite;
 }
 

@@ -3,11 +3,13 @@
 //        Slider · UiSystem (layout, states, draw list, queries)
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Log.h"
 #include "platform/engine/ui/Font.h"
 #include "platform/engine/ui/Ui.h"
+#include "platform/engine/ui/UiAtlas.h"
 #include "platform/engine/ui/UiMesh.h"
 
 namespace engine {
@@ -31,12 +33,58 @@ void UiMeshBuilder::Reserve(const Texture* texture) {
     cmds.push_back(UiDrawCommand{texture, static_cast<uint32_t>(list_.indices.size()), 0});
 }
 
+void UiMeshBuilder::SetClip(const Rect& screenClip) {
+  clip_ = screenClip;
+  hasClip_ = true;
+}
+
+bool UiMeshBuilder::Clip(Vector2* points, Vector2* uvs, int count) const {
+  if (!hasClip_) return true;
+  Vector2 s[8];
+  Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+  for (int i = 0; i < count && i < 8; ++i) {
+    glm::vec3 q = toScreen_ * glm::vec3(points[i], 1.0f);
+    s[i] = {q.x, q.y};
+    lo = glm::min(lo, s[i]);
+    hi = glm::max(hi, s[i]);
+  }
+  const float x0 = clip_.x, y0 = clip_.y, x1 = clip_.x + clip_.width, y1 = clip_.y + clip_.height;
+  if (lo.x >= x0 && lo.y >= y0 && hi.x <= x1 && hi.y <= y1) return true;  // wholly inside
+  if (hi.x <= x0 || hi.y <= y0 || lo.x >= x1 || lo.y >= y1) return false;  // wholly outside
+  // Partly inside: an axis-aligned quad (every list item not turned) is cut exactly, its
+  // texture coordinates with it; other shapes are kept whole.
+  if (count != 4 || s[0].y != s[1].y || s[1].x != s[2].x || s[2].y != s[3].y || s[3].x != s[0].x) return true;
+  // Across such a quad u follows x and v follows y (AddRect makes them so).
+  int bx = s[1].x != s[0].x ? 1 : 3, cy = s[1].y != s[0].y ? 1 : 3;
+  if (s[bx].x == s[0].x || s[cy].y == s[0].y) return false;  // no area
+  const Vector2 uvA = uvs[0], uvB = uvs[bx], uvC = uvs[cy];
+  glm::mat3 toLocal = glm::inverse(toScreen_);
+  for (int i = 0; i < 4; ++i) {
+    Vector2 c = glm::clamp(s[i], Vector2{x0, y0}, Vector2{x1, y1});
+    uvs[i] = {Mathf::LerpUnclamped(uvA.x, uvB.x, (c.x - s[0].x) / (s[bx].x - s[0].x)),
+              Mathf::LerpUnclamped(uvA.y, uvC.y, (c.y - s[0].y) / (s[cy].y - s[0].y))};
+    glm::vec3 l = toLocal * glm::vec3(c, 1.0f);
+    points[i] = {l.x, l.y};
+  }
+  return true;
+}
+
 void UiMeshBuilder::AddPolygon(const Texture* texture, const Vector2* points, const Vector2* uvs, int count,
                                uint32_t rgba) {
   if (count < 3) return;
-  Reserve(texture);
+  Vector2 p[8], t[8];
+  if (hasClip_ && count <= 8) {
+    std::copy(points, points + count, p);
+    std::copy(uvs, uvs + count, t);
+    if (!Clip(p, t, count)) return;
+    points = p;
+    uvs = t;
+  }
+  // A plain colour samples the atlas's white patch, so it batches with sprites and text.
+  bool plain = !texture && atlas_;
+  Reserve(plain ? atlas_ : texture);
   auto base = static_cast<uint32_t>(list_.vertices.size());
-  for (int i = 0; i < count; ++i) list_.vertices.push_back(Vertex(points[i], uvs[i], rgba));
+  for (int i = 0; i < count; ++i) list_.vertices.push_back(Vertex(points[i], plain ? whiteUv_ : uvs[i], rgba));
   for (int i = 1; i + 1 < count; ++i) {
     list_.indices.insert(list_.indices.end(), {base, base + static_cast<uint32_t>(i), base + static_cast<uint32_t>(i + 1)});
     list_.commands.back().indexCount += 3;
@@ -440,22 +488,26 @@ UiSystem& UiSystem::Ensure(World& world) {
   return *s;
 }
 
+const UiAtlas& UiSystem::atlas() {
+  if (!atlas_) atlas_ = UiAtlas::Get(DefaultFontPath());
+  return *atlas_;
+}
+
 const Font* UiSystem::font() {
-  if (!fontTried_) {
-    fontTried_ = true;
-    std::string error;
-    font_ = Font::Load(DefaultFontPath(), 64.0f, error);
-    if (!font_) Log::Warningf("UI texts are not drawn: {} (install fonts-dejavu-core)", error);
+  const UiAtlas& a = atlas();
+  if (!a.font() && !fontWarned_) {
+    fontWarned_ = true;
+    Log::Warningf("UI texts are not drawn: {} (install fonts-dejavu-core)", a.fontError());
   }
-  return font_.get();
+  return a.font();
 }
 
 SpritePtr UiSystem::sprite(SpriteShape shape) {
-  if (sprites_.empty()) sprites_.resize(static_cast<size_t>(SpriteShape::Count));
-  auto& s = sprites_[static_cast<size_t>(shape)];
-  if (!s) s = MakeSprite(shape, shape == SpriteShape::RoundedRect ? 64 : 128);
-  return s;
+  ENGINE_ASSERT(shape != SpriteShape::Count);
+  return atlas().sprite(shape);
 }
+
+const Texture* UiSystem::atlasTexture() { return atlas().texture().get(); }
 
 namespace {
 
@@ -491,6 +543,9 @@ Rect TransformedBounds(const Rect& r, const glm::mat3& m) {
   return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
+// What an unclipped graphic may cover.
+constexpr Rect kNoClip{-1e9f, -1e9f, 2e9f, 2e9f};
+
 // Bounds of a screen rect in the local space of a transform.
 Rect ScreenRectToLocal(const Rect& r, const glm::mat3& toScreen) { return TransformedBounds(r, glm::inverse(toScreen)); }
 
@@ -498,23 +553,45 @@ Rect ScreenBounds(const Rect& r, const glm::mat3& toScreen) { return Transformed
 
 }  // namespace
 
+uint8_t UiSystem::RoleOf(const Component& c) {
+  // Layout runs twice a frame over every widget; a failed dynamic_cast compares type names
+  // with strcmp, so each concrete type's role is worked out once and found by its type_info.
+  const std::type_info* type = &typeid(c);
+  for (const auto& known : roles_)
+    if (known.first == type) return known.second;
+  uint8_t role = 0;
+  if (dynamic_cast<const RectTransform*>(&c)) role |= kRectRole;
+  if (dynamic_cast<const Graphic*>(&c)) role |= kGraphicRole;
+  if (dynamic_cast<const Text*>(&c)) role |= kTextRole;
+  if (dynamic_cast<const Image*>(&c)) role |= kImageRole;
+  if (dynamic_cast<const Selectable*>(&c)) role |= kSelectableRole;
+  if (dynamic_cast<const Canvas*>(&c)) role |= kCanvasRole;
+  roles_.emplace_back(type, role);
+  return role;
+}
+
 void UiSystem::LayoutTree(GameObject& object, const Rect& parentRect, const glm::mat3& parentToScreen, int sortOrder,
-                          Selectable* owner, bool isCanvasRoot) {
+                          Selectable* owner, bool isCanvasRoot, const Rect& clip) {
   if (!object.activeInHierarchy()) return;
   // One pass over the components: layout runs twice a frame over every widget.
   RectTransform* rt = nullptr;
   Selectable* sel = nullptr;
   Graphic* graphics[4];
+  bool isText[4];
   int graphicCount = 0;
   for (const auto& c : object.components()) {
     Component* p = c.get();
-    if (auto* r = dynamic_cast<RectTransform*>(p)) {
-      if (!rt) rt = r;
-    } else if (auto* g = dynamic_cast<Graphic*>(p)) {
-      if (graphicCount < 4) graphics[graphicCount++] = g;
-    } else if (auto* s = dynamic_cast<Selectable*>(p)) {
-      if (!sel) sel = s;
-    } else if (!isCanvasRoot && dynamic_cast<Canvas*>(p)) {
+    uint8_t role = RoleOf(*p);
+    if (role & kRectRole) {
+      if (!rt) rt = static_cast<RectTransform*>(p);
+    } else if (role & kGraphicRole) {
+      if (graphicCount < 4) {
+        isText[graphicCount] = (role & kTextRole) != 0;
+        graphics[graphicCount++] = static_cast<Graphic*>(p);
+      }
+    } else if (role & kSelectableRole) {
+      if (!sel) sel = static_cast<Selectable*>(p);
+    } else if (!isCanvasRoot && (role & kCanvasRole)) {
       return;  // a nested canvas is its own root, with its own order
     }
   }
@@ -558,8 +635,9 @@ void UiSystem::LayoutTree(GameObject& object, const Rect& parentRect, const glm:
     rt->layoutFrame_ = layoutCount_;
   }
   for (int i = 0; i < graphicCount; ++i)
-    if (rt) items_.push_back(Item{graphics[i], rt, owner, dynamic_cast<Text*>(graphics[i]) != nullptr, sortOrder});
-  for (const auto& child : object.children()) LayoutTree(*child, rect, toScreen, sortOrder, owner, false);
+    if (rt) items_.push_back(Item{graphics[i], rt, owner, isText[i], sortOrder, clip});
+  Rect childClip = rt && rt->clipChildren ? Intersect(clip, rt->screenRect_) : clip;
+  for (const auto& child : object.children()) LayoutTree(*child, rect, toScreen, sortOrder, owner, false, childClip);
 }
 
 void UiSystem::Layout(World& world) {
@@ -583,7 +661,7 @@ void UiSystem::Layout(World& world) {
     Rect full{0, 0, static_cast<float>(screen.width) / c->scale_, static_cast<float>(screen.height) / c->scale_};
     glm::mat3 toScreen(1.0f);
     toScreen[0][0] = toScreen[1][1] = c->scale_;
-    LayoutTree(*c->gameObject(), full, toScreen, c->sortOrder, nullptr, true);
+    LayoutTree(*c->gameObject(), full, toScreen, c->sortOrder, nullptr, true, kNoClip);
   }
 }
 
@@ -592,6 +670,7 @@ const UiSystem::Item* UiSystem::Hit(Vector2 screenPoint) const {
     Graphic* g = it->graphic.get();
     RectTransform* rt = it->rect.get();
     if (!g || !rt || !g->raycastTarget || !g->isActiveAndEnabled() || rt->layoutFrame_ != layoutCount_) continue;
+    if (!it->clip.Contains(screenPoint)) continue;  // scrolled out of its list
     if (rt->ContainsScreenPoint(screenPoint)) return &*it;
   }
   return nullptr;
@@ -613,6 +692,8 @@ void UiSystem::BuildDrawList(World& world) {
   drawList_.width = world.screen().width;
   drawList_.height = world.screen().height;
   const Font* f = nullptr;
+  if (items_.empty()) return;
+  const UiAtlas& atlas = this->atlas();
   for (const Item& item : items_) {
     Graphic* g = item.graphic.get();
     RectTransform* rt = item.rect.get();
@@ -621,10 +702,15 @@ void UiSystem::BuildDrawList(World& world) {
     if (text && !f) f = font();
     UiMeshBuilder builder(drawList_, rt->toScreen_, static_cast<float>(screenHeight_));
     builder.font = f;
+    builder.SetAtlas(atlas.texture().get(), atlas.whiteUv());
+    const bool clipped = item.clip.width < kNoClip.width;
+    if (clipped) builder.SetClip(item.clip);
     g->Populate(builder, rt->rect_);
     if (builder.trianglesAdded() == 0 && !(text && !text->text.empty())) continue;
-    // Drawn but wholly off the window (a panel slid away): a player cannot see or touch it.
-    const Rect& r = rt->screenRect_;
+    // Drawn but wholly off the window (a panel slid away) or out of its list: a player cannot
+    // see or touch it.
+    const Rect r = clipped ? Intersect(rt->screenRect_, item.clip) : rt->screenRect_;
+    if (clipped && (r.width <= 0 || r.height <= 0)) continue;
     if (r.x >= static_cast<float>(drawList_.width) || r.y >= static_cast<float>(drawList_.height) || r.x + r.width <= 0 ||
         r.y + r.height <= 0)
       continue;
@@ -633,11 +719,11 @@ void UiSystem::BuildDrawList(World& world) {
     e.kind = text ? UiElement::Kind::Text : UiElement::Kind::Image;
     e.name = g->gameObject()->name();
     if (text) e.text = text->text;
-    if (auto* image = text ? nullptr : dynamic_cast<Image*>(g)) {
+    if (auto* image = !text && (RoleOf(*g) & kImageRole) ? static_cast<Image*>(g) : nullptr) {
       if (image->sprite) e.sprite = image->sprite->name;
       e.fillAmount = image->type == Image::Type::Filled ? image->fillAmount() : 1.0f;
     }
-    e.screenRect = rt->screenRect_;
+    e.screenRect = r;
     e.color = g->drawColor();
     e.sortOrder = item.sortOrder;
     Selectable* sel = item.owner.get();

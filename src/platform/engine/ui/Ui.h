@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -73,8 +74,9 @@ enum class SpriteShape {
 
 /// The name a shape's sprite carries ("RoundedRect", "Gear", ...).
 std::string_view SpriteShapeName(SpriteShape shape);
-/// Renders a shape into a new `size` x `size` sprite (anti-aliased edges). Prefer
-/// UiSystem::sprite(), which makes each shape once per world.
+/// Renders a shape into a new `size` x `size` sprite with a texture of its own (anti-aliased
+/// edges). Widgets should use UiSystem::sprite(), whose sprites share the UI atlas with the
+/// font and batch with everything else; a texture of its own breaks the batch.
 SpritePtr MakeSprite(SpriteShape shape, int size = 128);
 
 // ---------------------------------------------------------------------------------------------
@@ -91,6 +93,8 @@ class RectTransform : public Component {
   /// Lay out inside the screen's safe area (notches, rounded corners) instead of the whole
   /// parent rect. Set it on a full-screen panel that holds the controls.
   bool insetToSafeArea = false;
+  /// Children draw and take pointers only inside this rect (a scrolling list).
+  bool clipChildren = false;
 
   /// Anchors both corners at `anchor` and sets the size: a fixed-size widget.
   void Place(Vector2 anchor, Vector2 position, Vector2 size, std::optional<Vector2> pivotAt = std::nullopt);
@@ -142,6 +146,7 @@ class Canvas : public Component {
 // ---------------------------------------------------------------------------------------------
 class UiMeshBuilder;
 class Font;
+class UiAtlas;
 
 /// Something drawn in a rect: the base of Image and Text.
 class Graphic : public Component {
@@ -256,6 +261,9 @@ class Selectable : public Component {
   virtual void OnPointerUp(const PointerEvent&, bool /*click*/) {}
   /// Keeps the pointer when it leaves the widget (a slider being dragged); buttons let go.
   virtual bool HoldsPointerOutside() const { return false; }
+  /// A pointer that pressed a widget inside this one and then travels a few units is handed
+  /// over to it (a list scrolls though the drag began on one of its buttons).
+  virtual bool TakesDragsFromChildren() const { return false; }
 
  private:
   friend class EventSystem;
@@ -391,10 +399,13 @@ class UiSystem : public System {
   /// The topmost drawn Text whose string contains `text`.
   std::optional<UiElement> FindVisibleText(std::string_view text) const;
 
-  /// The shape's sprite, made once per world.
+  /// The shape's sprite, a region of the UI atlas (one texture for every code-made sprite, the
+  /// font and plain colours, so they all draw in one call).
   SpritePtr sprite(SpriteShape shape);
-  /// DejaVu Sans, loaded once per world; null (after one warning) when the file is missing.
+  /// DejaVu Sans in the atlas; null (after one warning per world) when the file is missing.
   const Font* font();
+  /// The atlas texture every batched UI draw reads.
+  const Texture* atlasTexture();
 
   void OnLateUpdate(World& world) override;
   void OnSceneUnload(World& world) override;
@@ -407,19 +418,23 @@ class UiSystem : public System {
     Ref<Selectable> owner;  // the nearest Selectable on or above the graphic
     bool isText;
     int sortOrder;
+    Rect clip;  // screen pixels the graphic may draw in and take pointers in
   };
   const Item* Hit(Vector2 screenPoint) const;
+  enum : uint8_t { kRectRole = 1, kGraphicRole = 2, kTextRole = 4, kImageRole = 8, kSelectableRole = 16, kCanvasRole = 32 };
+  uint8_t RoleOf(const Component& c);
+  std::vector<std::pair<const std::type_info*, uint8_t>> roles_;  // per concrete component type
   void LayoutTree(GameObject& object, const Rect& parentRect, const glm::mat3& parentToScreen, int sortOrder,
-                  Selectable* owner, bool isCanvasRoot);
+                  Selectable* owner, bool isCanvasRoot, const Rect& clip);
   void BuildDrawList(World& world);
 
   std::vector<Ref<Canvas>> canvases_;  // awoken canvases, in creation order
   std::vector<Item> items_;  // back to front, as of the last layout
   UiDrawList drawList_;
   std::vector<UiElement> visible_;
-  std::vector<SpritePtr> sprites_;
-  std::unique_ptr<Font> font_;
-  bool fontTried_ = false;
+  const UiAtlas& atlas();
+  std::shared_ptr<const UiAtlas> atlas_;
+  bool fontWarned_ = false;
   Rect safeScreen_{};
   int screenHeight_ = 0;
   uint64_t layoutCount_ = 0;
@@ -432,6 +447,8 @@ class UiSystem : public System {
 class EventSystem : public System {
  public:
   static constexpr int kMousePointer = -1;
+  /// Screen pixels a pointer travels before a list around the pressed button takes it.
+  static constexpr float kDragThreshold = 24.0f;
 
   void OnFrameBegin(World& world) override;
   void OnSceneUnload(World& world) override;
@@ -444,6 +461,7 @@ class EventSystem : public System {
     int id;
     Ref<Selectable> target;
     Vector2 position;
+    Vector2 start;  // where it went down
   };
   void Down(UiSystem& ui, const PointerEvent& e);
   void Move(UiSystem& ui, const PointerEvent& e);

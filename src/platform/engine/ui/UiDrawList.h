@@ -37,6 +37,14 @@ struct UiDrawList {
   }
 };
 
+/// The draw calls a renderer makes for `list`: one per command that has triangles in range.
+inline int UiDrawCalls(const UiDrawList& list) {
+  int calls = 0;
+  for (const UiDrawCommand& c : list.commands)
+    if (c.indexCount > 0 && static_cast<size_t>(c.firstIndex) + c.indexCount <= list.indices.size()) ++calls;
+  return calls;
+}
+
 // The UI system publishes the frame's list with World::SetUiDrawList; the renderer reads
 // World::uiDrawList() (null while no UI exists).
 

@@ -20,17 +20,30 @@ class UiMeshBuilder {
   /// A quad given by its bottom-left and top-right corners and their texture coordinates.
   void AddRect(const Texture* texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax, uint32_t rgba);
   int trianglesAdded() const { return triangles_; }
+  /// Plain colours (no texture) draw from `white` in `atlas` instead of a texture of their own.
+  /// Only what lies inside `screenClip` (pixels, bottom-left origin) is drawn.
+  void SetClip(const Rect& screenClip);
+  void SetAtlas(const Texture* atlas, Vector2 white) {
+    atlas_ = atlas;
+    whiteUv_ = white;
+  }
   /// The UI font for texts; null when it could not be loaded.
   const class Font* font = nullptr;
 
  private:
   UiVertex Vertex(Vector2 p, Vector2 uv, uint32_t rgba) const;
   void Reserve(const Texture* texture);
+  // Cuts a polygon to the clip in place; false when nothing of it is left.
+  bool Clip(Vector2* points, Vector2* uvs, int count) const;
 
   UiDrawList& list_;
   glm::mat3 toScreen_;
   float screenHeight_;
   int triangles_ = 0;
+  const Texture* atlas_ = nullptr;
+  Vector2 whiteUv_{0, 0};
+  Rect clip_{};
+  bool hasClip_ = false;
 };
 
 }  // namespace engine
