@@ -1,6 +1,6 @@
 #include "state/SaveFile.h"
 
-#include <openssl/evp.h>
+#include <sha2.h>
 
 #include <fmt/format.h>
 
@@ -165,11 +165,13 @@ std::string DigestText(std::string_view text, std::string_view key) {
   std::string bytes;
   bytes.reserve(text.size() + key.size());
   bytes.append(text).append(key);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  uint8_t digest[SHA256_DIGEST_LENGTH];
+  SHA2_CTX context;
+  SHA256Init(&context);
+  SHA256Update(&context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  SHA256Final(digest, &context);
   std::string out;
-  for (unsigned int i = 0; i < length; ++i) out += fmt::format("{:X}", digest[i]);
+  for (uint8_t byte : digest) out += fmt::format("{:X}", byte);
   return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A headless world with a fresh data directory, a new game in SaveData::Instance, and the few
 // verbs the save tests need: read and edit the file, list the log, make some progress.
-#include <openssl/evp.h>
+#include <sha2.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -78,13 +78,15 @@ class SaveFixture : public ::testing::Test {
 
   /// SHA-256 of text + key, written byte by byte as uppercase hex: without or with a leading zero.
   static std::string Sha256Hex(const std::string& text, bool zeroPadded) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA2_CTX context;
+    SHA256Init(&context);
+    SHA256Update(&context, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    SHA256Final(digest, &context);
     std::string out;
     char buf[4];
-    for (unsigned int i = 0; i < length; ++i) {
-      std::snprintf(buf, sizeof buf, zeroPadded ? "%02X" : "%X", digest[i]);
+    for (uint8_t byte : digest) {
+      std::snprintf(buf, sizeof buf, zeroPadded ? "%02X" : "%X", byte);
       out += buf;
     }
     return out;

@@ -11,7 +11,7 @@ parking_test(render_demo_scene_tests SOURCES render_demo_scene_test.cpp LIBS sce
 
 # The same demo frame in a real X window under Xvfb (GLX), as the game runs on a desktop.
 find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN)
+if(XVFB_RUN AND NOT EMSCRIPTEN)
   add_test(NAME GlDemoUnderXvfb
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" $<TARGET_FILE:render_gl_tests> "--gtest_filter=Contexts/GlDemo.*")
   set_tests_properties(GlDemoUnderXvfb PROPERTIES

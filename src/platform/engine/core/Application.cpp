@@ -1,9 +1,13 @@
 #include "platform/engine/core/Application.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cctype>
@@ -12,7 +16,9 @@
 #include "platform/engine/core/World.h"
 #include "platform/engine/ui/UiDrawList.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -49,6 +55,24 @@ bool Application::isFocused() { return World::Current().focused(); }
 
 // ---------------------------------------------------------------------------------------------
 
+#ifdef __EMSCRIPTEN__
+// In the browser the page opens links and knows whether it is online; there are no processes.
+bool SystemServices::OpenUrl(const std::string& url) {
+  // A new tab that cannot reach back into the game's page; with noopener the browser answers
+  // null whether or not the tab opened, so there is nothing to check.
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+  return true;
+}
+
+void SystemServices::ReapOpeners() {}
+
+SystemServices::~SystemServices() = default;
+
+NetworkReachability SystemServices::Reachability() {
+  return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                                          : NetworkReachability::NotReachable;
+}
+#else
 bool SystemServices::OpenUrl(const std::string& url) {
   // The address is one argument of the opener: no shell ever sees it.
   std::string opener = "xdg-open";
@@ -73,13 +97,6 @@ void SystemServices::ReapOpeners() {
 
 SystemServices::~SystemServices() { ReapOpeners(); }
 
-int SystemServices::SystemMemoryMB() {
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long size = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || size <= 0) return 0;
-  return static_cast<int>(static_cast<long long>(pages) * size / (1024 * 1024));
-}
-
 NetworkReachability SystemServices::Reachability() {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
@@ -90,6 +107,14 @@ NetworkReachability SystemServices::Reachability() {
   }
   freeifaddrs(list);
   return up ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+}
+#endif
+
+int SystemServices::SystemMemoryMB() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || size <= 0) return 0;
+  return static_cast<int>(static_cast<long long>(pages) * size / (1024 * 1024));
 }
 
 void NullRenderer::Render(World& world) {

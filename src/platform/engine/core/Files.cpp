@@ -14,8 +14,20 @@
 
 #include <fmt/format.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 namespace engine::Files {
 namespace {
+
+// In the browser files live in memory and the page stores them in IndexedDB (web/pre.js) once a
+// change is complete, so it never stores a half-written file.
+void Persist() {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({ if (Module.parkingPersist) Module.parkingPersist(); });
+#endif
+}
 
 std::function<bool(FaultPoint, const std::filesystem::path&)>& Injector() {
   static std::function<bool(FaultPoint, const std::filesystem::path&)> injector;
@@ -110,18 +122,21 @@ Status WriteAtomic(const std::filesystem::path& file, std::string_view bytes) {
     ::fsync(dfd);
     ::close(dfd);
   }
+  Persist();
   return {};
 }
 
 bool Delete(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::remove(file, ec);
+  Persist();
   return !std::filesystem::exists(file, ec);
 }
 
 Status Move(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0)
     return Failed("cannot move " + from.string() + " to " + to.string(), errno);
+  Persist();
   return {};
 }
 

@@ -6,11 +6,12 @@
 ///
 /// Awaitables: WaitForSeconds (scaled time), WaitForSecondsRealtime, NextFrame,
 /// WaitForEndOfFrame, WaitUntil (a predicate checked once a frame), WaitForRoutine.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "platform/engine/core/Coroutine.h"
 
 namespace engine {
 

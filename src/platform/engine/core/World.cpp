@@ -784,7 +784,7 @@ void World::RunInvokes() {
   std::sort(due.begin(), due.end());
   for (const auto& [when, sequence] : due) {
     auto it = std::find_if(invocations_.begin(), invocations_.end(),
-                           [&](const Invocation& inv) { return inv.sequence == sequence; });
+                           [&, seq = sequence](const Invocation& inv) { return inv.sequence == seq; });
     if (it == invocations_.end() || it->cancelled) continue;
     Component* owner = it->owner.get();
     std::string name = it->name;
