@@ -198,6 +198,23 @@ void main() {
 }
 )";
 
+// The finished frame copied to the window: a draw, not glBlitFramebuffer, whose format
+// conversion on a software renderer builds a pipeline of its own at the first frame (about
+// 50 ms of start-up) and costs more per frame than this shader.
+constexpr const char* kPresentVertex = R"(#version 300 es
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPresentFragment = R"(#version 300 es
+precision mediump float;
+uniform mediump sampler2D uFrame;
+out vec4 fragColor;
+void main() { fragColor = vec4(texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0).rgb, 1.0); }
+)";
+
 constexpr const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -274,6 +291,27 @@ bool LinkProgram(Program& p, const char* vs, const char* fs, std::string* error)
   return true;
 }
 
+/// The next mip level of an RGBA8 image: each texel the mean of the 2x2 it covers (an odd last
+/// row or column is averaged with itself). Made here rather than by glGenerateMipmap, which on a
+/// software renderer builds a blit pipeline and costs about 100 ms for the UI atlas at start-up.
+std::vector<uint8_t> HalveImage(const std::vector<uint8_t>& src, int w, int h, int& outW, int& outH) {
+  outW = std::max(1, w / 2);
+  outH = std::max(1, h / 2);
+  std::vector<uint8_t> dst(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
+  for (int y = 0; y < outH; ++y) {
+    const size_t r0 = static_cast<size_t>(std::min(2 * y, h - 1)) * static_cast<size_t>(w) * 4;
+    const size_t r1 = static_cast<size_t>(std::min(2 * y + 1, h - 1)) * static_cast<size_t>(w) * 4;
+    for (int x = 0; x < outW; ++x) {
+      const size_t c0 = static_cast<size_t>(std::min(2 * x, w - 1)) * 4;
+      const size_t c1 = static_cast<size_t>(std::min(2 * x + 1, w - 1)) * 4;
+      uint8_t* out = &dst[(static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)) * 4];
+      for (size_t k = 0; k < 4; ++k)
+        out[k] = static_cast<uint8_t>((src[r0 + c0 + k] + src[r0 + c1 + k] + src[r1 + c0 + k] + src[r1 + c1 + k] + 2) / 4);
+    }
+  }
+  return dst;
+}
+
 struct GpuMesh {
   std::weak_ptr<Mesh> source;
   uint32_t version = 0;
@@ -327,7 +365,7 @@ struct GlRenderer::Impl {
   int drawCalls = 0;
   int uiDrawCalls = 0;
 
-  Program lit, depth, sky, ui;
+  Program lit, depth, sky, ui, present;
   GLuint vao = 0;
   GLuint emptyVao = 0;  // the sky reads no attributes
   GLuint instanceVbo = 0;
@@ -362,7 +400,7 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &uiIbo);
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &emptyVao);
-    for (Program* p : {&lit, &depth, &sky, &ui})
+    for (Program* p : {&lit, &depth, &sky, &ui, &present})
       if (p->id) glDeleteProgram(p->id);
   }
 
@@ -370,7 +408,8 @@ struct GlRenderer::Impl {
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     version = v ? v : "";
     if (!LinkProgram(lit, kLitVertex, kLitFragment, error) || !LinkProgram(depth, kDepthVertex, kDepthFragment, error) ||
-        !LinkProgram(sky, kSkyVertex, kSkyFragment, error) || !LinkProgram(ui, kUiVertex, kUiFragment, error))
+        !LinkProgram(sky, kSkyVertex, kSkyFragment, error) || !LinkProgram(ui, kUiVertex, kUiFragment, error) ||
+        !LinkProgram(present, kPresentVertex, kPresentFragment, error))
       return false;
     glGenVertexArrays(1, &vao);
     glGenVertexArrays(1, &emptyVao);
@@ -419,9 +458,10 @@ struct GlRenderer::Impl {
 
   void DestroyTargets() {
     GLuint fbos[] = {msaaFbo, frameFbo};
-    GLuint rbs[] = {msaaColor, msaaDepth, frameColor, frameDepth};
+    GLuint rbs[] = {msaaColor, msaaDepth, frameDepth};
     glDeleteFramebuffers(2, fbos);
-    glDeleteRenderbuffers(4, rbs);
+    glDeleteRenderbuffers(3, rbs);
+    glDeleteTextures(1, &frameColor);
     msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
     haveFrame = false;
   }
@@ -441,8 +481,13 @@ struct GlRenderer::Impl {
     };
     glGenFramebuffers(1, &frameFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-    makeRb(frameColor, 1, GL_RGBA8);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor);
+    // A texture, so the present pass can sample it.
+    glGenTextures(1, &frameColor);
+    glBindTexture(GL_TEXTURE_2D, frameColor);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor, 0);
     if (samples == 1) {
       makeRb(frameDepth, 1, GL_DEPTH_COMPONENT24);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
@@ -535,8 +580,21 @@ struct GlRenderer::Impl {
     if (!current) {
       if (g.name == 0) glGenTextures(1, &g.name);
       glBindTexture(GL_TEXTURE_2D, g.name);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
-      glGenerateMipmap(GL_TEXTURE_2D);
+      // Nearest filtering samples level 0 only; linear samples the whole chain.
+      GLint top = 0;
+      if (t->linear) {
+        std::vector<uint8_t> level = t->rgba;
+        for (int lw = t->width, lh = t->height; lw > 1 || lh > 1;) {
+          int nw = 0, nh = 0;
+          level = HalveImage(level, lw, lh, nw, nh);
+          lw = nw;
+          lh = nh;
+          glTexImage2D(GL_TEXTURE_2D, ++top, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        }
+      }
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, top);
       g.version = t->version;
       t->gpuHandle = g.name;
       t->gpuVersion = t->version;
@@ -937,10 +995,17 @@ struct GlRenderer::Impl {
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
       glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(present.id);
+    glUniform1i(present["uFrame"], 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, frameColor);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
     CheckGl("present");
     surface->Present();
     haveFrame = true;
