@@ -3,7 +3,7 @@
 // Index
 //   Shaders ........ lit (instanced, shadowed, fogged), depth (shadow map), sky gradient, UI
 //   GPU caches ..... meshes keyed by weak_ptr, textures keyed by address + handle + version
-//   Frame .......... resize targets -> shadow map -> cameras by depth (sky, opaque batches,
+//   Frame .......... resize targets -> shadow map -> cameras by depth (opaque batches, sky,
 //                    see-through back to front) -> UI -> resolve -> present
 //
 // Opaque objects are drawn instanced: one draw call per (mesh, sub-mesh, material) with the
@@ -172,7 +172,8 @@ void main() {
   // One triangle that covers the screen.
   vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn after the opaque objects, where none is
+
 }
 )";
 
@@ -820,26 +821,36 @@ struct GlRenderer::Impl {
     Vector3 lightDir = light ? glm::normalize(light->direction()) : Vector3(0, -1, 0);
     Vector3 lightColor = light ? light->color * light->intensity : Vector3(0);
 
+    // The sky is drawn after the opaque objects, on the far plane with the depth test, so only
+    // the pixels none of them covers are shaded (in the test drive the strip above the horizon,
+    // not the whole screen: about a sixth of a software renderer's frame). See-through objects
+    // come after it, over the sky.
+    auto drawSky = [&] {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(sky.id);
+      glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+      glUniform3fv(sky["uCameraPos"], 1, glm::value_ptr(eye));
+      glUniform3fv(sky["uZenith"], 1, glm::value_ptr(env.skyZenith));
+      glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(env.skyHorizon));
+      glUniform3fv(sky["uGround"], 1, glm::value_ptr(env.skyGround));
+      Vector3 sunDir = -lightDir;
+      glUniform3fv(sky["uSunDir"], 1, glm::value_ptr(sunDir));
+      glUniform3fv(sky["uSunColor"], 1, glm::value_ptr(lightColor));
+      glBindVertexArray(emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++drawCalls;
+      glDepthMask(GL_TRUE);
+    };
+    bool skyPending = false;
     switch (cam.clearFlags) {
-      case CameraClearFlags::Skybox: {
+      case CameraClearFlags::Skybox:
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(sky.id);
-        glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
-        glUniform3fv(sky["uCameraPos"], 1, glm::value_ptr(eye));
-        glUniform3fv(sky["uZenith"], 1, glm::value_ptr(env.skyZenith));
-        glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(env.skyHorizon));
-        glUniform3fv(sky["uGround"], 1, glm::value_ptr(env.skyGround));
-        Vector3 sunDir = -lightDir;
-        glUniform3fv(sky["uSunDir"], 1, glm::value_ptr(sunDir));
-        glUniform3fv(sky["uSunColor"], 1, glm::value_ptr(lightColor));
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++drawCalls;
+        skyPending = true;
         break;
-      }
       case CameraClearFlags::SolidColor:
         glClearColor(cam.backgroundColor.x, cam.backgroundColor.y, cam.backgroundColor.z, cam.backgroundColor.w);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -874,18 +885,26 @@ struct GlRenderer::Impl {
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glActiveTexture(GL_TEXTURE0);
 
-    glBindVertexArray(vao);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);  // the world is left-handed; the view flip mirrors the winding
-    glCullFace(GL_BACK);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-
+    auto bindLit = [&] {
+      glUseProgram(lit.id);
+      glBindVertexArray(vao);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CW);  // the world is left-handed; the view flip mirrors the winding
+      glCullFace(GL_BACK);
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    };
+    bindLit();
     const Material* bound = nullptr;
     int shadowMode = -1;
     for (const Batch& b : batches) {
+      if (b.cullFrontFirst && skyPending) {
+        drawSky();
+        skyPending = false;
+        bindLit();
+      }
       if (b.material != bound) {
         const Material& m = *b.material;
         glUniform4fv(lit["uColor"], 1, glm::value_ptr(m.color));
@@ -912,6 +931,7 @@ struct GlRenderer::Impl {
       }
       DrawBatch(b);
     }
+    if (skyPending) drawSky();
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     CheckGl("camera pass");
