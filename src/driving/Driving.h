@@ -87,7 +87,7 @@ class InputSystem final : public engine::Component {
   /// Turn buttons move the steering this much per second.
   static constexpr float kTurnRate = 5.0f;
   /// Extra backward acceleration while reversing with the throttle held, m/s², up to the car's
-  /// reverse speed limit.
+  /// reverse speed limit; it builds with the car's drive (CarController::throttle()).
   static constexpr float kReversePush = 2.0f;
 
   void Throttle();

@@ -121,7 +121,8 @@ void InputSystem::Update() {
       const float limit = (own ? own : car)->settings.reverseTopSpeed / 3.6f;
       const engine::Vector3 back = -current->transform().forward();
       const float room = limit - glm::dot(rb->velocity(), back);
-      const float change = std::min(kReversePush * dt, room);
+      // The push builds with the car's drive, so reverse starts as gently as forward does.
+      const float change = std::min(kReversePush * car->throttle() * dt, room);
       if (change > 0.0f) rb->AddForce(back * change, engine::ForceMode::VelocityChange);
     }
   }
