@@ -99,12 +99,16 @@ TEST_P(TestDrivePedals, ReverseIsNoQuickerThanForward) {
   auto afterASecond = [&](float z, bool reverse) {
     PlaceOnGrass(z);
     Driver d(hw);
-    if (reverse) EXPECT_TRUE(d.Tap("ReverseButton"));
+    if (reverse) {
+      EXPECT_TRUE(d.Tap("ReverseButton"));
+    }
     EXPECT_TRUE(d.Hold("GasPedal"));
     for (int i = 0; i < 60; ++i) d.Step();
     const float v = std::fabs(along());
     d.Lift();
-    if (reverse) EXPECT_TRUE(d.Tap("ReverseButton"));
+    if (reverse) {
+      EXPECT_TRUE(d.Tap("ReverseButton"));
+    }
     return v;
   };
   const float forward = afterASecond(-192.0f, false);

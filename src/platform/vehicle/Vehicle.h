@@ -49,7 +49,7 @@ struct CarSettings {
   float throttleFall = 0.12f;
   /// Share of the engine force the car drives backwards with: reverse is a low gear, and the
   /// game's reverse push comes on top.
-  float reverseForce = 0.3f;
+  float reverseForce = 0.6f;
 
   /// Empty when every value is usable, else one line naming the first bad field.
   std::optional<std::string> Validate() const;
