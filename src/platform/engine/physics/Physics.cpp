@@ -603,7 +603,10 @@ void PhysicsWorld::CollectPairs() {
     r.manifold = m;
     r.flipped = flipped;
   };
-  if (tagsDirty_) RebuildTags();
+  if (tagsDirty_) {
+    RebuildTags();
+    slots_.clear();  // a body pointer may now name another body
+  }
   // What a Bullet body carries for the pairs, from the packed copy when it is current for that
   // body (the copy is small and stays in cache; the body's own fields are a miss per body).
   auto tagOf = [this](const btCollisionObject* o) {
@@ -613,13 +616,19 @@ void PhysicsWorld::CollectPairs() {
     return TagOf(o);
   };
   const int n = dispatcher_->getNumManifolds();
+  if (slots_.size() < static_cast<size_t>(n)) slots_.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     const int points = m->getNumContacts();
     if (points == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
-    const BodyTag t0 = tagOf(o0), t1 = tagOf(o1);
+    // The tags of a manifold's bodies, kept by its place in Bullet's list while it holds the
+    // same two bodies: most steps read no body at all.
+    ManifoldSlot& slot = slots_[static_cast<size_t>(i)];
+    if (slot.manifold != m || slot.t0.object != o0 || slot.t1.object != o1) slot = {m, tagOf(o0), tagOf(o1)};
+    const BodyTag& t0 = slot.t0;
+    const BodyTag& t1 = slot.t1;
     if (!t0.body || !t1.body) continue;
     // 1: one solid collider, 3: one trigger collider (MarkSole); anything else: look closer.
     const int sole0 = t0.sole, sole1 = t1.sole;

@@ -159,6 +159,14 @@ class PhysicsWorld final : public System {
   void RebuildTags();
   std::vector<BodyTag> tags_;
   bool tagsDirty_ = true;
+  // The tags of each manifold's two bodies, by the manifold's index in Bullet's list; an entry
+  // holds while the same manifold sits there with the same bodies, and all are dropped when the
+  // tags are rebuilt (a freed body's address may then belong to another).
+  struct ManifoldSlot {
+    const btPersistentManifold* manifold = nullptr;
+    BodyTag t0, t1;
+  };
+  std::vector<ManifoldSlot> slots_;
   void DeliverEvents();
   void ForgetPairsOf(uint64_t colliderId);
   Collision Describe(const PairRecord& p, bool forA) const;
