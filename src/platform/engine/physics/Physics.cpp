@@ -470,14 +470,17 @@ void PhysicsWorld::Prepare(float stepDt) {
     }
     return parentStamp > w.synced;
   };
-  for (Watch& w : moverWatches_) {
-    if (moved(w)) {
-      ReadPose(*w.body, stepDt);
-      w.synced = w.body->syncedStamp;
-    } else if (stepDt > 0.0f && w.rb->isKinematicObject() && !w.rb->getLinearVelocity().isZero()) {
+  for (MoverWatch& m : moverWatches_) {
+    if (moved(m.watch)) {
+      ReadPose(*m.watch.body, stepDt);
+      m.watch.synced = m.watch.body->syncedStamp;
+      continue;
+    }
+    btRigidBody* rb = m.rb;
+    if (stepDt > 0.0f && rb->isKinematicObject() && !rb->getLinearVelocity().isZero()) {
       // A kinematic body that stopped moving must stop pushing.
-      w.rb->setLinearVelocity(btVector3(0, 0, 0));
-      w.rb->setAngularVelocity(btVector3(0, 0, 0));
+      rb->setLinearVelocity(btVector3(0, 0, 0));
+      rb->setAngularVelocity(btVector3(0, 0, 0));
     }
   }
   for (Watch& w : watches_) {
@@ -494,7 +497,7 @@ void PhysicsWorld::RebuildWatches() {
   for (auto& b : bodies_)
     if (b->inWorld && !b->rigidbody) {
       const Transform& t = b->object->transform();
-      watches_.push_back({&t, t.parent(), b.get(), b->body.get(), b->syncedStamp});
+      watches_.push_back({&t, t.parent(), b.get(), b->syncedStamp});
     }
   std::stable_sort(watches_.begin(), watches_.end(), [](const Watch& x, const Watch& y) { return x.parent < y.parent; });
   // Movers keep the order they registered in: a body under another body is written back after it.
@@ -502,7 +505,7 @@ void PhysicsWorld::RebuildWatches() {
   for (BodyState* b : movers_)
     if (b->inWorld) {
       const Transform& t = b->object->transform();
-      moverWatches_.push_back({&t, t.parent(), b, b->body.get(), b->syncedStamp});
+      moverWatches_.push_back({{&t, t.parent(), b, b->syncedStamp}, b->body.get()});
     }
 }
 
@@ -529,14 +532,14 @@ void PhysicsWorld::ReadPose(BodyState& b, float stepDt) {
 
 void PhysicsWorld::WriteBack() {
   if (watchesDirty_) RebuildWatches();
-  for (Watch& w : moverWatches_) {
-    if (!w.rb->isActive() || w.rb->isKinematicObject()) continue;
-    BodyState* b = w.body;
-    const btTransform& pose = w.rb->getWorldTransform();
+  for (MoverWatch& m : moverWatches_) {
+    if (!m.rb->isActive() || m.rb->isKinematicObject()) continue;
+    BodyState* b = m.watch.body;
+    const btTransform& pose = m.rb->getWorldTransform();
     Quaternion r = FromBt(pose.getRotation());
     Vector3 p = FromBt(pose.getOrigin()) - r * b->offset;
     b->object->transform().SetPositionAndRotation(p, r);
-    b->syncedStamp = w.synced = Transform::currentChangeStamp();
+    b->syncedStamp = m.watch.synced = Transform::currentChangeStamp();
   }
 }
 

@@ -189,11 +189,14 @@ class PhysicsWorld final : public System {
     const Transform* transform;
     const Transform* parent;
     BodyState* body;
-    btRigidBody* rb;
     uint64_t synced;
   };
+  struct MoverWatch {
+    Watch watch;
+    btRigidBody* rb;
+  };
   std::vector<Watch> watches_;
-  std::vector<Watch> moverWatches_;
+  std::vector<MoverWatch> moverWatches_;
   bool watchesDirty_ = true;
   void RebuildWatches();
   std::vector<Collider*> colliders_;
