@@ -82,9 +82,39 @@ struct Figures {
   float creepPeak = 0, creepDistance = 0;  // a 0.25 s tap of the gas from rest
   std::vector<float> pulsed;    // mean km/h with the gas tapped at each duty of kDuties
   float walkLow = 0, walkHigh = 0;  // km/h a player tapping for walking pace stays between
+  float aimLow = 0, aimHigh = 0;    // the same for a player aiming at 6 km/h
+  float rollDistance = 0;           // m the car rolls once the gas is lifted at 10 km/h
 };
 
 const float kDuties[] = {0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+
+// A player keeping walking pace: the gas held while the speed they see is below `low` km/h and
+// lifted once it is above `high`, reacting to it a fifth of a second late. The range over 8 s
+// once under way.
+void WalkingPace(int index, float low, float high, float& slowest, float& fastest) {
+  Drive d(index);
+  d.PlaceOnGrass({-120.0f, 0.0f, -185.0f});
+  std::vector<float> history(12, 0.0f);  // what the player sees lags by this many frames
+  bool down = false;
+  slowest = 100;
+  fastest = 0;
+  for (int i = 0; i < 12 * 60; ++i) {
+    const float seen = history[static_cast<size_t>(i) % history.size()];
+    if (seen < low && !down) {
+      d.Press("GasPedal");
+      down = true;
+    } else if (seen > high && down) {
+      d.Lift();
+      down = false;
+    }
+    history[static_cast<size_t>(i) % history.size()] = d.along();
+    d.Frames(1);
+    if (i >= 4 * 60) {
+      slowest = std::min(slowest, d.along());
+      fastest = std::max(fastest, d.along());
+    }
+  }
+}
 
 Figures Measure(int index) {
   Figures f;
@@ -150,30 +180,18 @@ Figures Measure(int index) {
     }
     f.creepDistance = glm::length(d.car()->transform().position() - from);
   }
+  WalkingPace(index, 5.0f, 7.0f, f.walkLow, f.walkHigh);
+  WalkingPace(index, 5.8f, 6.4f, f.aimLow, f.aimHigh);
   {
-    // A player keeping walking pace: the gas held while slower than 5 km/h, lifted once faster
-    // than 7, reacting to the speed a fifth of a second late. The range over 8 s once under way.
+    // Gas lifted at 10 km/h: how far the car rolls before it stands.
     Drive d(index);
     d.PlaceOnGrass({-120.0f, 0.0f, -185.0f});
-    std::vector<float> history(12, 0.0f);  // what the player sees lags by this many frames
-    bool down = false;
-    f.walkLow = 100;
-    for (int i = 0; i < 12 * 60; ++i) {
-      const float seen = history[static_cast<size_t>(i) % history.size()];
-      if (seen < 5.0f && !down) {
-        d.Press("GasPedal");
-        down = true;
-      } else if (seen > 7.0f && down) {
-        d.Lift();
-        down = false;
-      }
-      history[static_cast<size_t>(i) % history.size()] = d.along();
-      d.Frames(1);
-      if (i >= 4 * 60) {
-        f.walkLow = std::min(f.walkLow, d.along());
-        f.walkHigh = std::max(f.walkHigh, d.along());
-      }
-    }
+    d.Press("GasPedal");
+    for (int i = 0; i < 10 * 60 && d.along() < 10.0f; ++i) d.Frames(1);
+    d.Lift();
+    const Vector3 from = d.car()->transform().position();
+    for (int i = 0; i < 20 * 60 && d.car()->speed() > 0.1f; ++i) d.Frames(1);
+    f.rollDistance = glm::length(d.car()->transform().position() - from);
   }
   for (float duty : kDuties) {
     Drive d(index);
@@ -251,17 +269,17 @@ int main(int argc, char** argv) {
   }
   engine::Log::SetStderrLevel(engine::LogLevel::Error);
   std::printf("| car | 0-10 s | 0-20 s | km/h at 1 s | top km/h (30 s or 380 m) | reverse km/h at 1 s | reverse top km/h (15 s or 380 m) | stop from 20: s, m | "
-              "0.25 s tap: peak km/h, m | walking pace by taps: km/h | km/h with the gas held 20/30/40/50/60 %% of each second |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+              "0.25 s tap: peak km/h, m | walking pace by taps (5/7): km/h | aiming at 6 (5.8/6.4): km/h | rolls from 10 km/h: m | km/h with the gas held 20/30/40/50/60 %% of each second |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (int i = 0; i < kCars; ++i) {
     if (only >= 0 && i != only) continue;
     Figures f = Measure(i);
     std::string pulsed;
     for (float p : f.pulsed) pulsed += fmt::format("{}{:.1f}", pulsed.empty() ? "" : " / ", p);
-    std::printf("| %d %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %s, %s | %.1f, %.2f | %.1f–%.1f | %s |\n", i + 1,
-                f.name.c_str(), Num(f.t10).c_str(), Num(f.t20).c_str(), f.after1, f.top, f.reverseAfter1, f.reverseTop,
-                Num(f.stopTime).c_str(), Num(f.stopDistance).c_str(), f.creepPeak, f.creepDistance, f.walkLow, f.walkHigh,
-                pulsed.c_str());
+    std::printf("| %d %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %s, %s | %.1f, %.2f | %.1f–%.1f | %.1f–%.1f | %.1f | %s |\n",
+                i + 1, f.name.c_str(), Num(f.t10).c_str(), Num(f.t20).c_str(), f.after1, f.top, f.reverseAfter1,
+                f.reverseTop, Num(f.stopTime).c_str(), Num(f.stopDistance).c_str(), f.creepPeak, f.creepDistance,
+                f.walkLow, f.walkHigh, f.aimLow, f.aimHigh, f.rollDistance, pulsed.c_str());
     std::fflush(stdout);
   }
   std::printf("\nBrake pedal of the pedal-and-gear controls held 5 s in drive from rest (km/h along the heading):\n");

@@ -9,6 +9,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,9 +57,12 @@ class EventCounter : public Component {
 constexpr float kMotor = 0.6f;
 constexpr float kSteer = 0.5f;
 
-// Arguments of both benchmarks: whether the obstacles are movable, and how many there are.
+// Arguments of both benchmarks: whether the obstacles are movable, and how many there are. With
+// repetitions the fastest one is reported too: on a shared, loaded machine it is the figure
+// least disturbed by other work, so the pairs are best compared by it.
 void Forms(benchmark::internal::Benchmark* b) {
   b->ArgNames({"movable", "obstacles"})->Args({0, 200})->Args({1, 200})->Args({0, 3200})->Unit(benchmark::kMicrosecond);
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 // Steps until settled: the car built and circling, movable obstacles come to rest.

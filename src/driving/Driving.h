@@ -64,6 +64,7 @@ class InputSystem final : public engine::Component {
   float steerInput = 0.0f;
   bool handBrake = false;
   bool reversing = false;
+  float reverseHeld = 0.0f;  // seconds the throttle has been held in reverse
 
  public:
   /// Only its presence matters: with it, the keyboard's R key also flips the indicators.
@@ -87,8 +88,9 @@ class InputSystem final : public engine::Component {
   /// Turn buttons move the steering this much per second.
   static constexpr float kTurnRate = 5.0f;
   /// Extra backward acceleration while reversing with the throttle held, m/s², up to the car's
-  /// reverse speed limit.
+  /// reverse speed limit; it builds up from nothing over kReversePushRise seconds of the press.
   static constexpr float kReversePush = 2.0f;
+  static constexpr float kReversePushRise = 1.5f;
 
   void Throttle();
   void ThrottleRelease();

@@ -110,6 +110,8 @@ void InputSystem::Update() {
       if (vehicle::CameraSwitcher* s = camManager.get()) s->NextCamera();
   }
 
+  const float pushFrom = reverseHeld;
+  reverseHeld = reversing && motorInput == -1.0f ? reverseHeld + dt : 0.0f;
   if (reversing && motorInput == -1.0f) {
     Getter* getter = Getter::instance.get();
     engine::GameObject* current = getter ? getter->CurrentCar.get() : nullptr;
@@ -121,7 +123,13 @@ void InputSystem::Update() {
       const float limit = (own ? own : car)->settings.reverseTopSpeed / 3.6f;
       const engine::Vector3 back = -current->transform().forward();
       const float room = limit - glm::dot(rb->velocity(), back);
-      const float change = std::min(kReversePush * dt, room);
+      // The push builds up over kReversePushRise from the press, so reverse starts as gently as
+      // forward does: this frame gets the push integrated over its own stretch of the build-up,
+      // which keeps the drive the same at any frame rate.
+      auto pushed = [](float held) {
+        return held < kReversePushRise ? 0.5f * held * held / kReversePushRise : held - 0.5f * kReversePushRise;
+      };
+      const float change = std::min(kReversePush * (pushed(reverseHeld) - pushed(pushFrom)), room);
       if (change > 0.0f) rb->AddForce(back * change, engine::ForceMode::VelocityChange);
     }
   }

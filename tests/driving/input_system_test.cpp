@@ -62,8 +62,8 @@ TEST_F(DrivingTest, ThrottleReleaseZeroesOnlyOnMobile) {
 
 TEST_F(DrivingTest, ThrottleInReverseGivesMinusOneAndTheBackwardPush) {
   // Twin runs: the same car in reverse with the throttle held, once published in the Getter
-  // (the push applies) and once not. The push adds 2 m/s² backwards, so 1 m/s more after
-  // 0.5 s, at any frame rate.
+  // (the push applies) and once not. The push builds up to 2 m/s² backwards over
+  // kReversePushRise, so after t seconds held it has added 2·t²/(2·rise) m/s, at any frame rate.
   for (double fps : {30.0, 60.0, 120.0}) {
     SCOPED_TRACE(fps);
     float speeds[2] = {};
@@ -78,7 +78,9 @@ TEST_F(DrivingTest, ThrottleInReverseGivesMinusOneAndTheBackwardPush) {
       speeds[published ? 0 : 1] = along();
     }
     EXPECT_LT(speeds[1], -0.5f) << "the engine alone drives it backwards";
-    EXPECT_NEAR(speeds[0] - speeds[1], -1.0f, 0.08f);
+    const float held = 0.5f + static_cast<float>(1.0 / fps);  // the first frame pushes too
+    const float pushed = driving::InputSystem::kReversePush * held * held / (2.0f * driving::InputSystem::kReversePushRise);
+    EXPECT_NEAR(speeds[0] - speeds[1], -pushed, 0.01f);
   }
 }
 
@@ -272,7 +274,7 @@ TEST_F(DrivingTest, SameDriveAtThirtyAndOneTwentyFramesPerSecond) {
       return rig.car->transform().position() - start;
     };
     const Vector3 slow = drive(30), fast = drive(120);
-    EXPECT_GT(glm::length(slow), 1.0f) << "the drive went somewhere";
+    EXPECT_GT(glm::length(slow), 0.5f) << "the drive went somewhere";
     EXPECT_LT(glm::length(slow - fast), c.within) << slow.x << "," << slow.z << " vs " << fast.x << "," << fast.z;
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "TestDriveDriver.h"
@@ -93,26 +94,70 @@ TEST_P(TestDrivePedals, ReverseNeverPassesItsLimit) {
   EXPECT_LE(fastest, limit + 0.25f) << "and never goes past it";
 }
 
-// A player keeping walking pace: the gas held while slower than 5 km/h and lifted once faster
-// than 7, reacting a fifth of a second late. The gentle start keeps the car near walking pace.
-TEST_P(TestDrivePedals, TappingTheGasHoldsWalkingPace) {
-  PlaceOnGrass(-192.0f);
+// The reverse gear with the game's reverse push on top pulls away no quicker than drive does.
+TEST_P(TestDrivePedals, ReverseIsNoQuickerThanForward) {
+  auto afterASecond = [&](float z, bool reverse) {
+    PlaceOnGrass(z);
+    Driver d(hw);
+    if (reverse) {
+      EXPECT_TRUE(d.Tap("ReverseButton"));
+    }
+    EXPECT_TRUE(d.Hold("GasPedal"));
+    for (int i = 0; i < 60; ++i) d.Step();
+    const float v = std::fabs(along());
+    d.Lift();
+    if (reverse) {
+      EXPECT_TRUE(d.Tap("ReverseButton"));
+    }
+    return v;
+  };
+  const float forward = afterASecond(-192.0f, false);
+  const float backward = afterASecond(192.0f, true);
+  EXPECT_GT(forward, 5.0f);
+  EXPECT_GT(backward, 3.0f) << "reverse still pulls away";
+  EXPECT_LE(backward, forward);
+}
+
+// A player keeping walking pace by touch: the gas held while the speed they see is below `low`
+// and lifted once it is above `high`, reacting a fifth of a second late. The slowest and fastest
+// km/h from the fifth second on, once the car is under way.
+struct Band {
+  float slowest = 100, fastest = 0;
+};
+Band KeepPace(engine::testing::HeadlessWorld& hw, float low, float high) {
   Driver d(hw);
   std::vector<float> seen(12, 0.0f);  // what the player sees lags by this many frames
-  float slowest = 100, fastest = 0;
+  Band band;
   for (int i = 0; i < 12 * 60; ++i) {
     float& late = seen[static_cast<size_t>(i) % seen.size()];
-    if (late < 5.0f) d.Hold("GasPedal");
-    else if (late > 7.0f) d.Lift();
-    late = along();
+    if (late < low) d.Hold("GasPedal");
+    else if (late > high) d.Lift();
+    late = Car(hw)->forwardSpeed();
     d.Step();
     if (i >= 4 * 60) {
-      slowest = std::min(slowest, along());
-      fastest = std::max(fastest, along());
+      band.slowest = std::min(band.slowest, Car(hw)->forwardSpeed());
+      band.fastest = std::max(band.fastest, Car(hw)->forwardSpeed());
     }
   }
-  EXPECT_GT(slowest, 3.5f);
-  EXPECT_LT(fastest, 11.0f);
+  d.Lift();
+  return band;
+}
+
+// Pressed again while rolling, the drive builds slowly, so the car eases past the speed at which
+// the player lifts instead of surging: it stays near walking pace, though the player reacts late.
+TEST_P(TestDrivePedals, TappingTheGasHoldsWalkingPace) {
+  PlaceOnGrass(-192.0f);
+  const Band band = KeepPace(hw, 5.0f, 7.0f);
+  EXPECT_GT(band.slowest, 4.3f);
+  EXPECT_LT(band.fastest, 8.5f);
+}
+
+// A player aiming at 6 km/h keeps every car between 5 and 8.
+TEST_P(TestDrivePedals, AimingAtWalkingPaceStaysBetween5And8) {
+  PlaceOnGrass(-192.0f);
+  const Band band = KeepPace(hw, 5.8f, 6.4f);
+  EXPECT_GT(band.slowest, 5.0f);
+  EXPECT_LT(band.fastest, 8.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCar, TestDrivePedals, ::testing::Range(0, kCars));

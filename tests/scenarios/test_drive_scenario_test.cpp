@@ -109,7 +109,7 @@ TEST_F(TestDriveScenario, ReplayOfAShortDriveEndsInTheBay) {
   EXPECT_EQ(ends[0], ends[1]) << "the replay is exact";
   // Where the car stopped when the replay's end was last checked: a change to the physics or to
   // the controls that moves it shows here (re-record the drive if the change is meant).
-  const engine::Vector3 kRecordedEnd{4.085064f, -0.013777f, 9.572619f};
+  const engine::Vector3 kRecordedEnd{4.087507f, -0.013805f, 9.635041f};
   EXPECT_LT(glm::length(ends[0] - kRecordedEnd), 1e-3f) << "the same end state as recorded";
 }
 

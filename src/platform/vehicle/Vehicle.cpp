@@ -41,6 +41,8 @@ std::optional<std::string> CarSettings::Validate() const {
       {"rollInfluence", rollInfluence, 0.0f, 1.0f},
       {"standstillSpeed", standstillSpeed, 0.0f, 10.0f},
       {"throttleRise", throttleRise, 0.0f, 10.0f},
+      {"throttleRollingRise", throttleRollingRise, 0.0f, 30.0f},
+      {"reverseForce", reverseForce, 0.0f, 1.0f},
       {"throttleStart", throttleStart, 0.0f, 1.0f},
       {"throttleFall", throttleFall, 0.0f, 10.0f},
   };
@@ -169,20 +171,25 @@ void CarController::FixedUpdate() {
     // Full force up to near the top speed, fading to nothing just below it.
     float limit = motor_ > 0.0f ? settings.topSpeed : settings.reverseTopSpeed;
     float fade = Clamp((0.99f * limit - std::fabs(along)) / (0.08f * limit), 0.0f, 1.0f);
-    drive = (motor_ > 0.0f ? 1.0f : -1.0f) * settings.engineForce * fade;
+    drive = motor_ > 0.0f ? settings.engineForce * fade : -settings.engineForce * settings.reverseForce * fade;
   } else {
     brake = settings.rollingResistance;
   }
 
   // The drive builds up while the pedal stays down, from a gentle start at the touch to full
   // force, and dies away quickly once it is let go: a tap creeps, a held pedal pulls hard.
+  // Pulling away it builds quickly; pressed again while rolling it builds slowly, so a player
+  // pressing and lifting keeps walking pace instead of surging past it (a car pulling away is
+  // already near full drive by the time it reaches walking pace).
   const float wanted = drive != 0.0f ? std::fabs(motor_) : 0.0f;
   const float sign = drive > 0.0f ? 1.0f : drive < 0.0f ? -1.0f : throttleSign_;
   if (sign != throttleSign_) throttle_ = 0.0f;
   throttleSign_ = sign;
   if (wanted > throttle_) {
     const float start = std::min(wanted, settings.throttleStart);
-    const float rise = settings.throttleRise > 0.0f ? dt * (1.0f - settings.throttleStart) / settings.throttleRise : 1.0f;
+    const float rolling = Clamp((std::fabs(along) - 2.0f) / 3.0f, 0.0f, 1.0f);
+    const float riseTime = settings.throttleRise + (settings.throttleRollingRise - settings.throttleRise) * rolling;
+    const float rise = riseTime > 0.0f ? dt * (1.0f - settings.throttleStart) / riseTime : 1.0f;
     throttle_ = std::min(wanted, std::max(throttle_ + rise, start));
   } else {
     const float fall = settings.throttleFall > 0.0f ? dt / settings.throttleFall : 1.0f;

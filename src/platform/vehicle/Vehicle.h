@@ -36,13 +36,20 @@ struct CarSettings {
   engine::Vector3 centerOfMass{0.0f, -0.35f, 0.05f};  ///< in the car's local frame
   /// Below this speed with no throttle the car is held still (km/h).
   float standstillSpeed = 0.8f;
-  /// Seconds a held pedal takes to build from the first touch to the full engine force, so a
-  /// short press creeps and a long one still pulls hard.
+  /// Seconds a held pedal takes to build from the first touch to the full engine force when
+  /// pulling away, so a short press creeps and a long one still pulls hard.
   float throttleRise = 0.6f;
+  /// Seconds the same build takes once the car already rolls faster than walking pace (the two
+  /// blend between 2 and 5 km/h): a press while rolling eases the car on instead of jumping, so
+  /// the pedal can hold walking pace.
+  float throttleRollingRise = 4.0f;
   /// Share of the engine force the drive starts with at the first touch (0..1).
   float throttleStart = 0.2f;
   /// Seconds the drive takes to die away once the pedal is let go.
   float throttleFall = 0.12f;
+  /// Share of the engine force the car drives backwards with: reverse is a low gear, and the
+  /// game's reverse push comes on top.
+  float reverseForce = 0.6f;
 
   /// Empty when every value is usable, else one line naming the first bad field.
   std::optional<std::string> Validate() const;

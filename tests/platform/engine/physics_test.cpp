@@ -249,6 +249,59 @@ TEST_F(PhysicsTest, ScrapingAlongAWallBeginsOneCollisionPerNewContact) {
   EXPECT_NEAR(rb->position().x, 0.5f, 0.01f) << "pressed against the wall again";
 }
 
+// Crates asleep on the ground keep their one contact each while others around them go, come,
+// turn into triggers or get knocked: Bullet's list of contacts is reordered under them, bodies
+// are freed and made again, and each change is told once to the crates it concerns.
+TEST_F(PhysicsTest, RestingCratesKeepTheirContactsWhileOthersComeAndGo) {
+  GameObject* ground = Ground();
+  auto* groundLog = ground->AddComponent<EventLog>();
+  std::vector<GameObject*> crates;
+  std::vector<EventLog*> logs;
+  for (int i = 0; i < 12; ++i) {
+    crates.push_back(Box("Crate" + std::to_string(i), {2.0f * static_cast<float>(i) - 11.0f, 0.26f, 0},
+                         {0.5f, 0.5f, 0.5f}, true));
+    logs.push_back(crates.back()->AddComponent<EventLog>());
+  }
+  hw.StepSeconds(4.0);
+  const std::vector<std::string> once{"hit+Ground"};
+  for (size_t i = 0; i < crates.size(); ++i) {
+    ASSERT_EQ(logs[i]->events, once) << i;
+    ASSERT_TRUE(crates[i]->GetComponent<Rigidbody>()->IsSleeping()) << i;
+  }
+
+  world.Destroy(crates[2]);
+  world.Destroy(crates[7]);
+  hw.StepSeconds(0.5);
+  GameObject* late = Box("Late", {0, 0.26f, 4}, {0.5f, 0.5f, 0.5f}, true);
+  auto* lateLog = late->AddComponent<EventLog>();
+  auto* turned = crates[9]->GetComponent<BoxCollider>();
+  turned->isTrigger = true;
+  turned->Rebuild();
+  crates[5]->GetComponent<Rigidbody>()->AddForce({0, 0, 3}, ForceMode::VelocityChange);
+  hw.StepSeconds(3.0);
+
+  EXPECT_EQ(lateLog->events, once) << "the new crate lands once";
+  EXPECT_EQ(logs[9]->Count("hit-Ground"), 1) << "the crate turned trigger leaves the ground's contact";
+  EXPECT_EQ(logs[5]->events, once) << "a knocked crate slides on: still the same contact";
+  EXPECT_GT(crates[5]->transform().position().z, 0.3f);
+  for (size_t i : {0u, 1u, 3u, 4u, 6u, 8u, 10u, 11u}) EXPECT_EQ(logs[i]->events, once) << i;
+  EXPECT_EQ(groundLog->Count("hit+Late"), 1);
+  EXPECT_EQ(groundLog->Count("hit-Crate9"), 1);
+  EXPECT_EQ(groundLog->Count("hit+Crate5"), 1);
+  EXPECT_EQ(groundLog->Count("hit-Crate0") + groundLog->Count("hit-Crate11"), 0);
+
+  // A crate swapped for another in one frame, where the new one's memory is likely the old's.
+  for (int round = 0; round < 3; ++round) {
+    const Vector3 at = crates[0]->transform().position();
+    world.DestroyImmediate(crates[0]);
+    crates[0] = Box("Swap" + std::to_string(round), at, {0.5f, 0.5f, 0.5f}, true);
+    logs[0] = crates[0]->AddComponent<EventLog>();
+    hw.StepSeconds(0.5);
+    EXPECT_EQ(logs[0]->events, once) << "round " << round;
+    EXPECT_EQ(groundLog->Count("hit+Swap" + std::to_string(round)), 1) << "round " << round;
+  }
+}
+
 TEST_F(PhysicsTest, CollisionTellsTheOtherSideContactsAndNormals) {
   Ground();
   GameObject* crate = Box("Crate", {0, 2, 0}, {1, 1, 1}, true);

@@ -282,6 +282,7 @@ btTransform PoseOf(const Transform& t, const Vector3& offset) {
 // so that the pair collection reads them from memory Bullet has just touched.
 void PhysicsWorld::MarkSole(BodyState& b) {
   if (!b.body) return;
+  tagsDirty_ = true;
   b.body->setUserIndex(static_cast<int>(static_cast<uint32_t>(b.soleId)));
   b.body->setUserIndex2(static_cast<int>(static_cast<uint32_t>(b.soleId >> 32)));
   b.body->setUserIndex3(b.sole ? (b.soleTrigger ? 3 : 1) : 0);
@@ -391,6 +392,7 @@ void PhysicsWorld::ApplySettings(BodyState& b) {
 void PhysicsWorld::AddToWorld(BodyState& b) {
   if (b.inWorld || !b.body) return;
   watchesDirty_ = true;
+  tagsDirty_ = true;
   int group, mask;
   Rigidbody* rb = b.rigidbody.get();
   if (!b.solid) {
@@ -417,6 +419,7 @@ void PhysicsWorld::AddToWorld(BodyState& b) {
 void PhysicsWorld::RemoveFromWorld(BodyState& b) {
   if (!b.inWorld) return;
   watchesDirty_ = true;
+  tagsDirty_ = true;
   dynamics_->removeRigidBody(b.body.get());
   b.inWorld = false;
 }
@@ -451,32 +454,37 @@ void PhysicsWorld::Prepare(float stepDt) {
       if (b->shapeDirty) dirty.push_back(b.get());
     for (BodyState* b : dirty) BuildShape(*b);
   }
-  for (BodyState* b : movers_) {
-    if (!b->inWorld) continue;
-    if (b->object->transform().hierarchyChangeStamp() > b->syncedStamp) {
-      ReadPose(*b, stepDt);
-    } else if (stepDt > 0.0f && b->body->isKinematicObject() && !b->body->getLinearVelocity().isZero()) {
-      // A kinematic body that stopped moving must stop pushing.
-      b->body->setLinearVelocity(btVector3(0, 0, 0));
-      b->body->setAngularVelocity(btVector3(0, 0, 0));
-    }
-  }
   if (watchesDirty_) RebuildWatches();
-  // Statics share a few parents (a level root): each parent's chain is read once per run.
+  // Bodies share a few parents (a level root): each parent's chain is read once per run.
   const Transform* parent = nullptr;
   uint64_t parentStamp = 0;
-  for (Watch& w : watches_) {
-    bool moved = w.transform->changeStamp() > w.synced;
-    if (moved) {
+  auto moved = [&](Watch& w) {
+    if (w.transform->changeStamp() > w.synced) {
       w.parent = w.transform->parent();
-    } else if (w.parent) {
-      if (w.parent != parent) {
-        parent = w.parent;
-        parentStamp = parent->hierarchyChangeStamp();
-      }
-      moved = parentStamp > w.synced;
+      return true;
     }
-    if (moved) {
+    if (!w.parent) return false;
+    if (w.parent != parent) {
+      parent = w.parent;
+      parentStamp = parent->hierarchyChangeStamp();
+    }
+    return parentStamp > w.synced;
+  };
+  for (MoverWatch& m : moverWatches_) {
+    if (moved(m.watch)) {
+      ReadPose(*m.watch.body, stepDt);
+      m.watch.synced = m.watch.body->syncedStamp;
+      continue;
+    }
+    btRigidBody* rb = m.rb;
+    if (stepDt > 0.0f && rb->isKinematicObject() && !rb->getLinearVelocity().isZero()) {
+      // A kinematic body that stopped moving must stop pushing.
+      rb->setLinearVelocity(btVector3(0, 0, 0));
+      rb->setAngularVelocity(btVector3(0, 0, 0));
+    }
+  }
+  for (Watch& w : watches_) {
+    if (moved(w)) {
       ReadPose(*w.body, stepDt);
       w.synced = w.body->syncedStamp;
     }
@@ -492,6 +500,13 @@ void PhysicsWorld::RebuildWatches() {
       watches_.push_back({&t, t.parent(), b.get(), b->syncedStamp});
     }
   std::stable_sort(watches_.begin(), watches_.end(), [](const Watch& x, const Watch& y) { return x.parent < y.parent; });
+  // Movers keep the order they registered in: a body under another body is written back after it.
+  moverWatches_.clear();
+  for (BodyState* b : movers_)
+    if (b->inWorld) {
+      const Transform& t = b->object->transform();
+      moverWatches_.push_back({{&t, t.parent(), b, b->syncedStamp}, b->body.get()});
+    }
 }
 
 // Game code moved the object: the body follows (a teleport for a dynamic body). A kinematic body
@@ -516,13 +531,15 @@ void PhysicsWorld::ReadPose(BodyState& b, float stepDt) {
 }
 
 void PhysicsWorld::WriteBack() {
-  for (BodyState* b : movers_) {
-    if (!b->inWorld || !b->body->isActive() || b->body->isKinematicObject()) continue;
-    const btTransform& pose = b->body->getWorldTransform();
+  if (watchesDirty_) RebuildWatches();
+  for (MoverWatch& m : moverWatches_) {
+    if (!m.rb->isActive() || m.rb->isKinematicObject()) continue;
+    BodyState* b = m.watch.body;
+    const btTransform& pose = m.rb->getWorldTransform();
     Quaternion r = FromBt(pose.getRotation());
     Vector3 p = FromBt(pose.getOrigin()) - r * b->offset;
     b->object->transform().SetPositionAndRotation(p, r);
-    b->syncedStamp = Transform::currentChangeStamp();
+    b->syncedStamp = m.watch.synced = Transform::currentChangeStamp();
   }
 }
 
@@ -564,19 +581,22 @@ void PhysicsWorld::ForgetPairsOf(uint64_t id) {
 
 // Reads Bullet's contact manifolds into one record per touching collider pair, sorted. Most
 // bodies have one collider (every static, most movable props): their manifold is one pair,
-// found without looking at its points' shape parts. Resting pairs stay cheap that way.
+// found without looking at its points' shape parts. Resting pairs stay cheap that way. Bullet
+// keeps its manifolds in the same order from step to step, so last step's sorting order is
+// tried first and the records are sorted afresh only when it no longer fits.
 void PhysicsWorld::CollectPairs() {
-  current_.clear();
+  unsorted_.clear();
   auto add = [this](const btPersistentManifold* m, Collider* c0, Collider* c1, float d) {
     bool flipped = c0->physicsId_ > c1->physicsId_;
     uint64_t a = flipped ? c1->physicsId_ : c0->physicsId_;
     uint64_t b = flipped ? c0->physicsId_ : c1->physicsId_;
     // Points of one manifold nearly always share a pair: extend the record just made.
-    if (!current_.empty() && current_.back().manifold == m && current_.back().a == a && current_.back().b == b) {
-      current_.back().minDistance = std::min(current_.back().minDistance, d);
+    if (!unsorted_.empty() && unsorted_.back().manifold == m && unsorted_.back().a == a && unsorted_.back().b == b) {
+      unsorted_.back().minDistance = std::min(unsorted_.back().minDistance, d);
       return;
     }
-    PairRecord r;
+    // Filled in place: a record built on the stack and copied in costs more than the rest.
+    PairRecord& r = unsorted_.emplace_back();
     r.a = a;
     r.b = b;
     r.ca = flipped ? c1 : c0;
@@ -585,40 +605,53 @@ void PhysicsWorld::CollectPairs() {
     r.minDistance = d;
     r.manifold = m;
     r.flipped = flipped;
-    current_.push_back(r);
+  };
+  if (tagsDirty_) {
+    RebuildTags();
+    slots_.clear();  // a body pointer may now name another body
+  }
+  // What a Bullet body carries for the pairs, from the packed copy when it is current for that
+  // body (the copy is small and stays in cache; the body's own fields are a miss per body).
+  auto tagOf = [this](const btCollisionObject* o) {
+    const int w = o->getWorldArrayIndex();
+    if (w >= 0 && static_cast<size_t>(w) < tags_.size() && tags_[static_cast<size_t>(w)].object == o)
+      return tags_[static_cast<size_t>(w)];
+    return TagOf(o);
   };
   const int n = dispatcher_->getNumManifolds();
+  if (slots_.size() < static_cast<size_t>(n)) slots_.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     const int points = m->getNumContacts();
     if (points == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
-    if (!o0->getUserPointer() || !o1->getUserPointer()) continue;
+    // The tags of a manifold's bodies, kept by its place in Bullet's list while it holds the
+    // same two bodies: most steps read no body at all.
+    ManifoldSlot& slot = slots_[static_cast<size_t>(i)];
+    if (slot.manifold != m || slot.t0.object != o0 || slot.t1.object != o1) slot = {m, tagOf(o0), tagOf(o1)};
+    const BodyTag& t0 = slot.t0;
+    const BodyTag& t1 = slot.t1;
+    if (!t0.body || !t1.body) continue;
     // 1: one solid collider, 3: one trigger collider (MarkSole); anything else: look closer.
-    const int sole0 = o0->getUserIndex3(), sole1 = o1->getUserIndex3();
+    const int sole0 = t0.sole, sole1 = t1.sole;
     if ((sole0 == 1 || sole0 == 3) && (sole1 == 1 || sole1 == 3)) {
       // One pair per manifold, from what the Bullet bodies carry: no collider, body state or
       // point is read. The colliders are looked up only for a pair that may begin.
-      auto id = [](const btCollisionObject* o) {
-        return static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex())) |
-               (static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex2())) << 32);
-      };
-      const uint64_t id0 = id(o0), id1 = id(o1);
+      const uint64_t id0 = t0.soleId, id1 = t1.soleId;
       if (id0 == id1) continue;
       const bool flipped = id0 > id1;
-      PairRecord r;
+      PairRecord& r = unsorted_.emplace_back();
       r.a = flipped ? id1 : id0;
       r.b = flipped ? id0 : id1;
       r.trigger = ((sole0 | sole1) & 2) != 0;
       r.minDistance = std::numeric_limits<float>::quiet_NaN();
       r.manifold = m;
       r.flipped = flipped;
-      current_.push_back(r);
       continue;
     }
-    auto* b0 = static_cast<BodyState*>(o0->getUserPointer());
-    auto* b1 = static_cast<BodyState*>(o1->getUserPointer());
+    BodyState* b0 = t0.body;
+    BodyState* b1 = t1.body;
     for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       Collider* c0 = b0->sole ? b0->sole : PartCollider(*b0, b0->rigidbody ? pt.m_index0 : 0);
@@ -627,18 +660,42 @@ void PhysicsWorld::CollectPairs() {
       add(m, c0, c1, pt.getDistance());
     }
   }
-  std::sort(current_.begin(), current_.end(),
-            [](const PairRecord& x, const PairRecord& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+
+  auto before = [](const PairRecord& x, const PairRecord& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
+  bool fits = order_.size() == unsorted_.size();
+  for (size_t k = 1; fits && k < order_.size(); ++k) fits = !before(unsorted_[order_[k]], unsorted_[order_[k - 1]]);
+  if (!fits) {
+    order_.resize(unsorted_.size());
+    for (size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<uint32_t>(k);
+    std::sort(order_.begin(), order_.end(), [&](uint32_t x, uint32_t y) { return before(unsorted_[x], unsorted_[y]); });
+  }
   // One record per pair: a pair can span several manifolds (compound parts against a mesh).
-  size_t out = 0;
-  for (size_t i = 0; i < current_.size(); ++i) {
-    if (out > 0 && current_[out - 1].a == current_[i].a && current_[out - 1].b == current_[i].b) {
-      current_[out - 1].minDistance = std::min(ClosestDistance(current_[out - 1]), ClosestDistance(current_[i]));
+  current_.clear();
+  for (uint32_t k : order_) {
+    PairRecord& r = unsorted_[k];
+    if (!current_.empty() && current_.back().a == r.a && current_.back().b == r.b) {
+      current_.back().minDistance = std::min(ClosestDistance(current_.back()), ClosestDistance(r));
     } else {
-      current_[out++] = current_[i];
+      current_.push_back(r);
     }
   }
-  current_.resize(out);
+}
+
+PhysicsWorld::BodyTag PhysicsWorld::TagOf(const btCollisionObject* o) {
+  BodyTag t;
+  t.object = o;
+  t.body = static_cast<BodyState*>(o->getUserPointer());
+  t.soleId = static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex())) |
+             (static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex2())) << 32);
+  t.sole = o->getUserIndex3();
+  return t;
+}
+
+void PhysicsWorld::RebuildTags() {
+  tagsDirty_ = false;
+  const btCollisionObjectArray& objects = dynamics_->getCollisionObjectArray();
+  tags_.resize(static_cast<size_t>(objects.size()));
+  for (int k = 0; k < objects.size(); ++k) tags_[static_cast<size_t>(k)] = TagOf(objects[k]);
 }
 
 void PhysicsWorld::ResolveColliders(PairRecord& r) {
@@ -696,9 +753,11 @@ Collision PhysicsWorld::Describe(const PairRecord& p, bool forA) const {
 }
 
 // Compares this step's touching pairs with the last step's: new ones begin, missing ones end.
+// The list of touching pairs is kept in place while no pair begins or ends, which is most steps.
 void PhysicsWorld::DeliverEvents() {
   events_.clear();
-  nextPairs_.clear();
+  begun_.clear();
+  bool ended = false;
   size_t i = 0, j = 0;
   auto less = [](uint64_t a1, uint64_t b1, uint64_t a2, uint64_t b2) { return a1 != a2 ? a1 < a2 : b1 < b2; };
   while (i < pairs_.size() || j < current_.size()) {
@@ -710,7 +769,7 @@ void PhysicsWorld::DeliverEvents() {
       if (ClosestDistance(r) > begin) continue;
       ResolveColliders(r);
       if (!ObjectLive(r.ca) || !ObjectLive(r.cb)) continue;
-      nextPairs_.push_back({r.a, r.b, r.ca, r.cb, r.trigger, 0});
+      begun_.push_back({r.a, r.b, r.ca, r.cb, r.trigger, 0});
       Event e{true, r.trigger, r.ca, r.cb, {}, {}};
       if (r.trigger) {
         e.forA.collider = r.cb;
@@ -721,10 +780,9 @@ void PhysicsWorld::DeliverEvents() {
       }
       events_.push_back(std::move(e));
     } else if (havePrev && (!haveCur || less(pairs_[i].a, pairs_[i].b, current_[j].a, current_[j].b))) {
-      const PairKey& k = pairs_[i++];
+      PairKey& k = pairs_[i++];
       if (k.missing + 1 < kEndAfterSteps) {
-        nextPairs_.push_back(k);
-        ++nextPairs_.back().missing;
+        ++k.missing;
         continue;
       }
       Event e{false, k.trigger, k.ca, k.cb, {}, {}};
@@ -738,14 +796,27 @@ void PhysicsWorld::DeliverEvents() {
         e.forB.rigidbody = ca->attachedRigidbody();
       }
       events_.push_back(std::move(e));
+      k.a = k.b = 0;  // ended: no collider has id 0
+      ended = true;
     } else {
-      nextPairs_.push_back(pairs_[i]);
-      nextPairs_.back().missing = 0;
+      pairs_[i].missing = 0;
       ++i;
       ++j;
     }
   }
-  pairs_.swap(nextPairs_);
+  if (ended || !begun_.empty()) {
+    // Both lists are sorted by (a, b): merge the begun pairs into what remains.
+    nextPairs_.clear();
+    size_t keep = 0;
+    for (PairKey& k : begun_) {
+      for (; keep < pairs_.size() && less(pairs_[keep].a, pairs_[keep].b, k.a, k.b); ++keep)
+        if (pairs_[keep].a != 0) nextPairs_.push_back(std::move(pairs_[keep]));
+      nextPairs_.push_back(std::move(k));
+    }
+    for (; keep < pairs_.size(); ++keep)
+      if (pairs_[keep].a != 0) nextPairs_.push_back(std::move(pairs_[keep]));
+    pairs_.swap(nextPairs_);
+  }
 
   std::vector<Ref<Component>> receivers;
   auto deliver = [&](Collider* self, Collider* other, const Event& e, const Collision& info) {

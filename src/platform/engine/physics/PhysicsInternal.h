@@ -145,7 +145,28 @@ class PhysicsWorld final : public System {
   static float ClosestDistance(PairRecord& r);
   // A record of two single-collider bodies carries ids only until the colliders are needed.
   static void ResolveColliders(PairRecord& r);
-  static void MarkSole(BodyState& b);
+  void MarkSole(BodyState& b);
+  // What the pair collection needs of a Bullet body (its user pointer and indices), packed by
+  // the body's index in the Bullet world. Rebuilt whenever a body enters or leaves the world or
+  // its sole collider changes; an entry is used only when it names the same Bullet body.
+  struct BodyTag {
+    const btCollisionObject* object = nullptr;
+    BodyState* body = nullptr;
+    uint64_t soleId = 0;
+    int sole = 0;
+  };
+  static BodyTag TagOf(const btCollisionObject* o);
+  void RebuildTags();
+  std::vector<BodyTag> tags_;
+  bool tagsDirty_ = true;
+  // The tags of each manifold's two bodies, by the manifold's index in Bullet's list; an entry
+  // holds while the same manifold sits there with the same bodies, and all are dropped when the
+  // tags are rebuilt (a freed body's address may then belong to another).
+  struct ManifoldSlot {
+    const btPersistentManifold* manifold = nullptr;
+    BodyTag t0, t1;
+  };
+  std::vector<ManifoldSlot> slots_;
   void DeliverEvents();
   void ForgetPairsOf(uint64_t colliderId);
   Collision Describe(const PairRecord& p, bool forA) const;
@@ -159,17 +180,23 @@ class PhysicsWorld final : public System {
 
   std::vector<std::unique_ptr<BodyState>> bodies_;
   std::vector<BodyState*> movers_;  // bodies of Rigidbodies, for the write-back
-  // Bodies without a Rigidbody, packed for the before-step scan of moved transforms: the
-  // object's transform and its parent (valid while the transform's own stamp is unchanged,
-  // since re-parenting takes a new stamp), and the body's synced stamp (only this scan and a
-  // rebuild, which rebuilds the watches, change it). Sorted by parent.
+  // Bodies in the world, packed for the before-step scan of moved transforms: the object's
+  // transform and its parent (valid while the transform's own stamp is unchanged, since
+  // re-parenting takes a new stamp), and the body's synced stamp (only this scan, the
+  // write-back and a rebuild, which rebuilds the watches, change it). Bodies without a
+  // Rigidbody are sorted by parent; movers keep the order of movers_.
   struct Watch {
     const Transform* transform;
     const Transform* parent;
     BodyState* body;
     uint64_t synced;
   };
+  struct MoverWatch {
+    Watch watch;
+    btRigidBody* rb;
+  };
   std::vector<Watch> watches_;
+  std::vector<MoverWatch> moverWatches_;
   bool watchesDirty_ = true;
   void RebuildWatches();
   std::vector<Collider*> colliders_;
@@ -185,7 +212,10 @@ class PhysicsWorld final : public System {
   std::vector<ActionEntry> actions_;
 
   std::vector<PairKey> pairs_;        // touching after the last step, sorted by (a, b)
-  std::vector<PairRecord> current_;   // scratch
+  std::vector<PairRecord> current_;   // this step's touching pairs, sorted by (a, b)
+  std::vector<PairRecord> unsorted_;  // scratch: the same in Bullet's manifold order
+  std::vector<uint32_t> order_;       // the sorting order of unsorted_ found last
+  std::vector<PairKey> begun_;        // scratch
   std::vector<PairKey> nextPairs_;    // scratch
   std::vector<Event> events_;         // scratch
 };
