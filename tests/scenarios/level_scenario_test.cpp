@@ -1,65 +1,249 @@
-// A level of the starter mode played headless as a player would: the game boots into
-// "StarterMode" with level 1 saved, the preview flies, the player holds the throttle key down the
-// straight into the bay, and the level completes: the interface goes, the car stands although the
-// key is still held, a second later the reward is paid and saved, the next level is unlocked and
-// the events come in order.
-#include <gtest/gtest.h>
+// Levels of the mode scenes played headless as a player would: every action is a touch on the
+// screen (the engine start, the wheel and pedals, the panels' buttons), and the checks are on
+// what is drawn, what is heard, what is sent and what is on disk.
+#include "level_player.h"
 
-#include <fstream>
-
-#include <nlohmann/json.hpp>
-
-#include "levelplay/LevelPlay.h"
-#include "platform/analytics/Analytics.h"
-#include "platform/engine/testing/HeadlessWorld.h"
-#include "scenes/Boot.h"
-#include "scenes/Scenes.h"
-#include "state/SaveData.h"
-#include "state/SaveLoadManager.h"
-
+namespace levelscenario {
 namespace {
 
-TEST(LevelScenario, DrivingTheFirstStarterLevelIntoTheBayCompletesIt) {
-  engine::testing::HeadlessWorld hw;
-  engine::World& world = hw.world();
-  auto& events = analytics::Analytics::Record();
-  state::SaveData::Instance = state::SaveData();
-  state::SaveLoadManager::SaveGame();
-  scenes::RegisterAll(world, "StarterMode");
-  world.LoadSceneNow(scenes::kBootScene);
-  hw.StepSeconds(0.5);
+// Preview to interface --------------------------------------------------------------------------
+
+TEST_F(LevelScenario, ThePreviewLeadsToTheEngineStartAndTheEngineToTheControls) {
+  Open(0, 0);
   ASSERT_EQ(world.activeScene().name(), "StarterMode");
-  levelplay::GameHandler* handler = levelplay::GameHandler::Instance.get();
-  ASSERT_NE(handler, nullptr);
-  auto* manager = handler->gameObject()->GetComponent<levelplay::LevelManager>();
-  ASSERT_TRUE(manager->currentCar);
-  EXPECT_EQ(manager->LevelObject->name(), "Starter 1");
+  EXPECT_EQ(manager()->LevelObject->name(), "Starter 1");
+  // From the start: the pause button and the level's own hit allowance.
+  EXPECT_TRUE(Shows("PauseButton"));
+  EXPECT_TRUE(ShowsText("HITS LEFT"));
+  EXPECT_EQ(TextOf("HitsText"), "5");
+  EXPECT_FALSE(Shows("EngineStartButton")) << "the preview flies first";
+  StepSeconds(5.5);
+  EXPECT_FALSE(Shows("EngineStartButton"));
+  EXPECT_FALSE(Shows("GasPedal"));
 
-  // The preview flight hands over after 6 s.
-  hw.StepSeconds(6.5);
-  EXPECT_TRUE(world.Find("KOVCanvas") != nullptr) << "the driving interface shows";
+  ASSERT_TRUE(WaitFor([&] { return Shows("EngineStartButton"); }, 1.0)) << "handover at 6 s";
+  for (const char* name : {"SoundBtn", "MusicBtn", "VibrationBtn", "SeatBeltButton", "SteeringChoice", "ButtonsChoice"})
+    EXPECT_TRUE(Shows(name)) << name;
+  EXPECT_FALSE(Shows("GasPedal")) << "the controls wait for the engine";
 
-  hw.input().KeyDown(engine::KeyCode::W);
-  auto* body = manager->currentCar->GetComponent<engine::Rigidbody>();
-  for (int i = 0; i < 60 * 20 && !handler->parked(); ++i) hw.Step();
-  ASSERT_TRUE(handler->parked()) << "the car reached the bay at z "
-                                 << manager->currentCar->transform().position().z;
-  EXPECT_EQ(world.Find("Canvas"), nullptr) << "parking hides the interface";
-  EXPECT_EQ(handler->hitRemaning, 5) << "a straight drive touches nothing";
-  hw.StepSeconds(1.2);
-  EXPECT_LT(glm::length(body->velocity()), 0.3f) << "the car stands with the key still held";
-  EXPECT_NE(world.Find("LevelCompletePanel"), nullptr);
-  hw.input().KeyUp(engine::KeyCode::W);
+  ASSERT_TRUE(Tap("EngineStartButton"));
+  EXPECT_EQ(Played("engine_start"), 1);
+  StepSeconds(0.6);
+  EXPECT_FALSE(Shows("GasPedal")) << "a second of game time first";
+  ASSERT_TRUE(WaitFor([&] { return Shows("GasPedal"); }, 0.6));
+  EXPECT_FALSE(Shows("EngineStartButton"));
+  EXPECT_TRUE(Shows("SteeringWheel")) << "the saved scheme: the wheel";
+  EXPECT_FALSE(Shows("TurnLeft"));
+  EXPECT_TRUE(controller()->engineSound->isPlaying());
 
-  std::ifstream in(hw.dataDir() / "SaveFile.json");
-  auto disk = nlohmann::json::parse(in);
-  EXPECT_GE(disk["UserCoins"].get<int>(), 1100);
+  // The other scheme, the sound switch: on screen and saved.
+  ASSERT_TRUE(Tap("ButtonsChoice"));
+  EXPECT_TRUE(Shows("TurnLeft"));
+  EXPECT_FALSE(Shows("SteeringWheel"));
+  EXPECT_EQ(OnDisk()["currentControlType"], 1);
+  EXPECT_FALSE(Shows("Off"));
+  ASSERT_TRUE(Tap("SoundBtn"));
+  EXPECT_TRUE(Shows("Off")) << "the sound switch shows off";
+  EXPECT_EQ(OnDisk()["sound"], 0);
+  ASSERT_TRUE(Tap("SteeringChoice"));
+  EXPECT_TRUE(Shows("SteeringWheel"));
+}
+
+// Parking ---------------------------------------------------------------------------------------
+
+TEST_F(LevelScenario, DrivingIntoTheBayCompletesTheLevelOnceAndSavesTheReward) {
+  Open(0, 0);
+  ASSERT_TRUE(StartEngine());
+  events.events.clear();
+  ASSERT_TRUE(Park()) << "the car reached the bay at z " << car()->transform().position().z;
+  EXPECT_EQ(handler()->hitRemaning, 5) << "a straight drive touches nothing";
+  Step();
+  // The interface goes at once; the finger still holds where the gas pedal was.
+  EXPECT_FALSE(Shows("PauseButton"));
+  EXPECT_FALSE(Shows("GasPedal"));
+  EXPECT_FALSE(Shows("HitsText"));
+  EXPECT_EQ(Played("Sounds/park"), 1);
+  StepSeconds(0.8);
+  EXPECT_FALSE(Shows("LevelCompletePanel")) << "a second after parking";
+  EXPECT_LT(glm::length(car()->GetComponent<engine::Rigidbody>()->velocity()), 0.3f) << "the car stands";
+  ASSERT_TRUE(WaitFor([&] { return Shows("LevelCompletePanel"); }, 0.4));
+  EXPECT_TRUE(ShowsText("LEVEL COMPLETE!"));
+  EXPECT_EQ(Played("level_complete"), 1);
+
+  const int reward = std::stoi(TextOf("RewardText")), tip = std::stoi(TextOf("TipText"));
+  EXPECT_GE(reward, 1000);
+  EXPECT_LT(reward, 1500);
+  EXPECT_GE(tip, 100);
+  EXPECT_LT(tip, 500);
+  EXPECT_EQ(TextOf("TotalText"), std::to_string(reward + tip));
+  EXPECT_EQ(TextOf("Reward2xText"), std::to_string(reward + tip));
+  auto disk = OnDisk();
+  EXPECT_EQ(disk["UserCoins"], reward + tip);
   EXPECT_EQ(disk["StarterModeLevelUnlocked"], 1);
-  std::vector<std::string> expected{"Mode0 Level0 Started", "LevelStarted", "LevelComplete", "Mode0 Level0 Completed"};
-  std::vector<std::string> seen;
-  for (const auto& e : events.events)
-    if (std::find(expected.begin(), expected.end(), e) != expected.end()) seen.push_back(e);
-  EXPECT_EQ(seen, expected);
+  StepSeconds(3.0);
+  EXPECT_EQ(events.events, (std::vector<std::string>{"LevelComplete", "Mode0 Level0 Completed"})) << "once";
+  EXPECT_EQ(OnDisk()["UserCoins"], reward + tip);
+  SaveRecording("starter1_complete");
+}
+
+TEST_F(LevelScenario, TheScriptedVideoDoublesTheRewardAndNextOpensLevelTwoOnce) {
+  Open(0, 0);
+  net->QueueLoad(monetisation::AdsManager::Instance->rewardedAdID, ads::LoadOutcome::Fill());
+  ASSERT_TRUE(StartEngine());
+  ASSERT_TRUE(Park());
+  ASSERT_TRUE(WaitFor([&] { return Shows("DoubleRewardButton"); }, 1.5));
+  const int total = std::stoi(TextOf("TotalText"));
+
+  ASSERT_TRUE(Tap("DoubleRewardButton"));
+  ASSERT_TRUE(WaitFor([&] { return !net->shows().empty(); }, 1.5)) << "the video shows";
+  EXPECT_EQ(OnDisk()["UserCoins"], total) << "nothing before the reward";
+  net->EarnReward();
+  net->Close();
+  StepSeconds(1.0);
+  EXPECT_EQ(TextOf("TotalText"), std::to_string(2 * total));
+  EXPECT_EQ(OnDisk()["UserCoins"], 2 * total);
+
+  // Next, tapped twice: one level on, not two.
+  ASSERT_TRUE(Tap("NextButton"));
+  Tap("NextButton");
+  EXPECT_EQ(OnDisk()["CurrentLevel"], 1);
+  ASSERT_TRUE(WaitFor([&] { return manager() && manager()->LevelObject && manager()->LevelObject->name() == "Starter 2"; }, 2.0));
+  StepSeconds(1.0);
+  EXPECT_EQ(OnDisk()["CurrentLevel"], 1);
+  EXPECT_EQ(TextOf("HitsText"), "4") << "level 2's allowance, from the start";
+  EXPECT_FALSE(Shows("LevelCompletePanel"));
+  EXPECT_EQ(OnDisk()["UserCoins"], 2 * total);
+}
+
+// Hits to failure --------------------------------------------------------------------------------
+
+/// The cone of the level nearest to (x, z).
+engine::GameObject* ConeNear(levelplay::LevelData& level, float x, float z) {
+  engine::GameObject* best = nullptr;
+  float bestDistance = 1e9f;
+  for (levelplay::OnHit* hit : level.gameObject()->GetComponentsInChildren<levelplay::OnHit>()) {
+    if (hit->gameObject()->name().rfind("cone", 0) != 0) continue;
+    const Vector3 p = hit->transform().position();
+    const float dist = std::hypot(p.x - x, p.z - z);
+    if (dist < bestDistance) {
+      bestDistance = dist;
+      best = hit->gameObject();
+    }
+  }
+  return best;
+}
+
+TEST_F(LevelScenario, HittingConesFlashesThemPulsesTheCounterAndFailsTheLevelOnce) {
+  Open(0, 0);
+  ASSERT_TRUE(StartEngine());
+  events.events.clear();
+  auto* pulse = world.FindObjectOfType<levelplay::CounterPulse>();
+  ASSERT_NE(pulse, nullptr);
+  EXPECT_FALSE(pulse->pulsing()) << "the allowance shown at the start does not pulse";
+
+  // A zigzag through the two lines of cones, one cone after the other.
+  const float zigzag[][2] = {{3.5f, -12.0f}, {-3.5f, -6.67f}, {3.5f, -1.33f}, {-3.5f, 4.0f}, {3.5f, 9.33f}};
+  int left = 5;
+  for (const auto& at : zigzag) {
+    SCOPED_TRACE(testing::Message() << "cone at " << at[0] << ", " << at[1]);
+    engine::GameObject* cone = ConeNear(*data(), at[0], at[1]);
+    ASSERT_NE(cone, nullptr);
+    const Vector3 aim = cone->transform().position();
+    const int sounds = Played("Sounds/hit");
+    ASSERT_TRUE(Drive([&] { return aim; }, 10.0f, 10.0, [&] { return handler()->hitRemaning < left; }));
+    --left;
+    Step();
+    EXPECT_EQ(handler()->hitRemaning, left);
+    EXPECT_EQ(TextOf("HitsText"), std::to_string(left));
+    EXPECT_EQ(Played("Sounds/hit"), sounds + 1);
+    EXPECT_TRUE(pulse->pulsing());
+    EXPECT_GT(pulse->transform().localScale().x, 1.0f) << "the counter swells";
+    if (left == 4) {
+      // The cone blinks red half a second after the hit, then takes its own paint again.
+      auto* look = cone->GetComponent<engine::MeshRenderer>();
+      const engine::MaterialPtr own = look->sharedMaterial();
+      ASSERT_TRUE(WaitFor([&] { return look->sharedMaterial() == handler()->redMat; }, 0.7));
+      EXPECT_TRUE(WaitFor([&] { return look->sharedMaterial() == own; }, 0.7));
+      EXPECT_FALSE(pulse->pulsing()) << "a short pulse";
+      EXPECT_FLOAT_EQ(pulse->transform().localScale().x, 1.0f);
+    }
+  }
+  EXPECT_TRUE(Shows("LevelFailedPanel"));
+  EXPECT_TRUE(ShowsText("LEVEL FAILED"));
+  EXPECT_EQ(Played("level_failed"), 1);
+  EXPECT_EQ(Sent("LevelFailed"), 1);
+  SaveRecording("starter1_failed");
+
+  // The failed panel covers the controls: the car rolls on into what is left.
+  StepSeconds(4.0);
+  EXPECT_EQ(Sent("LevelFailed"), 1) << "fails once";
+  EXPECT_EQ(Played("level_failed"), 1);
+  auto disk = OnDisk();
+  EXPECT_EQ(disk["UserCoins"], 0) << "nothing saved";
+  EXPECT_EQ(disk["StarterModeLevelUnlocked"], 0);
+
+  ASSERT_TRUE(Tap("FailedRestartButton"));
+  ASSERT_TRUE(WaitFor([&] { return handler() && !handler()->failed && TextOf("HitsText") == "5"; }, 2.0))
+      << "the same level again";
+  EXPECT_FALSE(Shows("LevelFailedPanel"));
+  EXPECT_EQ(OnDisk()["CurrentLevel"], 0);
+}
+
+// Pause -------------------------------------------------------------------------------------------
+
+TEST_F(LevelScenario, PauseHoldsThePreviewAndTheEngineStartUntilResumed) {
+  Open(0, 0);
+  StepSeconds(1.0);
+  ASSERT_TRUE(Tap("PauseButton"));
+  EXPECT_TRUE(Shows("PausePanel"));
+  EXPECT_TRUE(ShowsText("PAUSED"));
+  EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+  StepSeconds(8.0);
+  EXPECT_FALSE(Shows("EngineStartButton")) << "the preview stands still";
+  ASSERT_TRUE(Tap("ResumeButton"));
+  EXPECT_FALSE(Shows("PausePanel"));
+  EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+  StepSeconds(4.0);
+  EXPECT_FALSE(Shows("EngineStartButton")) << "the pause postponed the handover";
+  ASSERT_TRUE(WaitFor([&] { return Shows("EngineStartButton"); }, 1.5));
+
+  ASSERT_TRUE(Tap("EngineStartButton"));
+  ASSERT_TRUE(Tap("PauseButton"));
+  StepSeconds(3.0);
+  EXPECT_FALSE(Shows("GasPedal")) << "the engine start waits in game time";
+  ASSERT_TRUE(Tap("ResumeButton"));
+  StepSeconds(0.5);
+  EXPECT_FALSE(Shows("GasPedal"));
+  EXPECT_TRUE(WaitFor([&] { return Shows("GasPedal"); }, 1.0));
+}
+
+// Reset -------------------------------------------------------------------------------------------
+
+TEST_F(LevelScenario, ResetFromThePausePanelPutsTheCarBackAndRaisesTheBarrier) {
+  Open(0, 2);
+  ASSERT_EQ(manager()->LevelObject->name(), "Starter 3");
+  ASSERT_EQ(data()->objects.size(), 1u);
+  engine::Animator* barrier = data()->objects[0].get();
+  const Vector3 start = data()->startPoint->transform().position();
+  ASSERT_TRUE(StartEngine());
+  // Straight on into the barrier's approach: it comes down.
+  ASSERT_TRUE(Drive([&] { return data()->endPoint->transform().position(); }, 10.0f, 15.0,
+                    [&] { return barrier->GetBool("active"); }));
+  EXPECT_TRUE(barrier->enabled());
+  d.Hold("BrakePedal");
+  StepSeconds(1.0);
+  d.Lift();
+  ASSERT_GT(glm::length(car()->transform().position() - start), 5.0f);
+
+  ASSERT_TRUE(Tap("PauseButton"));
+  ASSERT_TRUE(Tap("ResetButton"));
+  EXPECT_LT(glm::length(car()->transform().position() - start), 0.01f) << "back on the start point";
+  EXPECT_FALSE(barrier->GetBool("active"));
+  ASSERT_TRUE(Tap("ResumeButton"));
+  StepSeconds(0.5);
+  EXPECT_LT(glm::length(car()->transform().position() - start), 0.5f);
+  EXPECT_TRUE(Shows("GasPedal")) << "driving goes on";
 }
 
 }  // namespace
+}  // namespace levelscenario
