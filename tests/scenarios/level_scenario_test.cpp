@@ -1,6 +1,8 @@
 // Levels of the mode scenes played headless as a player would: every action is a touch on the
 // screen (the engine start, the wheel and pedals, the panels' buttons), and the checks are on
 // what is drawn, what is heard, what is sent and what is on disk.
+#include <fmt/format.h>
+
 #include "level_player.h"
 
 namespace levelscenario {
@@ -188,6 +190,73 @@ TEST_F(LevelScenario, HittingConesFlashesThemPulsesTheCounterAndFailsTheLevelOnc
   EXPECT_FALSE(Shows("LevelFailedPanel"));
   EXPECT_EQ(OnDisk()["CurrentLevel"], 0);
 }
+
+// The first level of each mode ----------------------------------------------------------------------
+
+/// Cones of the level in a zigzag: alternately right and left of the way, at least 4 m apart.
+std::vector<Vector3> Zigzag(levelplay::LevelData& level) {
+  std::vector<Vector3> cones;
+  for (levelplay::OnHit* hit : level.gameObject()->GetComponentsInChildren<levelplay::OnHit>())
+    if (hit->gameObject()->name().rfind("cone", 0) == 0) cones.push_back(hit->transform().position());
+  std::sort(cones.begin(), cones.end(), [](const Vector3& a, const Vector3& b) { return a.z < b.z; });
+  std::vector<Vector3> out;
+  float side = 1.0f, lastZ = -1e9f;
+  for (const Vector3& c : cones)
+    if (c.x * side > 0.0f && c.z > lastZ + 4.0f) {
+      out.push_back(c);
+      side = -side;
+      lastZ = c.z;
+    }
+  return out;
+}
+
+struct ModeLevel {
+  int mode;
+  const char* name;
+  const char* scene;
+};
+
+class FirstLevels : public LevelScenario, public ::testing::WithParamInterface<ModeLevel> {};
+
+TEST_P(FirstLevels, CanBeParkedByDriving) {
+  const ModeLevel& m = GetParam();
+  Open(m.mode, 0);
+  ASSERT_EQ(world.activeScene().name(), m.scene);
+  ASSERT_TRUE(StartEngine());
+  ASSERT_TRUE(Park()) << "the car reached z " << car()->transform().position().z;
+  ASSERT_TRUE(WaitFor([&] { return Shows("LevelCompletePanel"); }, 1.2));
+  const int total = std::stoi(TextOf("TotalText"));
+  EXPECT_EQ(OnDisk()["UserCoins"], total);
+  EXPECT_EQ(Sent(fmt::format("Mode{} Level0 Completed", m.mode)), 1);
+  StepSeconds(1.0);
+  SaveRecording(fmt::format("{}1_complete", m.name));
+}
+
+TEST_P(FirstLevels, FailWhenTheHitsRunOut) {
+  const ModeLevel& m = GetParam();
+  Open(m.mode, 0);
+  ASSERT_TRUE(StartEngine());
+  const int allowance = handler()->hitRemaning;
+  EXPECT_EQ(TextOf("HitsText"), std::to_string(allowance));
+  for (const Vector3& cone : Zigzag(*data())) {
+    if (handler()->failed) break;
+    const int left = handler()->hitRemaning;
+    Drive([&] { return cone; }, 10.0f, 10.0, [&] { return handler()->hitRemaning < left; });
+  }
+  ASSERT_TRUE(handler()->failed) << handler()->hitRemaning << " hits left of " << allowance;
+  Step();
+  EXPECT_TRUE(Shows("LevelFailedPanel"));
+  EXPECT_EQ(TextOf("HitsText"), "0");
+  EXPECT_EQ(Sent("LevelFailed"), 1);
+  EXPECT_EQ(OnDisk()["UserCoins"], 0);
+  StepSeconds(1.0);
+  SaveRecording(fmt::format("{}1_failed", m.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FirstLevels,
+                         ::testing::Values(ModeLevel{0, "starter", "StarterMode"}, ModeLevel{1, "arcade", "ArcadeMode"},
+                                           ModeLevel{2, "career", "CarrerMode"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pause -------------------------------------------------------------------------------------------
 
