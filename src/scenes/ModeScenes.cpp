@@ -225,35 +225,40 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   // Outside Canvas, which parking hides: the complete panel and the parking sprite.
   ui::Root done = ui::CreateCanvas(world, {.name = "LevelCompleteCanvas", .sortOrder = 20});
   engine::GameObject* complete = nullptr;
-  engine::Transform& cc = Card(done, complete, "LevelCompletePanel", {0, 0.1f, 0.04f, 0.5f}, {1100, 900}, "LEVEL COMPLETE!",
+  engine::Transform& cc = Card(done, complete, "LevelCompletePanel", {0, 0.1f, 0.04f, 0.5f}, {1100, 800}, "LEVEL COMPLETE!",
                                {0.5f, 1.0f, 0.55f, 1});
+  // Below the top banner: the card's top stays under 930 units.
+  cc.gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -60};
   auto row = [&](const char* name, const char* label, float y, float size) {
     ui::CreateLabel(cc, {.name = fmt::format("{}Label", name), .anchor = {0.5f, 1}, .pivot = Vector2{0, 0.5f},
                          .position = {-420, y}, .size = {420, 80}, .text = label, .fontSize = size,
                          .color = {0.85f, 0.88f, 0.92f, 1}, .alignment = engine::TextAnchor::MiddleLeft});
-    ui::CreateImage(cc, {.name = fmt::format("{}Coin", name), .anchor = {0.5f, 1}, .position = {110, y}, .size = {60, 60},
-                         .shape = SpriteShape::Coin, .color = {1.0f, 0.82f, 0.2f, 1}});
+    ui::CreateImage(cc, {.name = fmt::format("{}Coin", name), .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 0.5f},
+                         .position = {110, y}, .size = {56, 56}, .shape = SpriteShape::Coin, .color = {1.0f, 0.82f, 0.2f, 1}});
     return ui::CreateLabel(cc, {.name = name, .anchor = {0.5f, 1}, .pivot = Vector2{1, 0.5f}, .position = {420, y},
                                 .size = {280, 80}, .text = "0", .fontSize = size, .alignment = engine::TextAnchor::MiddleRight});
   };
-  h.rewardTxt = row("RewardText", "REWARD", -190, 52);
-  h.TipTxt = row("TipText", "TIP", -270, 52);
-  h.TotalTxt = row("TotalText", "TOTAL", -370, 66);
-  engine::Button* video = Bound(cc, {.name = "DoubleRewardButton", .anchor = {0.5f, 1}, .position = {0, -510}, .size = {900, 130},
-                                     .color = kVideo, .label = "WATCH VIDEO: 2X", .fontSize = 54},
+  h.rewardTxt = row("RewardText", "REWARD", -160, 50);
+  h.TipTxt = row("TipText", "TIP", -230, 50);
+  h.TotalTxt = row("TotalText", "TOTAL", -315, 64);
+  engine::Button* video = Bound(cc, {.name = "DoubleRewardButton", .anchor = {0.5f, 1}, .position = {0, -445}, .size = {900, 120},
+                                     .color = kVideo, .label = "WATCH VIDEO: 2X", .fontSize = 50},
                                 h, "VideoAd");
-  // The amount the video adds, beside the words.
-  if (engine::Text* words = ui::ButtonLabel(*video)) words->rectTransform()->anchoredPosition = {-120, 0};
+  // What the video adds, after the words: a coin and the amount.
+  if (engine::Text* words = ui::ButtonLabel(*video)) words->rectTransform()->anchoredPosition = {-150, 0};
+  ui::CreateImage(video->transform(), {.name = "Reward2xCoin", .anchor = {1, 0.5f}, .pivot = Vector2{0.5f, 0.5f},
+                                       .position = {-250, 0}, .size = {56, 56}, .shape = SpriteShape::Coin,
+                                       .color = {1.0f, 0.9f, 0.45f, 1}});
   h.reward2Xtxt = ui::CreateLabel(video->transform(), {.name = "Reward2xText", .anchor = {1, 0.5f}, .pivot = Vector2{1, 0.5f},
-                                                      .position = {-40, 0}, .size = {240, 100}, .text = "+0", .fontSize = 54,
+                                                      .position = {-40, 0}, .size = {190, 100}, .text = "0", .fontSize = 50,
                                                       .alignment = engine::TextAnchor::MiddleRight});
-  Bound(cc, {.name = "NextButton", .anchor = {0.5f, 1}, .position = {0, -670}, .size = {900, 130}, .color = kGreen,
-             .label = "NEXT", .fontSize = 64},
+  Bound(cc, {.name = "NextButton", .anchor = {0.5f, 1}, .position = {0, -585}, .size = {900, 120}, .color = kGreen,
+             .label = "NEXT", .fontSize = 62},
         h, "Next");
-  Bound(cc, {.name = "CompleteRestartButton", .anchor = {0.5f, 1}, .position = {-230, -815}, .size = {440, 110}, .color = kGrey,
+  Bound(cc, {.name = "CompleteRestartButton", .anchor = {0.5f, 1}, .position = {-230, -720}, .size = {440, 110}, .color = kGrey,
              .label = "RESTART", .fontSize = 46},
         h, "Restart");
-  Bound(cc, {.name = "CompleteMenuButton", .anchor = {0.5f, 1}, .position = {230, -815}, .size = {440, 110}, .color = kGrey,
+  Bound(cc, {.name = "CompleteMenuButton", .anchor = {0.5f, 1}, .position = {230, -720}, .size = {440, 110}, .color = kGrey,
              .label = "MAIN MENU", .fontSize = 46},
         h, "MainMenu");
   h.LevelCompletePanel = complete;
@@ -280,8 +285,11 @@ void BuildModeScene(engine::World& world, int mode) {
 
   // The car camera rig; its camera sits two levels down and takes over from the preview.
   engine::GameObject* rig = vehicle::CreateCarCameraRig(world, "CarCamera");
+  auto* follow = rig->GetComponent<vehicle::CarCamera>();
   // Aimed above the car, so the far end of the way stays below the top banner.
-  rig->GetComponent<vehicle::CarCamera>()->lookHeight = 2.4f;
+  follow->lookHeight = 2.0f;
+  // A drag on the wheel is for steering; leaving a zoom zone turns orbiting on again.
+  follow->orbit = false;
   engine::GameObject* followCamera = rig->transform().GetChild(0)->GetChild(0)->gameObject();
   followCamera->SetTag("MainCamera");
   auto* carCam = followCamera->AddComponent<engine::Camera>();
