@@ -129,6 +129,9 @@ TEST_F(LevelTest, CompletionPaysThenUnlocksWithTheModesCap) {
     EXPECT_EQ(disk["UserCoins"], 100 + paid) << "paid and saved, also for a replay";
     const char* key = c.mode == 0 ? "StarterModeLevelUnlocked" : c.mode == 1 ? "ArcadeModeLevelUnlocked" : "CarrerModeLevelUnlocked";
     EXPECT_EQ(disk[key], c.after);
+    int saves = 0;
+    for (const auto& line : hw.log().lines()) saves += line.text.find("Saving Contents") != std::string::npos;
+    EXPECT_EQ(saves, c.counter < c.level + 1 ? 2 : 1) << "the coins, then the counter when it rose (capped or not)";
     EXPECT_TRUE(scene.completePanel->activeSelf());
     EXPECT_TRUE(hw.log().Contains("LevelComplete", engine::LogLevel::Info));
     ASSERT_EQ(events.events.size(), 2u);
