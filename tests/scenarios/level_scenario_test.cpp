@@ -51,6 +51,54 @@ TEST_F(LevelScenario, ThePreviewLeadsToTheEngineStartAndTheEngineToTheControls) 
   EXPECT_TRUE(Shows("SteeringWheel"));
 }
 
+// Layout ----------------------------------------------------------------------------------------
+
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST_F(LevelScenario, EveryControlIsInTheSafeAreaAndClearOfTheBannerFrom16By9To21By9) {
+  struct Case {
+    const char* name;
+    int width, height;
+    float inset;  // a notch's inset at the left and right, pixels
+  } cases[] = {{"16:9", 1280, 720, 0}, {"16:9 large", 1920, 1080, 0}, {"21:9 with a notch", 2520, 1080, 110}};
+  Open(0, 0);
+  net->QueueLoad(monetisation::AdsManager::Instance->topCenterBannerID, ads::LoadOutcome::Fill(), 10);
+  ASSERT_TRUE(StartEngine());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::ScreenState& screen = world.screen();
+    screen.width = c.width;
+    screen.height = c.height;
+    screen.safeArea = {c.inset, 0, c.width - 2 * c.inset, static_cast<float>(c.height)};
+    screen.safeAreaSet = c.inset > 0;
+    Step(3);
+    auto banner = net->screen().FindBanner(monetisation::AdsManager::Instance->topCenterBannerID);
+    ASSERT_TRUE(banner) << "the top banner shows";
+    // Everything a thumb presses, and the hits left, in the safe area and clear of the banner.
+    std::vector<engine::UiElement> checked;
+    for (const engine::UiElement& e : world.GetSystem<engine::UiSystem>()->visible()) {
+      // A control as a whole: the graphic on the object that takes the pointer.
+      if (e.sortOrder != 10 || e.kind != engine::UiElement::Kind::Image || !e.object) continue;
+      if (!e.object->GetComponent<engine::Selectable>() && e.name != "HitsPanel") continue;
+      const engine::Rect& r = e.screenRect;
+      EXPECT_GE(r.x, screen.safeArea.x - 0.5f) << e.name;
+      EXPECT_LE(r.x + r.width, screen.safeArea.x + screen.safeArea.width + 0.5f) << e.name;
+      EXPECT_GE(r.y, -0.5f) << e.name;
+      EXPECT_LE(r.y + r.height, c.height + 0.5f) << e.name;
+      EXPECT_FALSE(Overlap(r, banner->rect)) << e.name << " under the banner";
+      checked.push_back(e);
+    }
+    EXPECT_GE(checked.size(), 12u);
+    // No control lies on another: each touch lands on one.
+    for (size_t i = 0; i < checked.size(); ++i)
+      for (size_t j = i + 1; j < checked.size(); ++j) {
+        EXPECT_FALSE(Overlap(checked[i].screenRect, checked[j].screenRect)) << checked[i].name << " and " << checked[j].name;
+      }
+  }
+}
+
 // Parking ---------------------------------------------------------------------------------------
 
 TEST_F(LevelScenario, DrivingIntoTheBayCompletesTheLevelOnceAndSavesTheReward) {
