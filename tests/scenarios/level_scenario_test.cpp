@@ -49,6 +49,16 @@ TEST_F(LevelScenario, ThePreviewLeadsToTheEngineStartAndTheEngineToTheControls) 
   EXPECT_EQ(OnDisk()["sound"], 0);
   ASSERT_TRUE(Tap("SteeringChoice"));
   EXPECT_TRUE(Shows("SteeringWheel"));
+
+  // The belt fastens on screen; the horn sounds only while the sound is on.
+  EXPECT_EQ(engine::testing::FindWidget(hw, "SeatBeltButton")->sprite, "Ring");
+  ASSERT_TRUE(Tap("SeatBeltButton"));
+  EXPECT_EQ(engine::testing::FindWidget(hw, "SeatBeltButton")->sprite, "Circle");
+  ASSERT_TRUE(Tap("HornButton"));
+  EXPECT_EQ(Played("Sounds/horn"), 0) << "sound is off";
+  ASSERT_TRUE(Tap("SoundBtn"));
+  ASSERT_TRUE(Tap("HornButton"));
+  EXPECT_EQ(Played("Sounds/horn"), 1);
 }
 
 // Layout ----------------------------------------------------------------------------------------
@@ -332,6 +342,41 @@ TEST_F(LevelScenario, PauseHoldsThePreviewAndTheEngineStartUntilResumed) {
   StepSeconds(0.5);
   EXPECT_FALSE(Shows("GasPedal"));
   EXPECT_TRUE(WaitFor([&] { return Shows("GasPedal"); }, 1.0));
+}
+
+// Skip ---------------------------------------------------------------------------------------------
+
+TEST_F(LevelScenario, TheSkipPanelOpensFromThePauseAndItsVideoSkipsTheLevel) {
+  Open(0, 0);
+  net->QueueLoad(monetisation::AdsManager::Instance->rewardedAdID, ads::LoadOutcome::Fill());
+  StepSeconds(10.5);  // the video loads 8 s into the game
+  ASSERT_TRUE(Tap("PauseButton"));
+  ASSERT_TRUE(Tap("SkipButton"));
+  EXPECT_TRUE(ShowsText("SKIP THIS LEVEL?"));
+  ASSERT_TRUE(Tap("NoThanksButton"));
+  EXPECT_FALSE(Shows("SkipLevelPanel"));
+  EXPECT_TRUE(Shows("PausePanel"));
+
+  ASSERT_TRUE(Tap("SkipButton"));
+  ASSERT_TRUE(Tap("WatchSkipVideoButton"));
+  ASSERT_TRUE(WaitFor([&] { return !net->shows().empty(); }, 1.5)) << "the video shows, also while paused";
+  net->Close();  // left early: no skip
+  StepSeconds(1.0);
+  EXPECT_EQ(OnDisk()["CurrentLevel"], 0);
+  EXPECT_TRUE(Shows("SkipLevelPanel"));
+
+  net->QueueLoad(monetisation::AdsManager::Instance->rewardedAdID, ads::LoadOutcome::Fill());
+  StepSeconds(1.0);
+  ASSERT_TRUE(Tap("WatchSkipVideoButton"));
+  ASSERT_TRUE(WaitFor([&] { return net->shows().size() == 2; }, 1.5));
+  net->EarnReward();
+  net->Close();
+  ASSERT_TRUE(WaitFor([&] { return manager() && manager()->LevelObject && manager()->LevelObject->name() == "Starter 2"; }, 3.0));
+  auto disk = OnDisk();
+  EXPECT_EQ(disk["CurrentLevel"], 1);
+  EXPECT_EQ(disk["StarterModeLevelUnlocked"], 1);
+  EXPECT_EQ(disk["UserCoins"], 0) << "a skip pays nothing";
+  EXPECT_EQ(engine::Time::timeScale(), 1.0f);
 }
 
 // Reset -------------------------------------------------------------------------------------------
