@@ -223,6 +223,7 @@ TEST_F(LevelScenario, HittingConesFlashesThemPulsesTheCounterAndFailsTheLevelOnc
       auto* look = cone->GetComponent<engine::MeshRenderer>();
       const engine::MaterialPtr own = look->sharedMaterial();
       ASSERT_TRUE(WaitFor([&] { return look->sharedMaterial() == handler()->redMat; }, 0.7));
+      SaveRecording("starter1_hit", 1);
       EXPECT_TRUE(WaitFor([&] { return look->sharedMaterial() == own; }, 0.7));
       EXPECT_FALSE(pulse->pulsing()) << "a short pulse";
       EXPECT_FLOAT_EQ(pulse->transform().localScale().x, 1.0f);
@@ -314,7 +315,7 @@ TEST_P(FirstLevels, FailWhenTheHitsRunOut) {
 INSTANTIATE_TEST_SUITE_P(Modes, FirstLevels,
                          ::testing::Values(ModeLevel{0, "starter", "StarterMode"}, ModeLevel{1, "arcade", "ArcadeMode"},
                                            ModeLevel{2, "career", "CarrerMode"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Pause -------------------------------------------------------------------------------------------
 
