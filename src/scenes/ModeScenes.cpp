@@ -319,7 +319,8 @@ void BuildModeScene(engine::World& world, int mode) {
   handler->hitRemaning = data.hits;
   handler->MainCamera = rig;
   handler->redMat = engine::Material::Create("Hit Flash", {0.95f, 0.1f, 0.08f, 1});
-  handler->redMat->emission = {0.5f, 0.05f, 0.04f};
+  // Glowing, so a blinking cone reads as a hit even beside a red car.
+  handler->redMat->emission = {0.9f, 0.1f, 0.08f};
   handler->inputSytem = input;
   preview->KOVCanvas = BuildInterface(world, *handler, *input);
 
