@@ -175,7 +175,8 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
 
   // Pause, failed and skip panels: full-screen shades inside Canvas.
   engine::GameObject* pause = nullptr;
-  engine::Transform& pc = Card(root, pause, "PausePanel", {0, 0, 0, 0.55f}, {1040, 700}, "PAUSED", {1, 1, 1, 1});
+  engine::Transform& pc = Card(root, pause, "PausePanel", {0, 0, 0, 0.55f}, {1040, 820}, "PAUSED", {1, 1, 1, 1});
+  pc.gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -50};  // below the banner
   Bound(pc, {.name = "ResumeButton", .anchor = {0.5f, 1}, .position = {0, -230}, .size = {900, 130}, .color = kGreen,
              .label = "RESUME", .fontSize = 60},
         h, "ResumeGame");
@@ -191,6 +192,13 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   Bound(pc, {.name = "MenuButton", .anchor = {0.5f, 1}, .position = {230, -540}, .size = {440, 120}, .color = kGrey,
              .label = "MAIN MENU", .fontSize = 50},
         h, "MainMenu");
+  // The two cross-promotion links, smaller: they lead out of the game.
+  Bound(pc, {.name = "Cross1Button", .anchor = {0.5f, 1}, .position = {-230, -690}, .size = {440, 100}, .color = ui::kPanelColor,
+             .label = "MORE GAMES", .fontSize = 40},
+        h, "OpenCross1");
+  Bound(pc, {.name = "Cross2Button", .anchor = {0.5f, 1}, .position = {230, -690}, .size = {440, 100}, .color = ui::kPanelColor,
+             .label = "ALSO TRY", .fontSize = 40},
+        h, "OpenCross2");
   h.PausePanel = pause;
 
   engine::GameObject* failed = nullptr;

@@ -326,6 +326,11 @@ TEST_F(LevelScenario, PauseHoldsThePreviewAndTheEngineStartUntilResumed) {
   EXPECT_TRUE(Shows("PausePanel"));
   EXPECT_TRUE(ShowsText("PAUSED"));
   EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+  // The cross-promotion links open the two store pages of the settings.
+  ASSERT_TRUE(Tap("Cross1Button"));
+  ASSERT_TRUE(Tap("Cross2Button"));
+  EXPECT_EQ(hw.services().openedUrls,
+            (std::vector<std::string>{world.settings().GetString("crossPromoUrl"), world.settings().GetString("crossPromoUrl2")}));
   StepSeconds(8.0);
   EXPECT_FALSE(Shows("EngineStartButton")) << "the preview stands still";
   ASSERT_TRUE(Tap("ResumeButton"));
