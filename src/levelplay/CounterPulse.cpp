@@ -1,4 +1,5 @@
 // The hits-left counter's pulse.
+#include <algorithm>
 #include <cmath>
 
 #include "levelplay/LevelPlay.h"

@@ -350,6 +350,25 @@ TEST_F(LevelScenario, PauseHoldsThePreviewAndTheEngineStartUntilResumed) {
   EXPECT_TRUE(WaitFor([&] { return Shows("GasPedal"); }, 1.0));
 }
 
+TEST_F(LevelScenario, AConesGuardStandsStillWhilePaused) {
+  Open(0, 0);
+  ASSERT_TRUE(StartEngine());
+  engine::GameObject* cone = ConeNear(*data(), 3.5f, -12.0f);
+  const Vector3 aim = cone->transform().position();
+  ASSERT_TRUE(Drive([&] { return aim; }, 10.0f, 10.0, [&] { return handler()->hitRemaning < 5; }));
+  auto* guard = cone->GetComponent<levelplay::OnHit>();
+  EXPECT_TRUE(guard->colided);
+  d.Hold("BrakePedal");
+  ASSERT_TRUE(Tap("PauseButton"));
+  StepSeconds(5.0);
+  EXPECT_TRUE(guard->colided) << "paused: no game time passes";
+  ASSERT_TRUE(Tap("ResumeButton"));
+  StepSeconds(2.0);
+  EXPECT_TRUE(guard->colided) << "about 2 s of game time since the hit";
+  StepSeconds(1.2);
+  EXPECT_FALSE(guard->colided) << "3 s of game time since the hit";
+}
+
 // Skip ---------------------------------------------------------------------------------------------
 
 TEST_F(LevelScenario, TheSkipPanelOpensFromThePauseAndItsVideoSkipsTheLevel) {
