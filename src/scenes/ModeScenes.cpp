@@ -193,10 +193,10 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
              .label = "MAIN MENU", .fontSize = 50},
         h, "MainMenu");
   // The two cross-promotion links, smaller: they lead out of the game.
-  Bound(pc, {.name = "Cross1Button", .anchor = {0.5f, 1}, .position = {-230, -690}, .size = {440, 100}, .color = ui::kPanelColor,
+  Bound(pc, {.name = "Cross1Button", .anchor = {0.5f, 1}, .position = {-230, -690}, .size = {440, 110}, .color = ui::kPanelColor,
              .label = "MORE GAMES", .fontSize = 40},
         h, "OpenCross1");
-  Bound(pc, {.name = "Cross2Button", .anchor = {0.5f, 1}, .position = {230, -690}, .size = {440, 100}, .color = ui::kPanelColor,
+  Bound(pc, {.name = "Cross2Button", .anchor = {0.5f, 1}, .position = {230, -690}, .size = {440, 110}, .color = ui::kPanelColor,
              .label = "ALSO TRY", .fontSize = 40},
         h, "OpenCross2");
   h.PausePanel = pause;
