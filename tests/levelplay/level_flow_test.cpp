@@ -308,6 +308,31 @@ TEST_F(LevelTest, NextActsOnceAndAfterTheLastLevelGoesToTheMenu) {
   EXPECT_EQ(OnDisk()["CurrentLevel"], 9) << "the last level's number is kept";
 }
 
+TEST(LevelLeaving, ASceneTheBuildLacksKeepsTheLevelAndItsButtons) {
+  engine::testing::HeadlessWorld hw;
+  SaveData::Instance = SaveData();
+  state::SaveLoadManager::SaveGame();
+  scenes::cars::RegisterCarKind();
+  scenes::levels::RegisterLevelKind();
+  leveltest::Scene scene;
+  hw.world().RegisterScene({"StarterMode", -1, [&scene](engine::World& w) { leveltest::BuildGameplay(w, scene); }, {}});
+  hw.world().LoadSceneNow("StarterMode");
+  hw.Step();
+  GameHandler* first = scene.handler;
+  engine::Ref<GameHandler> alive = first;
+  first->MainMenu();  // no "MainMenu" here
+  EXPECT_TRUE(hw.log().Contains("No scene \"MainMenu\"", engine::LogLevel::Warning));
+  EXPECT_FALSE(first->leaving());
+  hw.StepSeconds(1.5);
+  EXPECT_TRUE(alive) << "still the same level";
+  first->Restart();
+  EXPECT_TRUE(first->leaving()) << "the other buttons still work";
+  hw.StepSeconds(1.5);
+  EXPECT_FALSE(alive) << "the level was set up again";
+  EXPECT_TRUE(GameHandler::Instance);
+  EXPECT_EQ(hw.world().activeScene().name(), "StarterMode");
+}
+
 TEST_F(LevelTest, PauseFreezesGuardsAndWaitsAndResetPutsTheCarBackWithBarriersUp) {
   Open(0, 2);
   hw.Step();
