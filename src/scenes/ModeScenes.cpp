@@ -296,8 +296,6 @@ void BuildModeScene(engine::World& world, int mode) {
   auto* follow = rig->GetComponent<vehicle::CarCamera>();
   // Aimed above the car, so the far end of the way stays below the top banner.
   follow->lookHeight = 2.0f;
-  // A drag on the wheel is for steering; leaving a zoom zone turns orbiting on again.
-  follow->orbit = false;
   engine::GameObject* followCamera = rig->transform().GetChild(0)->GetChild(0)->gameObject();
   followCamera->SetTag("MainCamera");
   auto* carCam = followCamera->AddComponent<engine::Camera>();
