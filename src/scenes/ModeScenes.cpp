@@ -82,7 +82,8 @@ engine::Button* Switch(engine::Transform& parent, const char* name, Vector2 posi
 }
 
 /// A full-screen shade with a card in the middle of the safe area; returns the card. The shade
-/// takes every pointer, so nothing behind a panel can be pressed.
+/// takes every pointer, so nothing behind a panel can be pressed. Widgets on a card hang from
+/// its top edge: a position's y is the distance from the card's top to the widget's top.
 engine::Transform& Card(ui::Root& root, engine::GameObject*& shade, const char* name, Vector4 shadeColor, Vector2 size,
                         const std::string& title, Vector4 titleColor) {
   engine::RectTransform* s = ui::CreatePanel(*root.full, {.name = name, .stretch = 0.0f, .rounded = false, .color = shadeColor});
@@ -218,7 +219,7 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   h.LevelFailedPanel = failed;
 
   engine::GameObject* skip = nullptr;
-  engine::Transform& sc = Card(root, skip, "SkipLevelPanel", {0, 0, 0, 0.6f}, {1040, 560}, "SKIP THIS LEVEL?", {1, 1, 1, 1});
+  engine::Transform& sc = Card(root, skip, "SkipLevelPanel", {0, 0, 0, 0.6f}, {1040, 600}, "SKIP THIS LEVEL?", {1, 1, 1, 1});
   ui::CreateLabel(sc, {.name = "SkipText", .anchor = {0.5f, 1}, .position = {0, -180}, .size = {900, 70},
                        .text = "Watch a video to go on to the next level.", .fontSize = 44, .color = {0.85f, 0.88f, 0.92f, 1}});
   Bound(sc, {.name = "WatchSkipVideoButton", .anchor = {0.5f, 1}, .position = {0, -310}, .size = {900, 130}, .color = kVideo,
@@ -233,7 +234,7 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   // Outside Canvas, which parking hides: the complete panel and the parking sprite.
   ui::Root done = ui::CreateCanvas(world, {.name = "LevelCompleteCanvas", .sortOrder = 20});
   engine::GameObject* complete = nullptr;
-  engine::Transform& cc = Card(done, complete, "LevelCompletePanel", {0, 0.1f, 0.04f, 0.5f}, {1100, 800}, "LEVEL COMPLETE!",
+  engine::Transform& cc = Card(done, complete, "LevelCompletePanel", {0, 0.1f, 0.04f, 0.5f}, {1100, 790}, "LEVEL COMPLETE!",
                                {0.5f, 1.0f, 0.55f, 1});
   // Below the top banner: the card's top stays under 930 units.
   cc.gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -60};
@@ -246,10 +247,10 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
     return ui::CreateLabel(cc, {.name = name, .anchor = {0.5f, 1}, .pivot = Vector2{1, 0.5f}, .position = {420, y},
                                 .size = {280, 80}, .text = "0", .fontSize = size, .alignment = engine::TextAnchor::MiddleRight});
   };
-  h.rewardTxt = row("RewardText", "REWARD", -160, 50);
+  h.rewardTxt = row("RewardText", "REWARD", -165, 50);
   h.TipTxt = row("TipText", "TIP", -230, 50);
-  h.TotalTxt = row("TotalText", "TOTAL", -315, 64);
-  engine::Button* video = Bound(cc, {.name = "DoubleRewardButton", .anchor = {0.5f, 1}, .position = {0, -445}, .size = {900, 120},
+  h.TotalTxt = row("TotalText", "TOTAL", -305, 64);
+  engine::Button* video = Bound(cc, {.name = "DoubleRewardButton", .anchor = {0.5f, 1}, .position = {0, -370}, .size = {900, 120},
                                      .color = kVideo, .label = "WATCH VIDEO: 2X", .fontSize = 50},
                                 h, "VideoAd");
   // What the video adds, after the words: a coin and the amount.
@@ -260,13 +261,13 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   h.reward2Xtxt = ui::CreateLabel(video->transform(), {.name = "Reward2xText", .anchor = {1, 0.5f}, .pivot = Vector2{1, 0.5f},
                                                       .position = {-40, 0}, .size = {190, 100}, .text = "0", .fontSize = 50,
                                                       .alignment = engine::TextAnchor::MiddleRight});
-  Bound(cc, {.name = "NextButton", .anchor = {0.5f, 1}, .position = {0, -585}, .size = {900, 120}, .color = kGreen,
+  Bound(cc, {.name = "NextButton", .anchor = {0.5f, 1}, .position = {0, -510}, .size = {900, 120}, .color = kGreen,
              .label = "NEXT", .fontSize = 62},
         h, "Next");
-  Bound(cc, {.name = "CompleteRestartButton", .anchor = {0.5f, 1}, .position = {-230, -720}, .size = {440, 110}, .color = kGrey,
+  Bound(cc, {.name = "CompleteRestartButton", .anchor = {0.5f, 1}, .position = {-230, -650}, .size = {440, 110}, .color = kGrey,
              .label = "RESTART", .fontSize = 46},
         h, "Restart");
-  Bound(cc, {.name = "CompleteMenuButton", .anchor = {0.5f, 1}, .position = {230, -720}, .size = {440, 110}, .color = kGrey,
+  Bound(cc, {.name = "CompleteMenuButton", .anchor = {0.5f, 1}, .position = {230, -650}, .size = {440, 110}, .color = kGrey,
              .label = "MAIN MENU", .fontSize = 46},
         h, "MainMenu");
   h.LevelCompletePanel = complete;

@@ -109,6 +109,41 @@ TEST_F(LevelScenario, EveryControlIsInTheSafeAreaAndClearOfTheBannerFrom16By9To2
   }
 }
 
+TEST_F(LevelScenario, EachPanelsButtonsSitOnItsCardClearOfTheBannerAndOfEachOther) {
+  Open(0, 0);
+  net->QueueLoad(monetisation::AdsManager::Instance->topCenterBannerID, ads::LoadOutcome::Fill(), 10);
+  StepSeconds(1.0);
+  auto banner = net->screen().FindBanner(monetisation::AdsManager::Instance->topCenterBannerID);
+  ASSERT_TRUE(banner);
+  GameHandler* h = handler();
+  for (engine::GameObject* panel : {h->PausePanel.get(), h->LevelFailedPanel.get(), h->SkipLevelPanel.get(),
+                                    h->LevelCompletePanel.get()}) {
+    ASSERT_NE(panel, nullptr);
+    SCOPED_TRACE(panel->name());
+    panel->SetActive(true);
+    Step();
+    std::optional<engine::UiElement> card;
+    std::vector<engine::UiElement> buttons;
+    for (const engine::UiElement& e : world.GetSystem<engine::UiSystem>()->visible()) {
+      if (!e.object || !e.object->transform().IsChildOf(&panel->transform())) continue;
+      if (e.name == "Card") card = e;
+      if (e.kind == engine::UiElement::Kind::Image && e.object->GetComponent<engine::Button>()) buttons.push_back(e);
+    }
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(Overlap(card->screenRect, banner->rect)) << "the card's top is under the banner";
+    EXPECT_GE(buttons.size(), 2u);
+    const engine::Rect& c = card->screenRect;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      const engine::Rect& r = buttons[i].screenRect;
+      EXPECT_TRUE(r.x >= c.x && r.y >= c.y && r.x + r.width <= c.x + c.width && r.y + r.height <= c.y + c.height)
+          << buttons[i].name << " hangs off the card";
+      for (size_t j = i + 1; j < buttons.size(); ++j)
+        EXPECT_FALSE(Overlap(r, buttons[j].screenRect)) << buttons[i].name << " and " << buttons[j].name;
+    }
+    panel->SetActive(false);
+  }
+}
+
 // Parking ---------------------------------------------------------------------------------------
 
 TEST_F(LevelScenario, DrivingIntoTheBayCompletesTheLevelOnceAndSavesTheReward) {
