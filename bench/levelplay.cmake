@@ -1,1 +1,1 @@
-parking_bench(bench_levelplay SOURCES levelplay_bench.cpp LIBS scenes_levels)
+parking_bench(bench_levelplay SOURCES levelplay_bench.cpp LIBS scenes)

@@ -1,5 +1,6 @@
 // Level loading: the largest level template read from disk, checked, built and through its first
-// frame, as a level's start costs it (the car is left out: its cost is in bench_driving).
+// frame, as a level's start costs it (the car is left out: its cost is in bench_driving); and a
+// whole mode scene opened on it: the interface, the level, the car and the first frame.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,7 +8,12 @@
 #include <sstream>
 
 #include "platform/engine/testing/HeadlessWorld.h"
+#include "levelplay/LevelPlay.h"
+#include "scenes/Boot.h"
+#include "scenes/Scenes.h"
 #include "scenes/levels/LevelTemplate.h"
+#include "state/SaveData.h"
+#include "state/SaveLoadManager.h"
 
 namespace {
 
@@ -46,6 +52,33 @@ void BM_LevelLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
+
+/// The mode scene of the largest template, opened again and again: what a tap on Restart costs
+/// once the fade is over (templates and clips are cached after the first load, as in the game).
+void BM_ModeSceneOpen(benchmark::State& state) {
+  engine::testing::HeadlessWorld hw;
+  const std::filesystem::path file = LargestTemplate();
+  const std::string folder = file.parent_path().filename().string();
+  const int mode = folder == "Arcade" ? 1 : folder == "Career" ? 2 : 0;
+  const int level = std::stoi(file.stem().string().substr(5)) - 1;  // "LevelN"
+  state.SetLabel(folder + "/" + file.filename().string());
+  state::SaveData::Instance = state::SaveData();
+  state::SaveData::Instance.CurrentMode = mode;
+  state::SaveData::Instance.CurrentLevel = level;
+  state::SaveLoadManager::SaveGame();
+  scenes::RegisterAll(hw.world(), levelplay::ModeScene(mode));
+  hw.world().LoadSceneNow(scenes::kBootScene);
+  hw.Step(2);
+  for (auto _ : state) {
+    hw.world().LoadSceneNow(levelplay::ModeScene(mode));
+    hw.Step();
+    if (!levelplay::GameHandler::Instance) {
+      state.SkipWithError("the mode scene did not open");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ModeSceneOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -200,6 +200,12 @@ void GameHandler::SkipLevelReward() {
 // Leaving -------------------------------------------------------------------------------------
 
 void GameHandler::Leave(const std::string& scene, float fadeIn, float fadeOut) {
+  // A scene this build lacks would fade back into this level with every leaving button spent
+  // (they act once per scene): stay, with the buttons working, and say why.
+  if (!world().FindScene(scene)) {
+    engine::Log::Warningf("No scene \"{}\" to go to; the level goes on", scene);
+    return;
+  }
   leaving_ = true;
   fade::Fader::Main().FadeIn(fadeIn).LoadScene(scene).FadeOut(fadeOut);
 }

@@ -5,7 +5,7 @@
 /// Index: LevelData · LevelManager · LevelLoader (set-up) · GameHandler (flow and switches) ·
 /// LevelPassedTrigger · OnHit · ActivePoleBarrier · StopOnColision · Transparent ·
 /// ChangeCameraZoom · ParkingTriggerCheck · ParkingPoint · OnColidion (triggers) ·
-/// PreviewCamera · Rims · Paint · BodyPaint · CarCustomization · ChangeColor · MaterialChnage ·
+/// PreviewCamera · CounterPulse (interface) · Rims · Paint · BodyPaint · CarCustomization · ChangeColor · MaterialChnage ·
 /// ColorPicker · ColorLoader · ChangeName (appearance)
 #include <memory>
 #include <string>
@@ -277,6 +277,32 @@ class PreviewCamera final : public engine::Component {
   engine::Routine StartRoutine();
   engine::Ref<engine::Transform> lookTarget;
   bool changelook = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+/// On the hits-left counter's panel: each time the number in `counter` changes, a short scale
+/// pulse of this object and a flash of the number's colour, so a hit is felt. The first number
+/// it sees (the level's allowance) does not pulse. Runs in real time, so a pause right after a
+/// hit does not leave the counter swollen.
+class CounterPulse final : public engine::Component {
+ public:
+  engine::Ref<engine::Text> counter;
+  float duration = 0.4f;       ///< seconds, up and back
+  float peakScale = 1.35f;     ///< scale at the middle of the pulse
+  engine::Vector4 flashColor{1.0f, 0.32f, 0.26f, 1.0f};
+
+  /// True while a pulse runs.
+  bool pulsing() const { return t_ >= 0.0f; }
+  /// The scale the pulse gives now (1 at rest).
+  float currentScale() const;
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  std::string seen_;
+  engine::Vector4 baseColor_{1, 1, 1, 1};
+  float t_ = -1.0f;
 };
 
 // ---------------------------------------------------------------------------------------------

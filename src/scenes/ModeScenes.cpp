@@ -1,12 +1,20 @@
 // The three mode scenes: lighting, the sound manager, the car camera rig, the preview camera, the
-// vehicle input and the controller object with GameHandler and LevelManager.
+// vehicle input, the controller object with GameHandler and LevelManager, and the interface.
+// Index: ModeData · the interface (HUD, KOVCanvas with the switches and the driving controls,
+// pause, failed, skip and complete panels) · BuildModeScene.
 #include "scenes/ModeScenes.h"
+
+#include <fmt/format.h>
+
+#include <optional>
 
 #include "audio/GameSounds.h"
 #include "audio/SoundManager.h"
 #include "driving/Driving.h"
+#include "driving/DrivingControls.h"
 #include "levelplay/LevelPlay.h"
 #include "platform/engine/render/Render.h"
+#include "platform/engine/ui/UiKit.h"
 #include "platform/vehicle/Vehicle.h"
 
 namespace scenes {
@@ -27,10 +35,250 @@ ModeData DataOf(int mode) {
   }
 }
 
-engine::GameObject* Placeholder(engine::World& world, const char* name, engine::Transform* parent, bool active) {
-  engine::GameObject* g = world.CreateGameObject(name, parent);
-  g->SetActive(active);
-  return g;
+// ---------------------------------------------------------------------------------------------
+// The interface. Canvas units: 1920 x 1080 at 16:9, wider up to 21:9; everything a thumb
+// presses sits inside the safe area. The top centre stays clear for the banner ad (about 960 x
+// 150 units), so the counters and switches sit in the two top corners.
+
+namespace ui = engine::ui;
+using engine::SpriteShape;
+using engine::Vector2;
+using engine::Vector4;
+
+constexpr Vector4 kChoiceColor{0.25f, 0.6f, 1.0f, 0.95f};
+constexpr Vector4 kGreen{0.2f, 0.75f, 0.35f, 1};
+constexpr Vector4 kGrey{0.32f, 0.36f, 0.42f, 1};
+constexpr Vector4 kVideo{0.95f, 0.62f, 0.12f, 1};
+
+/// A button bound to one of the controller's operations by name.
+engine::Button* Bound(engine::Transform& parent, ui::ButtonSettings settings, levelplay::GameHandler& handler,
+                      const char* operation) {
+  engine::Button* b = ui::CreateButton(parent, settings);
+  b->BindOperation(&handler, operation);
+  return b;
+}
+
+engine::Image* BackgroundOf(engine::Button* b) { return b->gameObject()->GetComponent<engine::Image>(); }
+
+/// A setting switch: child 0 the "off" mark, child 1 the icon, child 2 the "on" mark, as the
+/// controller's switches expect.
+engine::Button* Switch(engine::Transform& parent, const char* name, Vector2 position, std::optional<SpriteShape> icon,
+                       const char* word, levelplay::GameHandler& handler, const char* operation) {
+  engine::Button* b = Bound(parent, {.name = name, .anchor = {1, 1}, .pivot = Vector2{1, 1}, .position = position,
+                                     .size = {120, 120}, .background = SpriteShape::Circle, .color = ui::kPanelColor},
+                            handler, operation);
+  engine::Transform& t = b->transform();
+  ui::CreateImage(t, {.name = "Off", .anchor = {1, 0}, .position = {-26, 26}, .size = {48, 48}, .shape = SpriteShape::Cross,
+                      .color = {1.0f, 0.3f, 0.25f, 1}})
+      ->gameObject()
+      ->SetActive(false);
+  if (icon)
+    ui::CreateImage(t, {.name = "Icon", .size = {70, 70}, .shape = *icon, .color = {1, 1, 1, 0.95f}});
+  else
+    ui::CreateLabel(t, {.name = "Icon", .stretch = 0.0f, .text = word, .fontSize = 34});
+  ui::CreateImage(t, {.name = "On", .anchor = {1, 0}, .position = {-26, 26}, .size = {44, 44}, .shape = SpriteShape::Check,
+                      .color = {0.4f, 1.0f, 0.5f, 1}});
+  return b;
+}
+
+/// A full-screen shade with a card in the middle of the safe area; returns the card. The shade
+/// takes every pointer, so nothing behind a panel can be pressed. Widgets on a card hang from
+/// its top edge: a position's y is the distance from the card's top to the widget's top.
+engine::Transform& Card(ui::Root& root, engine::GameObject*& shade, const char* name, Vector4 shadeColor, Vector2 size,
+                        const std::string& title, Vector4 titleColor) {
+  engine::RectTransform* s = ui::CreatePanel(*root.full, {.name = name, .stretch = 0.0f, .rounded = false, .color = shadeColor});
+  shade = s->gameObject();
+  engine::RectTransform* inset =
+      ui::CreatePanel(s->transform(), {.name = "Safe", .stretch = 0.0f, .rounded = false, .color = {0, 0, 0, 0}, .blocksPointers = false});
+  inset->insetToSafeArea = true;
+  engine::RectTransform* card = ui::CreatePanel(inset->transform(), {.name = "Card", .size = size, .color = {0.1f, 0.12f, 0.17f, 0.94f}});
+  ui::CreateLabel(card->transform(), {.name = "Title", .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 1}, .position = {0, -30},
+                                      .size = {size.x - 60, 100}, .text = title, .fontSize = 80, .color = titleColor});
+  shade->SetActive(false);
+  return card->transform();
+}
+
+/// Builds the whole in-level interface, wires every button to the controller and fills its
+/// interface fields; returns KOVCanvas (the preview shows it at handover).
+engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler& h, driving::InputSystem& input) {
+  engine::UiSystem& uiSystem = engine::UiSystem::Ensure(world);
+  engine::Ref<levelplay::GameHandler> handler = &h;
+
+  // Canvas: the in-level interface as a whole, which parking hides.
+  ui::Root root = ui::CreateCanvas(world, {.name = "Canvas", .sortOrder = 10});
+  h.Canvas = root.canvas->gameObject();
+  engine::Transform& safe = *root.safeArea;
+
+  // Top left, from the start: pause and the hits left.
+  Bound(safe, {.name = "PauseButton", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {40, -40}, .size = {130, 130},
+               .background = SpriteShape::Circle, .color = ui::kPanelColor, .label = "II", .fontSize = 64},
+        h, "PauseGame");
+  engine::RectTransform* hitsPanel =
+      ui::CreatePanel(safe, {.name = "HitsPanel", .anchor = {0, 1}, .pivot = Vector2{0.5f, 0.5f}, .position = {195 + 130, -40 - 65},
+                             .size = {260, 130},
+                             .blocksPointers = false});
+  ui::CreateLabel(hitsPanel->transform(), {.name = "HitsLabel", .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 1}, .position = {0, -6},
+                                           .size = {240, 44}, .text = "HITS LEFT", .fontSize = 34, .color = {0.85f, 0.88f, 0.92f, 1}});
+  engine::Text* hits = ui::CreateLabel(hitsPanel->transform(), {.name = "HitsText", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0},
+                                                                .position = {0, 4}, .size = {240, 84},
+                                                                .text = fmt::format("{}", h.hitRemaning), .fontSize = 76});
+  h.Hit = hits;
+  hitsPanel->gameObject()->AddComponent<levelplay::CounterPulse>()->counter = hits;
+
+  // KOVCanvas, shown at the preview's handover: engine start, the switches, the controls.
+  engine::RectTransform* kov = ui::CreatePanel(safe, {.name = "KOVCanvas", .stretch = 0.0f, .rounded = false,
+                                                      .color = {0, 0, 0, 0}, .blocksPointers = false});
+  engine::Transform& k = kov->transform();
+
+  // Top left, second row: the two control schemes (a filled disc marks the chosen one).
+  engine::SpritePtr selected = uiSystem.sprite(SpriteShape::Circle), unselected = uiSystem.sprite(SpriteShape::Ring);
+  h.SteeringImg = BackgroundOf(ui::CreateButton(k, {.name = "SteeringChoice", .anchor = {0, 1}, .pivot = Vector2{0, 1},
+                                                    .position = {40, -195}, .size = {120, 120}, .background = SpriteShape::Circle,
+                                                    .color = kChoiceColor, .icon = SpriteShape::SteeringWheel,
+                                                    .onClick = [handler] { if (handler) handler->ChangeControl(0); }}));
+  h.BtnControlImg = BackgroundOf(ui::CreateButton(k, {.name = "ButtonsChoice", .anchor = {0, 1}, .pivot = Vector2{0, 1},
+                                                      .position = {180, -195}, .size = {120, 120}, .background = SpriteShape::Circle,
+                                                      .color = kChoiceColor, .icon = SpriteShape::ArrowRight,
+                                                      .onClick = [handler] { if (handler) handler->ChangeControl(1); }}));
+  h.SelectedSteer = h.SelectedBtnControl = selected;
+  h.UnSelectedSteer = h.UnSelectedBtnControl = unselected;
+
+  // Top right: sound, music, vibration; the seat belt below them.
+  h.MusicBtn = Switch(k, "MusicBtn", {-180, -40}, SpriteShape::MusicNote, nullptr, h, "ChangeMusic")->gameObject();
+  h.SoundBtn = Switch(k, "SoundBtn", {-40, -40}, SpriteShape::Speaker, nullptr, h, "ChangeSound")->gameObject();
+  h.VibrationBtn = Switch(k, "VibrationBtn", {-320, -40}, std::nullopt, "VIB", h, "ChangeVibration")->gameObject();
+  engine::Button* belt = Bound(k, {.name = "SeatBeltButton", .anchor = {1, 1}, .pivot = Vector2{1, 1}, .position = {-40, -180},
+                                   .size = {120, 120}, .background = SpriteShape::Ring, .color = kChoiceColor,
+                                   .label = "BELT", .fontSize = 32},
+                               h, "SeatBelt");
+  h.SeatBeltImg = BackgroundOf(belt);
+  h.SeatBeltOn = selected;
+  h.SeatBeltOff = unselected;
+
+  // The engine start sits where the right thumb will drive.
+  engine::Button* start = Bound(k, {.name = "EngineStartButton", .anchor = {1, 0}, .pivot = Vector2{1, 0}, .position = {-90, 90},
+                                    .size = {300, 300}, .background = SpriteShape::Circle, .color = {0.86f, 0.2f, 0.16f, 0.95f},
+                                    .label = "START", .fontSize = 70},
+                                h, "StartEngine");
+  h.EngineStartImg = BackgroundOf(start);
+  h.EngineStarted = unselected;
+
+  // Gameplaypanel: the driving controls of both schemes, shown once the engine runs.
+  engine::RectTransform* gameplay = ui::CreatePanel(k, {.name = "Gameplaypanel", .stretch = 0.0f, .rounded = false,
+                                                        .color = {0, 0, 0, 0}, .blocksPointers = false});
+  driving::DrivingControls controls = driving::CreateDrivingControls(gameplay->transform(), input);
+  controls.horn->BindOperation(&h, "Horn");
+  h.SteeringWheelControl = controls.wheelControls;
+  h.BtnControls = controls.buttonControls;
+  h.Gameplaypanel = gameplay->gameObject();
+  gameplay->gameObject()->SetActive(false);
+  kov->gameObject()->SetActive(false);
+
+  // Pause, failed and skip panels: full-screen shades inside Canvas.
+  engine::GameObject* pause = nullptr;
+  engine::Transform& pc = Card(root, pause, "PausePanel", {0, 0, 0, 0.55f}, {1040, 820}, "PAUSED", {1, 1, 1, 1});
+  pc.gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -50};  // below the banner
+  Bound(pc, {.name = "ResumeButton", .anchor = {0.5f, 1}, .position = {0, -230}, .size = {900, 130}, .color = kGreen,
+             .label = "RESUME", .fontSize = 60},
+        h, "ResumeGame");
+  Bound(pc, {.name = "ResetButton", .anchor = {0.5f, 1}, .position = {-230, -390}, .size = {440, 120}, .color = kGrey,
+             .label = "RESET CAR", .fontSize = 50},
+        h, "Reset");
+  Bound(pc, {.name = "RestartButton", .anchor = {0.5f, 1}, .position = {230, -390}, .size = {440, 120}, .color = kGrey,
+             .label = "RESTART", .fontSize = 50},
+        h, "Restart");
+  Bound(pc, {.name = "SkipButton", .anchor = {0.5f, 1}, .position = {-230, -540}, .size = {440, 120}, .color = kVideo,
+             .label = "SKIP LEVEL", .fontSize = 50},
+        h, "OpenSkipLevelPanel");
+  Bound(pc, {.name = "MenuButton", .anchor = {0.5f, 1}, .position = {230, -540}, .size = {440, 120}, .color = kGrey,
+             .label = "MAIN MENU", .fontSize = 50},
+        h, "MainMenu");
+  // The two cross-promotion links, smaller: they lead out of the game.
+  Bound(pc, {.name = "Cross1Button", .anchor = {0.5f, 1}, .position = {-230, -690}, .size = {440, 110}, .color = ui::kPanelColor,
+             .label = "MORE GAMES", .fontSize = 40},
+        h, "OpenCross1");
+  Bound(pc, {.name = "Cross2Button", .anchor = {0.5f, 1}, .position = {230, -690}, .size = {440, 110}, .color = ui::kPanelColor,
+             .label = "ALSO TRY", .fontSize = 40},
+        h, "OpenCross2");
+  h.PausePanel = pause;
+
+  engine::GameObject* failed = nullptr;
+  engine::Transform& fc = Card(root, failed, "LevelFailedPanel", {0.25f, 0.02f, 0.02f, 0.55f}, {1040, 640}, "LEVEL FAILED",
+                               {1.0f, 0.45f, 0.4f, 1});
+  ui::CreateLabel(fc, {.name = "FailedText", .anchor = {0.5f, 1}, .position = {0, -175}, .size = {900, 60},
+                       .text = "Too many hits. Try again!", .fontSize = 44, .color = {0.85f, 0.88f, 0.92f, 1}});
+  Bound(fc, {.name = "FailedRestartButton", .anchor = {0.5f, 1}, .position = {0, -300}, .size = {900, 130}, .color = kGreen,
+             .label = "RESTART", .fontSize = 60},
+        h, "Restart");
+  Bound(fc, {.name = "FailedSkipButton", .anchor = {0.5f, 1}, .position = {-230, -460}, .size = {440, 120}, .color = kVideo,
+             .label = "SKIP LEVEL", .fontSize = 50},
+        h, "OpenSkipLevelPanel");
+  Bound(fc, {.name = "FailedMenuButton", .anchor = {0.5f, 1}, .position = {230, -460}, .size = {440, 120}, .color = kGrey,
+             .label = "MAIN MENU", .fontSize = 50},
+        h, "MainMenu");
+  h.LevelFailedPanel = failed;
+
+  engine::GameObject* skip = nullptr;
+  engine::Transform& sc = Card(root, skip, "SkipLevelPanel", {0, 0, 0, 0.6f}, {1040, 600}, "SKIP THIS LEVEL?", {1, 1, 1, 1});
+  ui::CreateLabel(sc, {.name = "SkipText", .anchor = {0.5f, 1}, .position = {0, -180}, .size = {900, 70},
+                       .text = "Watch a video to go on to the next level.", .fontSize = 44, .color = {0.85f, 0.88f, 0.92f, 1}});
+  Bound(sc, {.name = "WatchSkipVideoButton", .anchor = {0.5f, 1}, .position = {0, -310}, .size = {900, 130}, .color = kVideo,
+             .label = "WATCH VIDEO", .fontSize = 60},
+        h, "SkipLevel");
+  engine::Ref<engine::GameObject> skipRef = skip;
+  ui::CreateButton(sc, {.name = "NoThanksButton", .anchor = {0.5f, 1}, .position = {0, -460}, .size = {440, 110}, .color = kGrey,
+                        .label = "NO THANKS", .fontSize = 46,
+                        .onClick = [skipRef] { if (skipRef) skipRef->SetActive(false); }});
+  h.SkipLevelPanel = skip;
+
+  // Outside Canvas, which parking hides: the complete panel and the parking sprite.
+  ui::Root done = ui::CreateCanvas(world, {.name = "LevelCompleteCanvas", .sortOrder = 20});
+  engine::GameObject* complete = nullptr;
+  engine::Transform& cc = Card(done, complete, "LevelCompletePanel", {0, 0.1f, 0.04f, 0.5f}, {1100, 790}, "LEVEL COMPLETE!",
+                               {0.5f, 1.0f, 0.55f, 1});
+  // Below the top banner: the card's top stays under 930 units.
+  cc.gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -60};
+  auto row = [&](const char* name, const char* label, float y, float size) {
+    ui::CreateLabel(cc, {.name = fmt::format("{}Label", name), .anchor = {0.5f, 1}, .pivot = Vector2{0, 0.5f},
+                         .position = {-420, y}, .size = {420, 80}, .text = label, .fontSize = size,
+                         .color = {0.85f, 0.88f, 0.92f, 1}, .alignment = engine::TextAnchor::MiddleLeft});
+    ui::CreateImage(cc, {.name = fmt::format("{}Coin", name), .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 0.5f},
+                         .position = {110, y}, .size = {56, 56}, .shape = SpriteShape::Coin, .color = {1.0f, 0.82f, 0.2f, 1}});
+    return ui::CreateLabel(cc, {.name = name, .anchor = {0.5f, 1}, .pivot = Vector2{1, 0.5f}, .position = {420, y},
+                                .size = {280, 80}, .text = "0", .fontSize = size, .alignment = engine::TextAnchor::MiddleRight});
+  };
+  h.rewardTxt = row("RewardText", "REWARD", -165, 50);
+  h.TipTxt = row("TipText", "TIP", -230, 50);
+  h.TotalTxt = row("TotalText", "TOTAL", -305, 64);
+  engine::Button* video = Bound(cc, {.name = "DoubleRewardButton", .anchor = {0.5f, 1}, .position = {0, -370}, .size = {900, 120},
+                                     .color = kVideo, .label = "WATCH VIDEO: 2X", .fontSize = 50},
+                                h, "VideoAd");
+  // What the video adds, after the words: a coin and the amount.
+  if (engine::Text* words = ui::ButtonLabel(*video)) words->rectTransform()->anchoredPosition = {-150, 0};
+  ui::CreateImage(video->transform(), {.name = "Reward2xCoin", .anchor = {1, 0.5f}, .pivot = Vector2{0.5f, 0.5f},
+                                       .position = {-250, 0}, .size = {56, 56}, .shape = SpriteShape::Coin,
+                                       .color = {1.0f, 0.9f, 0.45f, 1}});
+  h.reward2Xtxt = ui::CreateLabel(video->transform(), {.name = "Reward2xText", .anchor = {1, 0.5f}, .pivot = Vector2{1, 0.5f},
+                                                      .position = {-40, 0}, .size = {190, 100}, .text = "0", .fontSize = 50,
+                                                      .alignment = engine::TextAnchor::MiddleRight});
+  Bound(cc, {.name = "NextButton", .anchor = {0.5f, 1}, .position = {0, -510}, .size = {900, 120}, .color = kGreen,
+             .label = "NEXT", .fontSize = 62},
+        h, "Next");
+  Bound(cc, {.name = "CompleteRestartButton", .anchor = {0.5f, 1}, .position = {-230, -650}, .size = {440, 110}, .color = kGrey,
+             .label = "RESTART", .fontSize = 46},
+        h, "Restart");
+  Bound(cc, {.name = "CompleteMenuButton", .anchor = {0.5f, 1}, .position = {230, -650}, .size = {440, 110}, .color = kGrey,
+             .label = "MAIN MENU", .fontSize = 46},
+        h, "MainMenu");
+  h.LevelCompletePanel = complete;
+
+  engine::RectTransform* parked = ui::CreatePanel(*done.safeArea, {.name = "ParkingSprite", .anchor = {0.5f, 1}, .position = {0, -250},
+                                                                   .size = {560, 120}, .color = {0.15f, 0.7f, 0.3f, 0.92f},
+                                                                   .blocksPointers = false});
+  ui::CreateLabel(parked->transform(), {.name = "ParkingSpriteText", .stretch = 0.0f, .text = "PARKED!", .fontSize = 70});
+  parked->gameObject()->SetActive(false);
+  h.ParkingSprite = parked->gameObject();
+  return kov->gameObject();
 }
 
 }  // namespace
@@ -46,6 +294,9 @@ void BuildModeScene(engine::World& world, int mode) {
 
   // The car camera rig; its camera sits two levels down and takes over from the preview.
   engine::GameObject* rig = vehicle::CreateCarCameraRig(world, "CarCamera");
+  auto* follow = rig->GetComponent<vehicle::CarCamera>();
+  // Aimed above the car, so the far end of the way stays below the top banner.
+  follow->lookHeight = 2.0f;
   engine::GameObject* followCamera = rig->transform().GetChild(0)->GetChild(0)->gameObject();
   followCamera->SetTag("MainCamera");
   auto* carCam = followCamera->AddComponent<engine::Camera>();
@@ -60,17 +311,13 @@ void BuildModeScene(engine::World& world, int mode) {
   preview->CarCamera = rig;
   preview->offset = {0, 7, -9};
 
-  // Interface placeholders: the panels' objects exist so the flow shows and hides them.
-  engine::GameObject* canvas = Placeholder(world, "Canvas", nullptr, true);
-  engine::GameObject* kov = Placeholder(world, "KOVCanvas", &canvas->transform(), false);
-  preview->KOVCanvas = kov;
-
   engine::GameObject* inputObject = world.CreateGameObject("InputSystem");
   auto* hornSource = inputObject->AddComponent<engine::AudioSource>();
   hornSource->SetClip(engine::Resources::LoadAudioClip(audio::sounds::Horn));
   inputObject->AddComponent<vehicle::Horn>()->source = hornSource;
   inputObject->AddComponent<vehicle::CameraSwitcher>()->cameras = {followCamera};
   auto* input = inputObject->AddComponent<driving::InputSystem>();
+  input->autoSwitch = true;  // the on-screen controls drive; keys and a stick still steer
 
   auto* getter = world.CreateGameObject("Getter")->AddComponent<driving::Getter>();
 
@@ -78,17 +325,11 @@ void BuildModeScene(engine::World& world, int mode) {
   auto* handler = controller->AddComponent<levelplay::GameHandler>();
   handler->hitRemaning = data.hits;
   handler->MainCamera = rig;
-  handler->Canvas = canvas;
-  handler->Gameplaypanel = Placeholder(world, "Gameplaypanel", &kov->transform(), false);
-  handler->PausePanel = Placeholder(world, "PausePanel", &canvas->transform(), false);
-  handler->LevelFailedPanel = Placeholder(world, "LevelFailedPanel", &canvas->transform(), false);
-  handler->SkipLevelPanel = Placeholder(world, "SkipLevelPanel", &canvas->transform(), false);
-  // Outside Canvas, which parking hides.
-  handler->LevelCompletePanel = Placeholder(world, "LevelCompletePanel", nullptr, false);
-  handler->ParkingSprite = Placeholder(world, "ParkingSprite", nullptr, false);
   handler->redMat = engine::Material::Create("Hit Flash", {0.95f, 0.1f, 0.08f, 1});
-  handler->redMat->emission = {0.5f, 0.05f, 0.04f};
+  // Glowing, so a blinking cone reads as a hit even beside a red car.
+  handler->redMat->emission = {0.9f, 0.1f, 0.08f};
   handler->inputSytem = input;
+  preview->KOVCanvas = BuildInterface(world, *handler, *input);
 
   auto* manager = controller->AddComponent<levelplay::LevelManager>();
   manager->StarterModeLevelPath = data.levelPath;

@@ -1,8 +1,9 @@
 #pragma once
 /// The gameplay scenes of the three modes: "StarterMode", "ArcadeMode", "CarrerMode". Each holds
 /// no level of its own: the controller's LevelManager spawns the saved level and car. The
-/// in-level panels join once the UI kit is in; until then the scene drives by keyboard and
-/// controller, and the panel fields of GameHandler point at empty placeholder objects.
+/// interface is built with the UI kit: "Canvas" (pause, hits left, and "KOVCanvas" with the engine
+/// start, the switches and "Gameplaypanel", the driving controls; the pause, failed and skip
+/// panels) and, outside it, "LevelCompleteCanvas" with the complete panel and "ParkingSprite".
 #include <string>
 
 #include "platform/engine/Engine.h"

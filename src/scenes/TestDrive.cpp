@@ -6,6 +6,7 @@
 
 #include "audio/GameSounds.h"
 #include "audio/SoundManager.h"
+#include "driving/DrivingControls.h"
 #include "platform/engine/physics/Physics.h"
 #include "platform/vehicle/Vehicle.h"
 #include "platform/engine/ui/UiKit.h"
@@ -225,73 +226,14 @@ Interface BuildInterface(engine::World& world, driving::InputSystem& input, vehi
   Interface out;
   ui::Root root = ui::CreateCanvas(world, {.name = "DrivingCanvas", .sortOrder = 10});
   engine::Transform& safe = *root.safeArea;
-  engine::Ref<driving::InputSystem> in = &input;
 
-  // Left thumb: the wheel, or the two turn buttons.
-  engine::RectTransform* wheelGroup = ui::CreatePanel(safe, {.name = "WheelControls", .stretch = 0.0f, .rounded = false,
-                                                             .color = {0, 0, 0, 0}, .blocksPointers = false});
-  out.wheelControls = wheelGroup->gameObject();
-  // The wheel takes the pointer on a round area that shows nothing; its picture turns.
-  engine::Image* wheelArea = ui::CreateImage(wheelGroup->transform(),
-                                             {.name = "SteeringWheel", .anchor = {0, 0}, .position = {70, 50},
-                                              .size = {420, 420}, .shape = SpriteShape::Circle, .color = {0, 0, 0, 0.01f},
-                                              .raycastTarget = true});
-  engine::Image* wheelPicture =
-      ui::CreateImage(wheelArea->transform(), {.name = "WheelPicture", .size = {420, 420}, .shape = SpriteShape::SteeringWheel,
-                                               .color = {0.96f, 0.96f, 0.98f, 0.9f}});
-  auto* wheel = wheelArea->gameObject()->AddComponent<vehicle::SteeringWheel>();
-  wheel->visual = wheelPicture->rectTransform();
-  input.steeringWheel = wheel;
-
-  engine::RectTransform* buttonGroup = ui::CreatePanel(safe, {.name = "ButtonControls", .stretch = 0.0f, .rounded = false,
-                                                              .color = {0, 0, 0, 0}, .blocksPointers = false});
-  out.buttonControls = buttonGroup->gameObject();
-  ui::CreateButton(buttonGroup->transform(), {.name = "TurnLeft", .anchor = {0, 0}, .position = {70, 70}, .size = {230, 230},
-                                              .background = SpriteShape::Circle, .color = ui::kPanelColor,
-                                              .icon = SpriteShape::ArrowLeft,
-                                              .onPointerDown = [in] { if (in) in->TurnLeftPointerDown(); },
-                                              .onPointerUp = [in] { if (in) in->TurnLeftPointerUp(); }});
-  ui::CreateButton(buttonGroup->transform(), {.name = "TurnRight", .anchor = {0, 0}, .position = {330, 70}, .size = {230, 230},
-                                              .background = SpriteShape::Circle, .color = ui::kPanelColor,
-                                              .icon = SpriteShape::ArrowRight,
-                                              .onPointerDown = [in] { if (in) in->TurnRightPointerDown(); },
-                                              .onPointerUp = [in] { if (in) in->TurnRightPointerUp(); }});
-
-  // Right thumb: gas at the edge, brake beside it, reverse and horn above. Pedals are images
-  // with the vehicle package's Pedal on them.
-  engine::Image* gasImage = ui::CreateImage(safe, {.name = "GasPedal", .anchor = {1, 0}, .position = {-70, 50}, .size = {180, 320},
-                                                   .shape = SpriteShape::Pedal, .color = {0.35f, 0.85f, 0.45f, 0.92f},
-                                                   .raycastTarget = true});
-  auto* gas = gasImage->gameObject()->AddComponent<vehicle::Pedal>();
-  gas->onPointerDown.AddListener([in] { if (in) in->Throttle(); });
-  gas->onPointerUp.AddListener([in] { if (in) in->ThrottleRelease(); });
-
-  engine::Image* brakeImage = ui::CreateImage(safe, {.name = "BrakePedal", .anchor = {1, 0}, .position = {-290, 50}, .size = {230, 230},
-                                                     .shape = SpriteShape::Pedal, .color = {0.95f, 0.35f, 0.3f, 0.92f},
-                                                     .raycastTarget = true});
-  auto* brake = brakeImage->gameObject()->AddComponent<vehicle::Pedal>();
-  brake->onPointerDown.AddListener([in] { if (in) in->Brake(true); });
-  brake->onPointerUp.AddListener([in] { if (in) in->Brake(false); });
-
-  engine::Button* reverse = ui::CreateButton(safe, {.name = "ReverseButton", .anchor = {1, 0}, .pivot = Vector2{1, 0},
-                                                    .position = {-300, 310}, .size = {150, 150},
-                                                    .background = SpriteShape::Circle, .color = ui::kPanelColor});
-  reverse->BindOperation(&input, "ToggleReversing");
-  engine::Text* drive = ui::CreateLabel(reverse->transform(), {.name = "ReverseOff", .stretch = 0.0f, .text = "D", .fontSize = 80,
-                                                               .color = {0.75f, 0.95f, 0.8f, 1}});
-  engine::Text* back = ui::CreateLabel(reverse->transform(), {.name = "ReverseOn", .stretch = 0.0f, .text = "R", .fontSize = 80,
-                                                              .color = {1.0f, 0.55f, 0.45f, 1}});
-  back->gameObject()->SetActive(false);
-  input.reverseOffSprite = drive->gameObject();
-  input.reverseOnSprite = back->gameObject();
-
-  // No code-made picture says "horn" or "camera": those buttons carry a word.
+  // The wheel or turn buttons, the pedals, reverse and the horn, shared with the mode scenes.
+  driving::DrivingControls controls = driving::CreateDrivingControls(safe, input);
+  out.wheelControls = controls.wheelControls;
+  out.buttonControls = controls.buttonControls;
   engine::Ref<vehicle::Horn> hornRef = &horn;
-  ui::CreateButton(safe, {.name = "HornButton", .anchor = {1, 0}, .pivot = Vector2{1, 0}, .position = {-90, 400},
-                          .size = {150, 150}, .background = SpriteShape::Circle, .color = ui::kPanelColor,
-                          .label = "HORN", .fontSize = 150 * 0.27f,
-                          .onPointerDown = [hornRef] { if (hornRef) hornRef->HornOn(); },
-                          .onPointerUp = [hornRef] { if (hornRef) hornRef->HornOff(); }});
+  controls.horn->onPointerDown.AddListener([hornRef] { if (hornRef) hornRef->HornOn(); });
+  controls.horn->onPointerUp.AddListener([hornRef] { if (hornRef) hornRef->HornOff(); });
 
   // Top: scheme switch at the left, camera at the right, the speed between.
   out.schemeButton = ui::CreateButton(safe, {.name = "SchemeButton", .anchor = {0, 1}, .position = {50, -40},

@@ -129,6 +129,9 @@ TEST_F(LevelTest, CompletionPaysThenUnlocksWithTheModesCap) {
     EXPECT_EQ(disk["UserCoins"], 100 + paid) << "paid and saved, also for a replay";
     const char* key = c.mode == 0 ? "StarterModeLevelUnlocked" : c.mode == 1 ? "ArcadeModeLevelUnlocked" : "CarrerModeLevelUnlocked";
     EXPECT_EQ(disk[key], c.after);
+    int saves = 0;
+    for (const auto& line : hw.log().lines()) saves += line.text.find("Saving Contents") != std::string::npos;
+    EXPECT_EQ(saves, c.counter < c.level + 1 ? 2 : 1) << "the coins, then the counter when it rose (capped or not)";
     EXPECT_TRUE(scene.completePanel->activeSelf());
     EXPECT_TRUE(hw.log().Contains("LevelComplete", engine::LogLevel::Info));
     ASSERT_EQ(events.events.size(), 2u);
@@ -303,6 +306,31 @@ TEST_F(LevelTest, NextActsOnceAndAfterTheLastLevelGoesToTheMenu) {
   hw.StepSeconds(1.5);
   EXPECT_EQ(world.activeScene().name(), "MainMenu");
   EXPECT_EQ(OnDisk()["CurrentLevel"], 9) << "the last level's number is kept";
+}
+
+TEST(LevelLeaving, ASceneTheBuildLacksKeepsTheLevelAndItsButtons) {
+  engine::testing::HeadlessWorld hw;
+  SaveData::Instance = SaveData();
+  state::SaveLoadManager::SaveGame();
+  scenes::cars::RegisterCarKind();
+  scenes::levels::RegisterLevelKind();
+  leveltest::Scene scene;
+  hw.world().RegisterScene({"StarterMode", -1, [&scene](engine::World& w) { leveltest::BuildGameplay(w, scene); }, {}});
+  hw.world().LoadSceneNow("StarterMode");
+  hw.Step();
+  GameHandler* first = scene.handler;
+  engine::Ref<GameHandler> alive = first;
+  first->MainMenu();  // no "MainMenu" here
+  EXPECT_TRUE(hw.log().Contains("No scene \"MainMenu\"", engine::LogLevel::Warning));
+  EXPECT_FALSE(first->leaving());
+  hw.StepSeconds(1.5);
+  EXPECT_TRUE(alive) << "still the same level";
+  first->Restart();
+  EXPECT_TRUE(first->leaving()) << "the other buttons still work";
+  hw.StepSeconds(1.5);
+  EXPECT_FALSE(alive) << "the level was set up again";
+  EXPECT_TRUE(GameHandler::Instance);
+  EXPECT_EQ(hw.world().activeScene().name(), "StarterMode");
 }
 
 TEST_F(LevelTest, PauseFreezesGuardsAndWaitsAndResetPutsTheCarBackWithBarriersUp) {

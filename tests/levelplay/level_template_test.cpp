@@ -55,7 +55,12 @@ TEST(LevelTemplates, EveryLevelBuildsWithWhatTheGameNeeds) {
     for (const auto& a : data->objects) {
       ASSERT_TRUE(a);
       EXPECT_FALSE(a->enabled()) << "barriers start disabled";
-      EXPECT_TRUE(a->gameObject()->GetComponent<engine::Rigidbody>()->isKinematic());
+      // The part on the arm is the body, and carries the mesh a hit blinks red.
+      engine::Transform* part = a->transform().GetChild(0);
+      ASSERT_NE(part, nullptr);
+      EXPECT_TRUE(part->gameObject()->GetComponent<engine::Rigidbody>()->isKinematic());
+      EXPECT_NE(part->gameObject()->GetComponent<engine::MeshRenderer>(), nullptr);
+      EXPECT_NE(part->gameObject()->GetComponent<levelplay::OnHit>(), nullptr);
     }
     EXPECT_EQ(level->GetComponentsInChildren<levelplay::ActivePoleBarrier>(true).size(), animated);
     size_t seeThrough = j.contains("transparent") ? j["transparent"].size() : 0;

@@ -234,8 +234,8 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
                   fmt::format("{} {}", kObstacleKindNames[static_cast<int>(o.kind)], i));
   }
 
-  // Animated obstacles: a pivot at the pose, the moving part under it with the animator and a
-  // kinematic body, so it pushes and blocks what it meets.
+  // Animated obstacles: a pivot at the pose, the animated arm under it and the part on the arm
+  // with a kinematic body, so it pushes and blocks what it meets.
   for (size_t i = 0; i < t.animated.size(); ++i) {
     const AnimatedObstacle& a = t.animated[i];
     GameObject* pivot = world.CreateGameObject(fmt::format("Animated {}", i), root);
@@ -249,24 +249,23 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
     arm->transform().SetLocalPosition(first.position);
     arm->transform().SetLocalEulerAngles(first.rotation);
     // The part reaches out from the pivot along +X, so turning about Z raises and lowers it.
-    // Its mesh is a child; the collider and the hit counting sit on the moving body itself.
+    // The arm carries the animator; the part under it carries the mesh, the kinematic body, the
+    // collider and the hit counting, so a hit's red blink lands on what the player sees.
     const Vector3 size = a.body.size;
-    engine::CreateShape(world, "Part", shapes.ObstacleMesh(a.body.kind, size),
-                        shapes.Colour(a.body.color.value_or(KindColour(a.body.kind))), {size.x * 0.5f, 0, 0}, {0, 0, 0},
-                        &arm->transform());
-    auto* kinematic = arm->AddComponent<engine::Rigidbody>();
+    GameObject* part = engine::CreateShape(world, "Part", shapes.ObstacleMesh(a.body.kind, size),
+                                           shapes.Colour(a.body.color.value_or(KindColour(a.body.kind))), {size.x * 0.5f, 0, 0},
+                                           {0, 0, 0}, &arm->transform());
+    auto* kinematic = part->AddComponent<engine::Rigidbody>();
     kinematic->SetKinematic(true);
-    auto* box = arm->AddComponent<engine::BoxCollider>();
-    box->size = size;
-    box->center = {size.x * 0.5f, 0, 0};
-    if (a.body.onHit) arm->AddComponent<levelplay::OnHit>();
+    part->AddComponent<engine::BoxCollider>()->size = size;
+    if (a.body.onHit) part->AddComponent<levelplay::OnHit>();
     auto* animator = arm->AddComponent<engine::Animator>();
     animator->states = a.states;
     animator->transitions = a.transitions;
     animator->speed = a.speed;
     animator->SetEnabled(a.enabled);
     data->objects.emplace_back(animator);
-    if (a.body.stopOnCollision) arm->AddComponent<levelplay::StopOnColision>()->anim = animator;
+    if (a.body.stopOnCollision) part->AddComponent<levelplay::StopOnColision>()->anim = animator;
     if (a.trigger) {
       GameObject* v = Volume(world, fmt::format("Approach {}", i), a.trigger->first, a.trigger->second, root);
       v->AddComponent<levelplay::ActivePoleBarrier>()->poleBarriers.emplace_back(arm);

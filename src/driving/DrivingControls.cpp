@@ -1,0 +1,79 @@
+// The driving controls both the test drive and the mode scenes put on screen.
+#include "driving/DrivingControls.h"
+
+namespace driving {
+
+namespace ui = engine::ui;
+using engine::SpriteShape;
+using engine::Vector2;
+
+DrivingControls CreateDrivingControls(engine::Transform& parent, InputSystem& input) {
+  DrivingControls out;
+  engine::Ref<InputSystem> in = &input;
+
+  // Left thumb: the wheel, or the two turn buttons.
+  engine::RectTransform* wheelGroup = ui::CreatePanel(parent, {.name = "WheelControls", .stretch = 0.0f, .rounded = false,
+                                                               .color = {0, 0, 0, 0}, .blocksPointers = false});
+  out.wheelControls = wheelGroup->gameObject();
+  // The wheel takes the pointer on a round area that shows nothing; its picture turns.
+  engine::Image* wheelArea = ui::CreateImage(wheelGroup->transform(),
+                                             {.name = "SteeringWheel", .anchor = {0, 0}, .position = {70, 50},
+                                              .size = {420, 420}, .shape = SpriteShape::Circle, .color = {0, 0, 0, 0.01f},
+                                              .raycastTarget = true});
+  engine::Image* wheelPicture =
+      ui::CreateImage(wheelArea->transform(), {.name = "WheelPicture", .size = {420, 420}, .shape = SpriteShape::SteeringWheel,
+                                               .color = {0.96f, 0.96f, 0.98f, 0.9f}});
+  out.wheel = wheelArea->gameObject()->AddComponent<vehicle::SteeringWheel>();
+  out.wheel->visual = wheelPicture->rectTransform();
+  input.steeringWheel = out.wheel;
+
+  engine::RectTransform* buttonGroup = ui::CreatePanel(parent, {.name = "ButtonControls", .stretch = 0.0f, .rounded = false,
+                                                                .color = {0, 0, 0, 0}, .blocksPointers = false});
+  out.buttonControls = buttonGroup->gameObject();
+  ui::CreateButton(buttonGroup->transform(), {.name = "TurnLeft", .anchor = {0, 0}, .position = {70, 70}, .size = {230, 230},
+                                              .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                                              .icon = SpriteShape::ArrowLeft,
+                                              .onPointerDown = [in] { if (in) in->TurnLeftPointerDown(); },
+                                              .onPointerUp = [in] { if (in) in->TurnLeftPointerUp(); }});
+  ui::CreateButton(buttonGroup->transform(), {.name = "TurnRight", .anchor = {0, 0}, .position = {330, 70}, .size = {230, 230},
+                                              .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                                              .icon = SpriteShape::ArrowRight,
+                                              .onPointerDown = [in] { if (in) in->TurnRightPointerDown(); },
+                                              .onPointerUp = [in] { if (in) in->TurnRightPointerUp(); }});
+
+  // Right thumb: gas at the edge, brake beside it, reverse and horn above. Pedals are images
+  // with the vehicle package's Pedal on them.
+  engine::Image* gasImage = ui::CreateImage(parent, {.name = "GasPedal", .anchor = {1, 0}, .position = {-70, 50}, .size = {180, 320},
+                                                     .shape = SpriteShape::Pedal, .color = {0.35f, 0.85f, 0.45f, 0.92f},
+                                                     .raycastTarget = true});
+  out.gas = gasImage->gameObject()->AddComponent<vehicle::Pedal>();
+  out.gas->onPointerDown.AddListener([in] { if (in) in->Throttle(); });
+  out.gas->onPointerUp.AddListener([in] { if (in) in->ThrottleRelease(); });
+
+  engine::Image* brakeImage = ui::CreateImage(parent, {.name = "BrakePedal", .anchor = {1, 0}, .position = {-290, 50}, .size = {230, 230},
+                                                       .shape = SpriteShape::Pedal, .color = {0.95f, 0.35f, 0.3f, 0.92f},
+                                                       .raycastTarget = true});
+  out.brake = brakeImage->gameObject()->AddComponent<vehicle::Pedal>();
+  out.brake->onPointerDown.AddListener([in] { if (in) in->Brake(true); });
+  out.brake->onPointerUp.AddListener([in] { if (in) in->Brake(false); });
+
+  out.reverse = ui::CreateButton(parent, {.name = "ReverseButton", .anchor = {1, 0}, .pivot = Vector2{1, 0},
+                                          .position = {-300, 310}, .size = {150, 150},
+                                          .background = SpriteShape::Circle, .color = ui::kPanelColor});
+  out.reverse->BindOperation(&input, "ToggleReversing");
+  engine::Text* drive = ui::CreateLabel(out.reverse->transform(), {.name = "ReverseOff", .stretch = 0.0f, .text = "D", .fontSize = 80,
+                                                                   .color = {0.75f, 0.95f, 0.8f, 1}});
+  engine::Text* back = ui::CreateLabel(out.reverse->transform(), {.name = "ReverseOn", .stretch = 0.0f, .text = "R", .fontSize = 80,
+                                                                  .color = {1.0f, 0.55f, 0.45f, 1}});
+  back->gameObject()->SetActive(false);
+  input.reverseOffSprite = drive->gameObject();
+  input.reverseOnSprite = back->gameObject();
+
+  // No code-made picture says "horn": the button carries the word.
+  out.horn = ui::CreateButton(parent, {.name = "HornButton", .anchor = {1, 0}, .pivot = Vector2{1, 0}, .position = {-90, 400},
+                                       .size = {150, 150}, .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                                       .label = "HORN", .fontSize = 150 * 0.27f});
+  return out;
+}
+
+}  // namespace driving

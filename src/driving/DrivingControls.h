@@ -1,0 +1,28 @@
+#pragma once
+/// The on-screen driving controls, built with the UI kit: the steering wheel (one scheme) or the
+/// two turn buttons (the other) under the left thumb, the gas and brake pedals, the reverse
+/// switch and the horn under the right. The test drive and the mode scenes build the same ones.
+#include "driving/Driving.h"
+#include "platform/engine/ui/UiKit.h"
+
+namespace driving {
+
+/// What CreateDrivingControls made; every object is a child of the given parent.
+struct DrivingControls {
+  /// The wheel scheme's group ("WheelControls") and the button scheme's ("ButtonControls").
+  engine::GameObject* wheelControls = nullptr;
+  engine::GameObject* buttonControls = nullptr;
+  vehicle::SteeringWheel* wheel = nullptr;  ///< "SteeringWheel"
+  vehicle::Pedal* gas = nullptr;            ///< "GasPedal"
+  vehicle::Pedal* brake = nullptr;          ///< "BrakePedal"
+  engine::Button* reverse = nullptr;        ///< "ReverseButton", D or R
+  /// "HornButton": carries no behaviour; the caller binds it (held horn or a one-shot).
+  engine::Button* horn = nullptr;
+};
+
+/// Builds the controls inside `parent` (a rect inside the safe area) and wires the wheel, the
+/// pedals, the turn buttons and the reverse switch to `input`. Both scheme groups start active:
+/// the caller shows the chosen one.
+DrivingControls CreateDrivingControls(engine::Transform& parent, InputSystem& input);
+
+}  // namespace driving
