@@ -244,12 +244,10 @@ Plan FindPath(const Problem& p) {
 
   // A straight drive from `c` onto the goal when the car already lies on the bay's axis.
   auto straightShot = [&](const Pose2& c, float& along) -> bool {
-    if (headingOff(c.heading) > s.goalHeading * 0.5f) return false;
-    const V2 d{c.x - p.goal.x, c.z - p.goal.z};
-    if (std::fabs(Dot(d, gr)) > s.goalAcross * 0.8f) return false;
+    if (headingOff(c.heading) > s.goalHeading) return false;
     const V2 f = Forward(c.heading);
-    along = -Dot(d, f);  // signed distance along the car's nose to the goal's foot
-    if (std::fabs(along) > 14.0f) return false;
+    along = Dot({p.goal.x - c.x, p.goal.z - c.z}, f);  // signed, along the car's nose
+    if (std::fabs(along) > 20.0f || !atGoal({c.x + f.x * along, c.z + f.z * along, c.heading})) return false;
     const int n = static_cast<int>(std::fabs(along) / kSample) + 1;
     for (int i = 1; i <= n; ++i) {
       const float t = along * static_cast<float>(i) / static_cast<float>(n);
@@ -274,7 +272,7 @@ Plan FindPath(const Problem& p) {
       return finish(plan);
     }
     float along = 0.0f;
-    if (std::hypot(node.pose.x - p.goal.x, node.pose.z - p.goal.z) < 14.0f && straightShot(node.pose, along)) {
+    if (std::hypot(node.pose.x - p.goal.x, node.pose.z - p.goal.z) < 20.0f && straightShot(node.pose, along)) {
       const V2 f = Forward(node.pose.heading);
       Node last{{node.pose.x + f.x * along, node.pose.z + f.z * along, node.pose.heading}, node.g + std::fabs(along), cur,
                 0.0f, along >= 0 ? 1 : -1, std::fabs(along), true};
