@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "autopilot/Autopilot.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/audio/AudioDevice.h"
 #include "platform/engine/input/InputRecording.h"
@@ -202,7 +203,8 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
   const std::shared_ptr<engine::InputReplay>& replay = app->replay_;
 
   // A replay repeats the recorded run: its seed and scene unless the command line says otherwise.
-  uint64_t seed = options.seed ? *options.seed : replay ? replay->header().seed : std::random_device{}();
+  // The autopilot's runs repeat themselves: a fixed seed unless one is given.
+  uint64_t seed = options.seed ? *options.seed : replay ? replay->header().seed : options.autopilot ? 1 : std::random_device{}();
   std::string scene = !options.scene.empty() ? options.scene : replay ? replay->header().scene : scenes::DefaultScene();
   if (options.levelMode && options.scene.empty()) scene = levelplay::ModeScene(*options.levelMode);
   // Before any window opens: a typo should not cost a start-up.
@@ -226,6 +228,15 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
     app->frameInterval_ = options.fps > 0 ? 1.0 / options.fps : 0.0;
   }
   if (replay) replay->Attach(config.backends);
+  if (options.autopilot) {
+    autopilot::AutopilotInput::Settings pilot;
+    pilot.mode = *options.levelMode;
+    pilot.index = options.levelNumber;
+    pilot.car = options.carNumber.value_or(1);
+    auto hands = std::make_unique<autopilot::AutopilotInput>(pilot, std::move(config.backends.input));
+    app->autopilot_ = hands.get();
+    config.backends.input = std::move(hands);
+  }
 
   if (options.recordInput) {
     engine::Result<std::shared_ptr<engine::InputRecorder>> opened =
@@ -238,6 +249,7 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
   app->world_ = std::make_unique<engine::World>(std::move(config));
   app->startup_.world = MillisecondsSinceProcessStart();
   engine::World& world = *app->world_;
+  if (app->autopilot_) app->autopilot_->Bind(world);
   // Unusable shipped settings: the world has logged the one line; no scene (and so no save
   // file) is touched, the first Frame() ends the run and Finish() exits 2.
   if (!world.assetFailure().empty()) return app;
@@ -255,7 +267,7 @@ App::~App() = default;
 
 bool App::Frame() {
   engine::World& world = *world_;
-  if (world.quitRequested() || (replay_ && replay_->finished())) return false;
+  if (world.quitRequested() || (replay_ && replay_->finished()) || (autopilot_ && autopilot_->done())) return false;
   // An overlay (a full-screen ad, a fade) takes Escape for itself.
   bool overlay = world.inputBlocked();
   world.Tick();
@@ -291,6 +303,11 @@ int App::Finish() {
   int code = 0;
   if (options_.screenshot && !world_->renderer().SaveScreenshot(*options_.screenshot)) code = 1;
   if (recorder_ && !recorder_->Close()) code = 1;
+  if (autopilot_) {
+    std::printf("%s\n", autopilot_->report().Json().c_str());
+    std::fflush(stdout);
+    if (autopilot_->report().ExitCode() != 0) code = 1;
+  }
   return code;
 }
 

@@ -18,6 +18,9 @@ class World;
 class InputReplay;
 class InputRecorder;
 }  // namespace engine
+namespace autopilot {
+class AutopilotInput;
+}
 
 namespace app {
 
@@ -66,6 +69,7 @@ class App {
   std::shared_ptr<engine::InputReplay> replay_;
   std::shared_ptr<engine::InputRecorder> recorder_;
   std::unique_ptr<engine::World> world_;
+  autopilot::AutopilotInput* autopilot_ = nullptr;  // owned by the world's backends
   double frameInterval_ = 0;
   bool windowed_ = false;
   bool firstFrameDone_ = false;

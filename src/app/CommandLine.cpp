@@ -59,6 +59,8 @@ std::string Usage(const std::vector<std::string>& scenes) {
          "  --replay-input FILE   play a recording back instead of live input\n"
          "  --level MODE:N        play level N of starter or arcade (1 to 20) or career (1 to 10)\n"
          "  --car N               drive garage car N (1-based)\n"
+         "  --autopilot           with --level: park it by itself (touches only); prints a JSON report,\n"
+         "                        exits 0 when it parked once with hits to spare, else 1\n"
          "  --help                this text\n"
          "\n"
          "environment:\n"
@@ -98,6 +100,8 @@ engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--autopilot") {
+      o.autopilot = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--data-dir") {
@@ -170,6 +174,8 @@ engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (!error.empty()) return engine::Fail(error);
+  if (o.autopilot && !o.levelMode) return engine::Fail("--autopilot needs --level MODE:N");
+  if (o.autopilot && o.replayInput) return engine::Fail("--autopilot and --replay-input both want to drive");
   if (o.seconds && o.frames) return engine::Fail("--seconds and --frames cannot be used together");
   // A headless run draws nothing, so it would only find out at the end that it has no picture.
   if (o.headless && o.screenshot) return engine::Fail("--screenshot needs a window; --headless draws nothing");

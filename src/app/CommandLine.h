@@ -35,6 +35,9 @@ struct Options {
   int levelNumber = 0;
   /// --car N: the garage car, 1-based.
   std::optional<int> carNumber;
+  /// --autopilot: play the --level by itself, with a player's touches; the run's report goes
+  /// to stdout as one JSON line and the exit code says whether it parked.
+  bool autopilot = false;
 };
 
 /// The options, or one line naming the bad option or value.

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Proves the levels: the autopilot parks every level index that has a template, with car 1 and
+# with the largest car, all runs in parallel over the cores. Each run's report is a JSON line;
+# the table and a summary line follow. A failed run keeps its input recording (replayable with
+# --replay-input) and a screenshot of its last frame.
+# Usage: scripts/prove-levels.sh [BUILD_DIR] [OUT_DIR]   (CARS="1 6" overrides the cars)
+# Exits 0 when every run parked once with no failure and fewer hits than allowed, else 1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+out="${2:-$build/prove-levels}"
+game="$build/parking"
+[ -x "$game" ] || { echo "scripts/prove-levels.sh: no $game (build the parking target first)" >&2; exit 2; }
+rm -rf "$out"
+mkdir -p "$out/runs"
+game="$(cd "$(dirname "$game")" && pwd)/parking"
+out="$(cd "$out" && pwd)"
+
+# The largest car: the biggest collider seen from above.
+largest() {
+  local best=1 area=0 f n a
+  for f in assets/Cars/Car*.json; do
+    n="${f##*/Car}"; n="${n%.json}"
+    a="$(tr -d ' \n' < "$f" | sed -n 's/.*"collider":{"size":\[\([0-9.]*\),[0-9.]*,\([0-9.]*\)\].*/\1 \2/p' |
+         awk '{ printf "%d", $1 * $2 * 1000 }')"
+    if [ -n "$a" ] && [ "$a" -gt "$area" ]; then area="$a"; best="$n"; fi
+  done
+  echo "$best"
+}
+cars="${CARS:-1 $(largest)}"
+cars="$(echo "$cars" | tr ' ' '\n' | sort -un | tr '\n' ' ')"
+
+# Level indices (button numbers) whose template exists; arcade 16 to 20 replay templates 10 to 14.
+jobs=()
+for mode in starter arcade career; do
+  case "$mode" in
+    starter) dir=Starter; count=20 ;;
+    arcade) dir=Arcade; count=20 ;;
+    career) dir=Career; count=10 ;;
+  esac
+  for ((i = 1; i <= count; i++)); do
+    t="$i"
+    if [ "$mode" = arcade ] && [ "$i" -gt 15 ]; then t=$((i - 6)); fi
+    [ -f "assets/Levels/$dir/Level$t.json" ] || continue
+    for car in $cars; do jobs+=("$mode $i $car"); done
+  done
+done
+
+# run MODE INDEX CAR: one headless run; its report line in runs/NAME.json.
+run() {
+  local mode="$1" index="$2" car="$3" name="$1$2-car$3" data
+  data="$(mktemp -d)"
+  "$game" --headless --data-dir "$data" --level "$mode:$index" --car "$car" --autopilot \
+    --record-input "$out/runs/$name.jsonl" > "$out/runs/$name.json" 2> "$out/runs/$name.log" && status=0 || status=$?
+  rm -rf "$data"
+  if [ "$status" -eq 0 ]; then
+    rm -f "$out/runs/$name.jsonl" "$out/runs/$name.log"
+  else
+    # The last frame, drawn off-screen from the recording in a fresh data directory.
+    data="$(mktemp -d)"
+    SDL_VIDEODRIVER=offscreen "$game" --fps 0 --quality low --data-dir "$data" --level "$mode:$index" --car "$car" \
+      --replay-input "$out/runs/$name.jsonl" --screenshot "$out/runs/$name.png" > /dev/null 2>&1 || true
+    rm -rf "$data"
+    [ -s "$out/runs/$name.json" ] || echo "{\"mode\":\"$mode\",\"index\":$index,\"car\":$car,\"result\":\"crashed (exit $status)\"}" > "$out/runs/$name.json"
+  fi
+  echo "$status" > "$out/runs/$name.status"
+}
+export -f run
+export game out
+
+started="$(date +%s.%N)"
+printf '%s\n' "${jobs[@]}" | xargs -P "$(nproc 2>/dev/null || echo 2)" -L 1 bash -c 'run $0 $1 $2'
+ended="$(date +%s.%N)"
+
+passed=0
+failed=0
+: > "$out/report.jsonl"
+for job in "${jobs[@]}"; do
+  set -- $job
+  name="$1$2-car$3"
+  cat "$out/runs/$name.json" >> "$out/report.jsonl"
+  if [ "$(cat "$out/runs/$name.status")" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done
+cat "$out/report.jsonl"
+echo
+# The table: one row a run, from the report lines.
+printf '%-8s %5s %5s %4s %-12s %7s %6s %8s %8s %6s\n' mode index templ car result park_s hits driven_m reverses plan_ms
+sed -e 's/[{}"]//g' "$out/report.jsonl" | tr ',' ' ' | awk '{
+  for (i = 1; i <= NF; i++) { split($i, kv, ":"); v[kv[1]] = kv[2] }
+  printf "%-8s %5s %5s %4s %-12s %7s %3s/%-2s %8s %8s %6s\n", v["mode"], v["index"], v["template"], v["car"], v["result"],
+         v["parkSeconds"], v["hits"], v["allowed"], v["driven"], v["reverseMoves"], v["planMs"]; delete v }'
+wall="$(echo "$ended - $started" | bc -l 2>/dev/null || echo "?")"
+printf 'proof: %d runs (cars %s) in %.1f s wall on %s cores; failed runs keep their recording and screenshot in %s\n' \
+  "${#jobs[@]}" "$cars" "$wall" "$(nproc 2>/dev/null || echo 2)" "$out/runs"
+echo "prove-levels: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

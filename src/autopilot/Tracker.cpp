@@ -1,0 +1,142 @@
+// The tracker: pure pursuit on the rear axle, mirrored when reversing, with a speed plan that
+// comes to a stop at each change of direction and before each mover's area until it is clear.
+#include <algorithm>
+#include <cmath>
+
+#include "autopilot/Autopilot.h"
+
+namespace autopilot {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+float Wrap(float a) {
+  while (a > kPi) a -= 2 * kPi;
+  while (a < -kPi) a += 2 * kPi;
+  return a;
+}
+
+}  // namespace
+
+Tracker::Tracker(std::vector<Waypoint> path, CarShape car, TrackerSettings settings)
+    : path_(std::move(path)), car_(car), s_(settings) {
+  along_.assign(path_.size(), 0.0f);
+  for (size_t i = 1; i < path_.size(); ++i)
+    along_[i] = along_[i - 1] + std::hypot(path_[i].pose.x - path_[i - 1].pose.x, path_[i].pose.z - path_[i - 1].pose.z);
+  if (path_.size() < 2) return;
+  // The point where the direction changes ends one stretch and starts the next.
+  Stretch cur{0, 0, path_[1].reverse};
+  for (size_t i = 1; i < path_.size(); ++i) {
+    if (path_[i].reverse != cur.reverse) {
+      cur.last = i - 1;
+      stretches_.push_back(cur);
+      cur = {i - 1, i, path_[i].reverse};
+    }
+    cur.last = i;
+  }
+  stretches_.push_back(cur);
+}
+
+Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std::function<bool(int)>& moverClear) {
+  Command out;
+  if (stretches_.empty()) {
+    out.finished = true;
+    out.pedal = Command::Pedal::Brake;
+    return out;
+  }
+  const bool lastStretch = stretch_ + 1 == static_cast<int>(stretches_.size());
+  const Stretch& st = stretches_[static_cast<size_t>(stretch_)];
+  out.reverse = st.reverse;
+
+  // Progress: the nearest point ahead of the last one, within a short window.
+  nearest_ = std::clamp(nearest_, st.first, st.last);
+  float bestD = 1e9f;
+  size_t best = nearest_;
+  for (size_t i = nearest_; i <= st.last && along_[i] <= along_[nearest_] + 6.0f; ++i) {
+    const float d = std::hypot(path_[i].pose.x - car.x, path_[i].pose.z - car.z);
+    if (d < bestD) {
+      bestD = d;
+      best = i;
+    }
+  }
+  nearest_ = best;
+  crossTrack_ = bestD;
+
+  const float sign = st.reverse ? -1.0f : 1.0f;
+  const Pose2& end = path_[st.last].pose;
+  // How far the stretch's end still lies ahead in the direction of travel.
+  const float toEnd = ((end.x - car.x) * std::sin(end.heading) + (end.z - car.z) * std::cos(end.heading)) * sign;
+  const float progressSpeed = speed * sign;
+
+  if (!lastStretch && (stopping_ || toEnd < 0.2f)) {
+    stopping_ = true;
+    if (std::fabs(speed) < 0.05f) {
+      ++stretch_;
+      stopping_ = false;
+      nearest_ = stretches_[static_cast<size_t>(stretch_)].first;
+      return Update(car, speed, reversing, moverClear);
+    }
+  }
+  if (lastStretch && toEnd < -0.6f) out.finished = true;
+
+  // The first mover's area still ahead on this stretch, unless it was let through.
+  float stopAt = lastStretch ? 1e9f : std::max(toEnd, 0.0f);
+  for (size_t i = nearest_; i <= st.last; ++i) {
+    const int m = path_[i].mover;
+    if (m < 0 || m == crossed_) continue;
+    const float before = along_[i] - along_[nearest_] - 0.4f;
+    if (before < 1.5f) {
+      if (moverClear && moverClear(m)) {
+        crossed_ = m;
+        break;
+      }
+      out.waiting = true;
+    }
+    stopAt = std::min(stopAt, std::max(before, 0.0f));
+    break;
+  }
+
+  // Pure pursuit: a point a lookahead away along the stretch (past its end, straight on).
+  const float ld = std::clamp(s_.lookaheadMin + s_.lookaheadGain * std::fabs(speed), s_.lookaheadMin, s_.lookaheadMax);
+  const float rb = car_.rearAxleBack;
+  const float rx = car.x - std::sin(car.heading) * rb, rz = car.z - std::cos(car.heading) * rb;
+  auto rear = [&](size_t i, float& x, float& z) {
+    x = path_[i].pose.x - std::sin(path_[i].pose.heading) * rb;
+    z = path_[i].pose.z - std::cos(path_[i].pose.heading) * rb;
+  };
+  float tx = 0, tz = 0;
+  size_t j = nearest_;
+  for (; j <= st.last; ++j) {
+    rear(j, tx, tz);
+    if (std::hypot(tx - rx, tz - rz) >= ld) break;
+  }
+  if (j > st.last) {
+    rear(st.last, tx, tz);
+    const float left = ld - std::hypot(tx - rx, tz - rz);
+    if (left > 0) {
+      tx += std::sin(end.heading) * sign * left;
+      tz += std::cos(end.heading) * sign * left;
+    }
+  }
+  const float facing = st.reverse ? car.heading + kPi : car.heading;
+  const float alpha = Wrap(std::atan2(tx - rx, tz - rz) - facing);
+  const float curvature = 2.0f * std::sin(alpha) / ld;
+  float delta = std::atan(car_.wheelBase * curvature);
+  if (st.reverse) delta = -delta;
+  out.steer = std::clamp(delta / car_.maxSteer, -1.0f, 1.0f);
+
+  // Speed: what still lets the car stop where it must, slower in tight turns.
+  const float cruise = st.reverse ? s_.reverseCruise : s_.cruise;
+  float target = std::min(cruise, std::sqrt(2.0f * s_.deceleration * std::max(stopAt - 0.1f, 0.0f)));
+  target *= 1.0f - 0.35f * std::fabs(out.steer);
+  if (lastStretch && !out.waiting) target = std::max(target, s_.arrive);
+
+  if (stopping_ || out.waiting || out.finished || reversing != st.reverse) out.pedal = Command::Pedal::Brake;
+  else if (progressSpeed < -0.3f) out.pedal = Command::Pedal::Brake;
+  else if (progressSpeed < target - 0.25f) out.pedal = Command::Pedal::Gas;
+  else if (progressSpeed > target + 0.5f) out.pedal = Command::Pedal::Brake;
+  else out.pedal = Command::Pedal::None;
+  return out;
+}
+
+}  // namespace autopilot

@@ -1,0 +1,86 @@
+// The autopilot parks the first level of each mode through the real game, by touches only, and
+// does the same twice; its kept recordings, replayed with no autopilot, end in the same save.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/App.h"
+#include "app/CommandLine.h"
+#include "platform/engine/testing/HeadlessWorld.h"
+
+namespace {
+
+struct Outcome {
+  int exit = -1;
+  nlohmann::json report;  // the autopilot's line (null for a replay)
+  nlohmann::json save;
+};
+
+Outcome Play(std::vector<std::string> args) {
+  engine::testing::TempDir dir;
+  args.insert(args.begin(), "--headless");
+  auto parsed = app::ParseCommandLine(args);
+  EXPECT_EQ(parsed.error(), "");
+  app::Options o = *parsed;
+  o.dataDir = dir.path();
+  Outcome out;
+  ::testing::internal::CaptureStdout();
+  out.exit = app::Run(o);
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  if (!printed.empty()) out.report = nlohmann::json::parse(printed, nullptr, false);
+  std::ifstream in(dir.path() / "SaveFile.json");
+  out.save = nlohmann::json::parse(in, nullptr, false);
+  return out;
+}
+
+const char* const kModes[] = {"starter", "arcade", "career"};
+const char* const kCounters[] = {"StarterModeLevelUnlocked", "ArcadeModeLevelUnlocked", "CarrerModeLevelUnlocked"};
+
+TEST(AutopilotRun, ParksTheFirstLevelOfEachModeOnceAndTwiceTheSame) {
+  for (int mode = 0; mode < 3; ++mode) {
+    const std::string level = std::string(kModes[mode]) + ":1";
+    Outcome a = Play({"--level", level, "--car", "1", "--autopilot"});
+    ASSERT_TRUE(a.report.is_object()) << level;
+    EXPECT_EQ(a.exit, 0) << a.report.dump();
+    EXPECT_EQ(a.report["result"], "complete") << level;
+    EXPECT_EQ(a.report["completions"], 1) << level;
+    EXPECT_LT(a.report["hits"].get<int>(), a.report["allowed"].get<int>()) << level;
+    EXPECT_GT(a.report["parkSeconds"].get<double>(), 3.0) << "the preview and the drive take game time";
+    const int coins = a.save["UserCoins"].get<int>();
+    EXPECT_GE(coins, 1100) << level;
+    EXPECT_LE(coins, 1998) << level;
+    EXPECT_EQ(a.save[kCounters[mode]], 1) << level << ": the next level unlocked once";
+
+    Outcome b = Play({"--level", level, "--car", "1", "--autopilot"});
+    a.report.erase("planMs");
+    b.report.erase("planMs");
+    EXPECT_EQ(a.report, b.report) << "same input, same run";
+    EXPECT_EQ(a.save["UserCoins"], b.save["UserCoins"]);
+  }
+}
+
+TEST(AutopilotRun, KeptRecordingsReplayToTheSameEnd) {
+  for (int mode = 0; mode < 3; ++mode) {
+    const std::string level = std::string(kModes[mode]) + ":1";
+    const std::string recording = std::string(PARKING_AUTOPILOT_TESTS_DIR) + "/" + kModes[mode] + "1_autopilot.jsonl";
+    Outcome live = Play({"--level", level, "--car", "1", "--autopilot"});
+    Outcome replay = Play({"--level", level, "--car", "1", "--replay-input", recording});
+    EXPECT_EQ(replay.exit, 0) << recording;
+    EXPECT_TRUE(replay.report.is_null()) << "a replay prints no report";
+    ASSERT_TRUE(replay.save.is_object()) << recording;
+    EXPECT_EQ(replay.save["UserCoins"], live.save["UserCoins"]) << level << ": the same reward, so the same completion";
+    EXPECT_EQ(replay.save[kCounters[mode]], 1) << level;
+    EXPECT_EQ(replay.save["CurrentLevel"], 0) << level << ": Next was not pressed";
+  }
+}
+
+TEST(AutopilotRun, NeedsALevelAndCannotDriveAReplay) {
+  EXPECT_NE(app::ParseCommandLine({"--autopilot"}).error().find("--level"), std::string::npos);
+  EXPECT_NE(app::ParseCommandLine({"--autopilot", "--level", "starter:1", "--replay-input", "x.jsonl"}).error().find("--replay-input"),
+            std::string::npos);
+}
+
+}  // namespace
