@@ -261,9 +261,6 @@ TEST(Prefs, GoingToTheBackgroundWritesAChangeAtOnce) {
 // Writes killed before their rename leave ".<file>.<pid>.tmpXXXXXX" behind; the next world
 // removes those of processes that are gone and leaves a running writer's alone.
 TEST(Files, AStartRemovesTheTemporaryFilesOfKilledWrites) {
-#ifdef __EMSCRIPTEN__
-  GTEST_SKIP() << "a page is one process: no fork, and no other writer to leave files behind";
-#endif
   engine::testing::TempDir dir;
   pid_t dead = fork();
   if (dead == 0) _exit(0);
