@@ -234,5 +234,6 @@ test('an address the game refuses says why instead of loading for ever', async (
   await page.waitForFunction(() => getComputedStyle(document.getElementById('error')).display !== 'none', { timeout: kWait });
   const text = await page.evaluate(() => document.getElementById('error').innerText);
   assert.match(text, /--level: "garden:3" is not/);
+  await page.screenshot({ path: path.join(shots, 'start-refused.png') });
   assert.strictEqual(await page.evaluate(() => window.parkingFirstFrameAt), undefined);
 });
