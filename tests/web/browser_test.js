@@ -237,3 +237,21 @@ test('an address the game refuses says why instead of loading for ever', async (
   await page.screenshot({ path: path.join(shots, 'start-refused.png') });
   assert.strictEqual(await page.evaluate(() => window.parkingFirstFrameAt), undefined);
 });
+
+test('a phone held upright is asked to turn sideways, and the game goes on when it does', async () => {
+  await page.setViewport({ width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: false });
+  try {
+    await open();
+    const rotate = () => page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display);
+    assert.strictEqual(await rotate(), 'flex');
+    await page.screenshot({ path: path.join(shots, 'portrait.png') });
+    await page.setViewport({ width: 960, height: 540, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true });
+    assert.strictEqual(await rotate(), 'none');
+    // The window follows the canvas: the controls are laid out again for the wide screen.
+    await waitFrames(5);
+    const pedal = await widget('GasPedal');
+    assert.ok(pedal.x > 540, `the pedal sits on the right of the wide screen (x ${pedal.x})`);
+  } finally {
+    await page.setViewport({ width: 960, height: 540, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true });
+  }
+});
