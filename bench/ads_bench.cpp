@@ -6,6 +6,7 @@
 #include "monetisation/LoadingPanel.h"
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/engine/testing/HeadlessWorld.h"
+#include "platform/engine/ui/Ui.h"
 
 namespace {
 
@@ -36,6 +37,10 @@ void BM_AdsFrame(benchmark::State& state) {
   auto* net = dynamic_cast<ads::SimulatedAdNetwork*>(ads::Ads::Sdk().get());
   state.counters["banners"] = static_cast<double>(net->screen().banners.size());
   state.counters["fullScreen"] = net->screen().fullScreen ? 1 : 0;
+  if (auto* ui = world.GetSystem<engine::UiSystem>()) {
+    state.counters["draw_calls"] = static_cast<double>(engine::UiDrawCalls(ui->drawList()));
+    state.counters["triangles"] = static_cast<double>(ui->drawList().indices.size() / 3);
+  }
 }
 BENCHMARK(BM_AdsFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

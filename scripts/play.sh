@@ -10,8 +10,9 @@ if [ "$headless" = 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]
   cat >&2 <<'MSG'
 play.sh: there is no display (DISPLAY and WAYLAND_DISPLAY are not set), so the game cannot open a window.
   On a desktop, run it from a terminal there. Without one:
-    xvfb-run -a -s "-screen 0 1280x720x24" scripts/play.sh   # a virtual display
-    scripts/play.sh --headless --seconds 5                     # no window at all
+    xvfb-run -a -s "-screen 0 1280x720x24" scripts/play.sh --seconds 10 --screenshot shot.png
+                                             # a virtual display nobody sees: 10 s, then a picture
+    scripts/play.sh --headless --seconds 5   # no window at all
 MSG
   exit 2
 fi

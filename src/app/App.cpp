@@ -271,7 +271,9 @@ bool App::Frame() {
   if (windowed_ && !overlay && QuitsOnEscape() && world.input().GetKeyDown(engine::KeyCode::Escape))
     world.RequestQuit();
   if (options_.frames && world.time().frameCount >= *options_.frames) return false;
-  if (options_.seconds && world.time().realtimeSinceStartup >= *options_.seconds) return false;
+  // The fixed clock adds 1/60 a frame, so 120 frames sum to a hair under 2 s: without the
+  // tolerance --seconds 2 played 121.
+  if (options_.seconds && world.time().realtimeSinceStartup >= *options_.seconds - 1e-9) return false;
   return !world.quitRequested();
 }
 
@@ -282,6 +284,10 @@ int App::Finish() {
   if (windowed_ && t.realtimeSinceStartup > 0)
     engine::Log::Infof("{} frames in {:.1f} s: {:.1f} a second", t.frameCount, t.realtimeSinceStartup,
                        t.frameCount / t.realtimeSinceStartup);
+  // Without it a headless run ends in silence, and one cannot tell how far it got.
+  if (!windowed_)
+    engine::Log::Infof("{} frames headless: {:.1f} s of game time in {:.2f} s", t.frameCount, t.realtimeSinceStartup,
+                       (MillisecondsSinceProcessStart() - startup_.main) / 1000.0);
   int code = 0;
   if (options_.screenshot && !world_->renderer().SaveScreenshot(*options_.screenshot)) code = 1;
   if (recorder_ && !recorder_->Close()) code = 1;

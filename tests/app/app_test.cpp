@@ -91,6 +91,21 @@ TEST(App, WithoutADisplayItSaysOnceHowToRunAndExitsTwo) {
   EXPECT_NE(err.find("xvfb-run"), std::string::npos) << err;
 }
 
+// A headless run says at its end how many frames and how much game time it played:
+// --seconds counts the fixed clock's 60 frames a second, however fast they ran.
+TEST(App, AHeadlessRunEndsWithItsFramesAndGameTime) {
+  engine::testing::TempDir dir;
+  app::Options o;
+  o.dataDir = dir.path();
+  o.headless = true;
+  o.seconds = 2;
+  ::testing::internal::CaptureStderr();
+  int code = app::Run(o);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_NE(err.find("120 frames headless: 2.0 s of game time"), std::string::npos) << err;
+}
+
 std::string Read(const std::filesystem::path& p) { return engine::Files::ReadAll(p).value_or(""); }
 
 // A replay that records again writes the very recording it plays: same seed, scene, times.

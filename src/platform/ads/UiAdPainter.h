@@ -1,8 +1,9 @@
 #pragma once
-/// Draws the simulated network's screen with the engine's UI: an overlay canvas (sort order
-/// 2000, kept across scene loads) holding the banners at their anchors and the full-screen ad
-/// with its countdown and close button. The network reads the close button's taps itself,
-/// since the UI routes no pointer while a full-screen ad blocks input.
+/// Draws the simulated network's screen with the UI kit: an overlay canvas (sort order 2000,
+/// kept across scene loads) holding the banners at their anchors and the full-screen ad with
+/// its countdown and close button. Each banner and the full-screen ad are built once, the first
+/// time they show; a frame only moves them and sets their texts. The network reads the close
+/// button's taps itself, since the UI routes no pointer while a full-screen ad blocks input.
 #include <map>
 
 #include "platform/ads/SimulatedAdNetwork.h"
@@ -17,14 +18,33 @@ class UiAdPainter final : public AdPainter {
   void Paint(engine::World& world, const AdScreen& screen) override;
 
  private:
-  engine::GameObject* Root(engine::World& world);
-  engine::GameObject* Child(engine::GameObject* parent, const char* name);
-  void PaintBanner(engine::World& world, engine::GameObject* root, const BannerOnScreen& banner, float scale);
-  void PaintFullScreen(engine::World& world, engine::GameObject* root, const FullScreenOnScreen& ad, float scale);
+  /// What a frame changes of one banner.
+  struct BannerView {
+    engine::Ref<engine::RectTransform> face;
+    engine::Ref<engine::RectTransform> badge;
+    engine::Ref<engine::Text> badgeText;
+    engine::Ref<engine::Text> text;
+  };
+  /// What a frame changes of the full-screen ad.
+  struct FullScreenView {
+    engine::Ref<engine::RectTransform> cover;
+    engine::Ref<engine::Text> title;
+    engine::Ref<engine::Text> countdown;
+    engine::Ref<engine::Image> progress;
+    engine::Ref<engine::Text> hint;
+    engine::Ref<engine::RectTransform> close;
+    engine::Ref<engine::RectTransform> cross;
+  };
 
-  engine::Ref<engine::GameObject> root_;
-  engine::Ref<engine::GameObject> fullScreen_;
-  std::map<int, engine::Ref<engine::GameObject>> banners_;
+  engine::Transform* Root(engine::World& world);
+  BannerView* Banner(engine::Transform& root, int id);
+  FullScreenView* FullScreen(engine::Transform& root);
+  void PaintBanner(BannerView& view, const BannerOnScreen& banner, float scale);
+  void PaintFullScreen(FullScreenView& view, const FullScreenOnScreen& ad, float scale);
+
+  engine::Ref<engine::Canvas> canvas_;
+  FullScreenView fullScreen_;
+  std::map<int, BannerView> banners_;
 };
 
 }  // namespace ads

@@ -24,12 +24,12 @@ void Fader::Awake() {
     return;
   }
   Instance = this;
-  // The overlay: a canvas of its own above the game's, and one full-screen image that takes
-  // no pointers (input is held back through the world's blocker instead).
-  auto* canvas = gameObject()->AddComponent<engine::Canvas>();
-  canvas->sortOrder = kSortOrder;
-  gameObject()->AddComponent<engine::RectTransform>();
-  overlay_ = engine::ui::CreateImage(transform(), {.name = "ScreenFade", .stretch = 0.0f, .color = color});
+  // The overlay: a canvas of its own above the game's, kept with the fader across loads, and
+  // one full-screen image that takes no pointers (input is held back through the world's
+  // blocker instead) and covers the notch too.
+  engine::ui::Root root = engine::ui::CreateCanvas(world(), {.name = "ScreenFadeCanvas", .sortOrder = kSortOrder});
+  root.full->SetParent(&transform(), false);
+  overlay_ = engine::ui::CreateImage(*root.full, {.name = "ScreenFade", .stretch = 0.0f, .color = color});
   ShowCover();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/engine/physics/Physics.h"
+#include "platform/engine/ui/Ui.h"
 
 namespace vehicle {
 
@@ -315,7 +316,11 @@ void CarCamera::LateUpdate() {
   followYaw_ = engine::Mathf::LerpAngle(followYaw_, carYaw, 1.0f - std::exp(-dt * followRate));
 
   engine::InputState& in = world().input();
-  if (orbit && in.GetMouseButton(0) && dt > 0.0f) {
+  // A drag the UI or an ad took (one that began on a button, or closed an ad) is not the
+  // camera's. The frame a pointer comes down its delta is the leap from where the last one
+  // was, not a drag.
+  if (orbit && in.GetMouseButton(0) && !in.GetMouseButtonDown(0) && dt > 0.0f &&
+      engine::EventSystem::PrimaryPointerFreeForGame(world())) {
     engine::Vector2 d = in.mouseDelta();
     orbitYaw_ += d.x * orbitSpeed;
     orbitPitch_ = Clamp(orbitPitch_ - d.y * orbitSpeed, -25.0f, 50.0f);

@@ -158,7 +158,8 @@ class CarCamera final : public engine::Component {
   /// Third-person distance behind the car and height above it, metres.
   float distance = 7.0f;
   float height = 5.0f;
-  /// Whether dragging (mouse or the first touch) orbits the camera around the car.
+  /// Whether dragging (mouse or the first touch) orbits the camera around the car; a drag that
+  /// began on the UI or on an ad does not (EventSystem::PrimaryPointerFreeForGame).
   bool orbit = true;
   /// Seconds in which a change of distance, height or orbit mostly takes effect.
   float blendTime = 0.35f;

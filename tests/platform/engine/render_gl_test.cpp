@@ -324,6 +324,33 @@ INSTANTIATE_TEST_SUITE_P(Offsets, GlTextureOffset,
                                            OffsetCase{"Whole", {1, 0}, false}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
+// Far away, a fine red and blue checker must read as its mean, purple: the mip chain the
+// renderer makes is complete (an incomplete one samples black) and averages what it covers,
+// also through the odd sizes an atlas that is not a power of two goes through.
+TEST(GlRenderer, MinifiedTexturesShowTheMeanOfTheirTexels) {
+  GlFrame f;
+  OPEN_OR_SKIP(f, 100, 100);
+  Camera* cam = MakeCamera(f.world(), {0, 0, -5}, {0, 0, 0});
+  auto tex = std::make_shared<Texture>();
+  tex->width = 34;
+  tex->height = 18;
+  tex->repeat = true;
+  for (int y = 0; y < tex->height; ++y)
+    for (int x = 0; x < tex->width; ++x) {
+      bool red = (x + y) % 2 == 0;
+      tex->rgba.insert(tex->rgba.end(), {uint8_t(red ? 255 : 0), 0, uint8_t(red ? 0 : 255), 255});
+    }
+  MaterialPtr m = Unlit({1, 1, 1, 1});
+  m->mainTexture = tex;
+  m->mainTextureScale = {40, 40};  // about 34 texels to a pixel
+  MakeShape(f.world(), Mesh::Plane(4, 4), m, {0, 0, 0}, {-90, 0, 0});
+  f.Draw();
+  Rgb mean = f.At(*cam, {0, 0, 0});
+  EXPECT_NEAR(mean.r, 127, 20);
+  EXPECT_NEAR(mean.b, 127, 20);
+  EXPECT_NEAR(mean.g, 0, 3);
+}
+
 struct ShadowCase {
   const char* name;
   LightShadows shadows;

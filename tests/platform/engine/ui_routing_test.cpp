@@ -171,6 +171,50 @@ TEST_F(UiRouting, OverlayBlocksInputAndLetsGoOfHeldButtons) {
   EXPECT_EQ(gas->clicks, 0);
 }
 
+// The game (a camera drag) reads only the pointers the UI did not take: each finger on its own,
+// from its press on a button, a greyed-out one or a plain image up to its release.
+TEST_F(UiRouting, PointersTheUiTookAreNotTheGamesUntilReleased) {
+  auto gas = MakeButton("Gas", {1700, 200});
+  auto grey = MakeButton("Locked", {1400, 200});
+  grey->button->interactable = false;
+  MakeImage("Backdrop", {0, 0}, {100, 900}, {200, 200});
+  hw.Step();
+  auto free = [&](int id) { return EventSystem::PointerFreeForGame(world(), id); };
+  hw.input().TouchDown(0, {1700, 200});  // the first finger: mouse button 0 too
+  hw.input().TouchDown(1, {960, 540});   // the open scene
+  hw.input().TouchDown(2, {1400, 200});
+  hw.input().TouchDown(3, {200, 1000});
+  hw.Step();
+  EXPECT_FALSE(free(0));
+  EXPECT_FALSE(EventSystem::PrimaryPointerFreeForGame(world()));
+  EXPECT_TRUE(free(1));
+  EXPECT_FALSE(free(2)) << "a greyed-out button still owns the finger";
+  EXPECT_FALSE(free(3)) << "so does an image";
+  for (int f = 0; f < 4; ++f) hw.input().TouchMove(f, Vector2{960, 540} + Vector2{10.0f * f, 0});
+  hw.Step();
+  EXPECT_FALSE(free(0)) << "sliding off the button does not hand the finger to the game";
+  EXPECT_TRUE(free(1));
+  for (int f = 0; f < 4; ++f) hw.input().TouchUp(f, Vector2{960, 540} + Vector2{10.0f * f, 0});
+  hw.Step(2);
+  hw.input().TouchDown(0, {960, 540});
+  hw.Step();
+  EXPECT_TRUE(free(0)) << "the next press is the game's again";
+  EXPECT_TRUE(EventSystem::PrimaryPointerFreeForGame(world()));
+  hw.input().TouchUp(0, {960, 540});
+  hw.Step(2);
+  hw.input().MouseDown(0, {1700, 200});
+  hw.Step();
+  EXPECT_FALSE(EventSystem::PrimaryPointerFreeForGame(world())) << "the mouse on a button";
+  EXPECT_EQ(gas->downs, 2);
+  int fade = 0;
+  hw.input().MouseUp(0, {1700, 200});
+  hw.Step();
+  world().SetInputBlocker(&fade, true);
+  hw.input().MouseDown(0, {960, 540});
+  hw.Step();
+  EXPECT_FALSE(EventSystem::PrimaryPointerFreeForGame(world())) << "nothing is the game's under a fade";
+}
+
 TEST_F(UiRouting, HigherSortOrderCanvasIsOnTop) {
   auto play = MakeButton("Play", {960, 540});
   auto* overlay = world().CreateGameObject("Overlay")->AddComponent<Canvas>();

@@ -20,6 +20,7 @@ struct Frame {
   std::string scene;
   bool inputBlocked;
   double realTime;
+  float drawnCover;  // the alpha of the cover the player sees, 0 when none is drawn
 };
 
 struct FadeCase {
@@ -57,8 +58,10 @@ TEST_P(FaderSteps, CoversThenSwitchesWhileCoveredThenUncovers) {
   for (int i = 0; i < 600 && (fader.busy() || frames.empty()); ++i) {
     hw.Step();
     ASSERT_TRUE(kept) << "the fader survives the scene load it performs";
+    auto* ui = world.GetSystem<engine::UiSystem>();
+    auto cover = ui ? ui->FindVisible("ScreenFade") : std::nullopt;
     frames.push_back({fader.alpha(), world.activeScene().name(), world.inputBlocked(),
-                      world.time().realtimeSinceStartup - start});
+                      world.time().realtimeSinceStartup - start, cover ? cover->color.w : 0.0f});
   }
   ASSERT_FALSE(fader.busy());
 
@@ -76,6 +79,13 @@ TEST_P(FaderSteps, CoversThenSwitchesWhileCoveredThenUncovers) {
   EXPECT_FLOAT_EQ(alphaWhenBuilt, 1.0f) << "the new scene is built behind a covered screen";
   EXPECT_TRUE(blockedWhenBuilt);
   EXPECT_FLOAT_EQ(frames[switchAt].alpha, 1.0f);
+  // What the player sees is the fade, in the new scene too (the fader's canvas came along).
+  // The frame of the switch is left out: the old scene's unload empties what tests see of it.
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (i != switchAt) {
+      EXPECT_FLOAT_EQ(frames[i].drawnCover, frames[i].alpha) << "frame " << i;
+    }
+  }
   EXPECT_FLOAT_EQ(frames.back().alpha, 0.0f);
 
   // Input is blocked from the first frame of the fade until the screen is clear again.

@@ -121,6 +121,8 @@ class InputState {
   Vector2 mouseDelta() const { return mouseDelta_; }
   Vector2 mouseScrollDelta() const { return wheel_; }
   const std::vector<Touch>& touches() const { return touches_; }
+  /// The finger that doubles as mouse button 0, or -1 while none does.
+  int primaryFinger() const { return primaryFinger_; }
   int touchCount() const { return static_cast<int>(touches_.size()); }
   float GetControllerAxis(ControllerAxis a) const { return axes_[static_cast<int>(a)]; }
   bool GetControllerButton(ControllerButton b) const { return buttons_[static_cast<int>(b)]; }

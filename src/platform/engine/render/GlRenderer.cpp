@@ -3,7 +3,7 @@
 // Index
 //   Shaders ........ lit (instanced, shadowed, fogged), depth (shadow map), sky gradient, UI
 //   GPU caches ..... meshes keyed by weak_ptr, textures keyed by address + handle + version
-//   Frame .......... resize targets -> shadow map -> cameras by depth (sky, opaque batches,
+//   Frame .......... resize targets -> shadow map -> cameras by depth (opaque batches, sky,
 //                    see-through back to front) -> UI -> resolve -> present
 //
 // Opaque objects are drawn instanced: one draw call per (mesh, sub-mesh, material) with the
@@ -172,7 +172,8 @@ void main() {
   // One triangle that covers the screen.
   vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn after the opaque objects, where none is
+
 }
 )";
 
@@ -196,6 +197,23 @@ void main() {
   color += uSunColor * (pow(sun, 900.0) * 0.8 + pow(sun, 12.0) * 0.12);
   fragColor = vec4(color, 1.0);
 }
+)";
+
+// The finished frame copied to the window: a draw, not glBlitFramebuffer, whose format
+// conversion on a software renderer builds a pipeline of its own at the first frame (about
+// 50 ms of start-up) and costs more per frame than this shader.
+constexpr const char* kPresentVertex = R"(#version 300 es
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPresentFragment = R"(#version 300 es
+precision mediump float;
+uniform mediump sampler2D uFrame;
+out vec4 fragColor;
+void main() { fragColor = vec4(texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0).rgb, 1.0); }
 )";
 
 constexpr const char* kUiVertex = R"(#version 300 es
@@ -274,6 +292,27 @@ bool LinkProgram(Program& p, const char* vs, const char* fs, std::string* error)
   return true;
 }
 
+/// The next mip level of an RGBA8 image: each texel the mean of the 2x2 it covers (an odd last
+/// row or column is averaged with itself). Made here rather than by glGenerateMipmap, which on a
+/// software renderer builds a blit pipeline and costs about 100 ms for the UI atlas at start-up.
+std::vector<uint8_t> HalveImage(const std::vector<uint8_t>& src, int w, int h, int& outW, int& outH) {
+  outW = std::max(1, w / 2);
+  outH = std::max(1, h / 2);
+  std::vector<uint8_t> dst(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
+  for (int y = 0; y < outH; ++y) {
+    const size_t r0 = static_cast<size_t>(std::min(2 * y, h - 1)) * static_cast<size_t>(w) * 4;
+    const size_t r1 = static_cast<size_t>(std::min(2 * y + 1, h - 1)) * static_cast<size_t>(w) * 4;
+    for (int x = 0; x < outW; ++x) {
+      const size_t c0 = static_cast<size_t>(std::min(2 * x, w - 1)) * 4;
+      const size_t c1 = static_cast<size_t>(std::min(2 * x + 1, w - 1)) * 4;
+      uint8_t* out = &dst[(static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)) * 4];
+      for (size_t k = 0; k < 4; ++k)
+        out[k] = static_cast<uint8_t>((src[r0 + c0 + k] + src[r0 + c1 + k] + src[r1 + c0 + k] + src[r1 + c1 + k] + 2) / 4);
+    }
+  }
+  return dst;
+}
+
 struct GpuMesh {
   std::weak_ptr<Mesh> source;
   uint32_t version = 0;
@@ -327,7 +366,7 @@ struct GlRenderer::Impl {
   int drawCalls = 0;
   int uiDrawCalls = 0;
 
-  Program lit, depth, sky, ui;
+  Program lit, depth, sky, ui, present;
   GLuint vao = 0;
   GLuint emptyVao = 0;  // the sky reads no attributes
   GLuint instanceVbo = 0;
@@ -362,7 +401,7 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &uiIbo);
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &emptyVao);
-    for (Program* p : {&lit, &depth, &sky, &ui})
+    for (Program* p : {&lit, &depth, &sky, &ui, &present})
       if (p->id) glDeleteProgram(p->id);
   }
 
@@ -370,7 +409,8 @@ struct GlRenderer::Impl {
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     version = v ? v : "";
     if (!LinkProgram(lit, kLitVertex, kLitFragment, error) || !LinkProgram(depth, kDepthVertex, kDepthFragment, error) ||
-        !LinkProgram(sky, kSkyVertex, kSkyFragment, error) || !LinkProgram(ui, kUiVertex, kUiFragment, error))
+        !LinkProgram(sky, kSkyVertex, kSkyFragment, error) || !LinkProgram(ui, kUiVertex, kUiFragment, error) ||
+        !LinkProgram(present, kPresentVertex, kPresentFragment, error))
       return false;
     glGenVertexArrays(1, &vao);
     glGenVertexArrays(1, &emptyVao);
@@ -419,9 +459,10 @@ struct GlRenderer::Impl {
 
   void DestroyTargets() {
     GLuint fbos[] = {msaaFbo, frameFbo};
-    GLuint rbs[] = {msaaColor, msaaDepth, frameColor, frameDepth};
+    GLuint rbs[] = {msaaColor, msaaDepth, frameDepth};
     glDeleteFramebuffers(2, fbos);
-    glDeleteRenderbuffers(4, rbs);
+    glDeleteRenderbuffers(3, rbs);
+    glDeleteTextures(1, &frameColor);
     msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
     haveFrame = false;
   }
@@ -441,8 +482,13 @@ struct GlRenderer::Impl {
     };
     glGenFramebuffers(1, &frameFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-    makeRb(frameColor, 1, GL_RGBA8);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor);
+    // A texture, so the present pass can sample it.
+    glGenTextures(1, &frameColor);
+    glBindTexture(GL_TEXTURE_2D, frameColor);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor, 0);
     if (samples == 1) {
       makeRb(frameDepth, 1, GL_DEPTH_COMPONENT24);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
@@ -535,8 +581,21 @@ struct GlRenderer::Impl {
     if (!current) {
       if (g.name == 0) glGenTextures(1, &g.name);
       glBindTexture(GL_TEXTURE_2D, g.name);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
-      glGenerateMipmap(GL_TEXTURE_2D);
+      // Nearest filtering samples level 0 only; linear samples the whole chain.
+      GLint top = 0;
+      if (t->linear) {
+        std::vector<uint8_t> level = t->rgba;
+        for (int lw = t->width, lh = t->height; lw > 1 || lh > 1;) {
+          int nw = 0, nh = 0;
+          level = HalveImage(level, lw, lh, nw, nh);
+          lw = nw;
+          lh = nh;
+          glTexImage2D(GL_TEXTURE_2D, ++top, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        }
+      }
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, top);
       g.version = t->version;
       t->gpuHandle = g.name;
       t->gpuVersion = t->version;
@@ -762,26 +821,36 @@ struct GlRenderer::Impl {
     Vector3 lightDir = light ? glm::normalize(light->direction()) : Vector3(0, -1, 0);
     Vector3 lightColor = light ? light->color * light->intensity : Vector3(0);
 
+    // The sky is drawn after the opaque objects, on the far plane with the depth test, so only
+    // the pixels none of them covers are shaded (in the test drive the strip above the horizon,
+    // not the whole screen: about a sixth of a software renderer's frame). See-through objects
+    // come after it, over the sky.
+    auto drawSky = [&] {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(sky.id);
+      glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+      glUniform3fv(sky["uCameraPos"], 1, glm::value_ptr(eye));
+      glUniform3fv(sky["uZenith"], 1, glm::value_ptr(env.skyZenith));
+      glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(env.skyHorizon));
+      glUniform3fv(sky["uGround"], 1, glm::value_ptr(env.skyGround));
+      Vector3 sunDir = -lightDir;
+      glUniform3fv(sky["uSunDir"], 1, glm::value_ptr(sunDir));
+      glUniform3fv(sky["uSunColor"], 1, glm::value_ptr(lightColor));
+      glBindVertexArray(emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++drawCalls;
+      glDepthMask(GL_TRUE);
+    };
+    bool skyPending = false;
     switch (cam.clearFlags) {
-      case CameraClearFlags::Skybox: {
+      case CameraClearFlags::Skybox:
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(sky.id);
-        glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
-        glUniform3fv(sky["uCameraPos"], 1, glm::value_ptr(eye));
-        glUniform3fv(sky["uZenith"], 1, glm::value_ptr(env.skyZenith));
-        glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(env.skyHorizon));
-        glUniform3fv(sky["uGround"], 1, glm::value_ptr(env.skyGround));
-        Vector3 sunDir = -lightDir;
-        glUniform3fv(sky["uSunDir"], 1, glm::value_ptr(sunDir));
-        glUniform3fv(sky["uSunColor"], 1, glm::value_ptr(lightColor));
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++drawCalls;
+        skyPending = true;
         break;
-      }
       case CameraClearFlags::SolidColor:
         glClearColor(cam.backgroundColor.x, cam.backgroundColor.y, cam.backgroundColor.z, cam.backgroundColor.w);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -816,18 +885,26 @@ struct GlRenderer::Impl {
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glActiveTexture(GL_TEXTURE0);
 
-    glBindVertexArray(vao);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);  // the world is left-handed; the view flip mirrors the winding
-    glCullFace(GL_BACK);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-
+    auto bindLit = [&] {
+      glUseProgram(lit.id);
+      glBindVertexArray(vao);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CW);  // the world is left-handed; the view flip mirrors the winding
+      glCullFace(GL_BACK);
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    };
+    bindLit();
     const Material* bound = nullptr;
     int shadowMode = -1;
     for (const Batch& b : batches) {
+      if (b.cullFrontFirst && skyPending) {
+        drawSky();
+        skyPending = false;
+        bindLit();
+      }
       if (b.material != bound) {
         const Material& m = *b.material;
         glUniform4fv(lit["uColor"], 1, glm::value_ptr(m.color));
@@ -854,6 +931,7 @@ struct GlRenderer::Impl {
       }
       DrawBatch(b);
     }
+    if (skyPending) drawSky();
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     CheckGl("camera pass");
@@ -937,10 +1015,17 @@ struct GlRenderer::Impl {
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
       glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(present.id);
+    glUniform1i(present["uFrame"], 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, frameColor);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
     CheckGl("present");
     surface->Present();
     haveFrame = true;

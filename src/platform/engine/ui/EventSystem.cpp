@@ -45,6 +45,10 @@ void EventSystem::ReleaseAll(World&) {
 
 void EventSystem::Down(UiSystem& ui, const PointerEvent& e) {
   if (Pointer* old = Find(e.pointerId)) Release(*old, e, false);
+  // Whatever of the UI it lands on owns it, a panel or a greyed-out button too: the game
+  // behind must not see it.
+  if (ui.Raycast(e.position) && std::find(onUi_.begin(), onUi_.end(), e.pointerId) == onUi_.end())
+    onUi_.push_back(e.pointerId);
   // The topmost raycast target takes the pointer even when its widget cannot use it, so a
   // greyed-out button over another one still blocks it.
   Selectable* s = ui.PointerTarget(e.position);
@@ -104,9 +108,29 @@ void EventSystem::OnFrameBegin(World& world) {
   else
     Route(world, *ui);
   // Released this frame: the next press is the game's again.
-  for (const Touch& t : in.touches())
-    if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) std::erase(captured_, t.fingerId);
-  if (in.GetMouseButtonUp(0) || !in.GetMouseButton(0)) std::erase(captured_, kMousePointer);
+  ForgetReleased(in, captured_);
+  ForgetReleased(in, onUi_);
+}
+
+void EventSystem::ForgetReleased(const InputState& in, std::vector<int>& ids) const {
+  std::erase_if(ids, [&in](int id) {
+    if (id == kMousePointer) return in.GetMouseButtonUp(0) || !in.GetMouseButton(0);
+    for (const Touch& t : in.touches())
+      if (t.fingerId == id) return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    return true;  // gone without an end seen here
+  });
+}
+
+bool EventSystem::PointerFreeForGame(World& world, int pointerId) {
+  if (world.inputBlocked()) return false;
+  const EventSystem* events = world.GetSystem<EventSystem>();
+  return !events || (!events->Captured(pointerId) &&
+                     std::find(events->onUi_.begin(), events->onUi_.end(), pointerId) == events->onUi_.end());
+}
+
+bool EventSystem::PrimaryPointerFreeForGame(World& world) {
+  int finger = world.input().primaryFinger();
+  return PointerFreeForGame(world, finger >= 0 ? finger : kMousePointer);
 }
 
 void EventSystem::Route(World& world, UiSystem& uiSystem) {

@@ -445,6 +445,8 @@ class UiSystem : public System {
 /// releases it without a click; while an overlay blocks input (World::inputBlocked) nothing is
 /// routed and held widgets are let go. A pointer that comes down on an overlay belongs to the
 /// overlay up to its release, even when the overlay closes first (an ad's close button).
+/// Game code that reads pointers itself (a camera drag) asks PointerFreeForGame first, so a
+/// pointer the UI or an overlay took never reaches the game.
 class EventSystem : public System {
  public:
   static constexpr int kMousePointer = -1;
@@ -456,6 +458,14 @@ class EventSystem : public System {
 
   /// Pointers holding a widget now.
   int pressedCount() const { return static_cast<int>(pointers_.size()); }
+
+  /// Whether the game may act on this pointer (a finger id, or kMousePointer): not while an
+  /// overlay blocks input, nor from the frame it came down on an overlay or on anything of
+  /// the UI that takes pointers (a button, a greyed-out one, a panel) up to its release.
+  static bool PointerFreeForGame(World& world, int pointerId);
+  /// The same for mouse button 0 as InputState reports it: the first finger while one is
+  /// down, else the mouse.
+  static bool PrimaryPointerFreeForGame(World& world);
 
  private:
   struct Pointer {
@@ -473,8 +483,11 @@ class EventSystem : public System {
   void Route(World& world, UiSystem& ui);
   bool Captured(int id) const;
 
+  void ForgetReleased(const InputState& in, std::vector<int>& ids) const;
+
   std::vector<Pointer> pointers_;
   std::vector<int> captured_;  // pointers that came down on an overlay, until they are released
+  std::vector<int> onUi_;      // pointers that came down on a raycast target, until released
 };
 
 }  // namespace engine
