@@ -178,7 +178,7 @@ test('switching the controls is saved in the browser and kept over a reload', as
 });
 
 test('the demo scene draws, and its buttons show a banner, an interstitial and a rewarded video', async () => {
-  // The simulated ad network leaves one load in ten unfilled and a banner that found none is
+  // The simulated ad network fails about one load in ten and a banner that found none is
   // not asked for again: a fixed seed, whose first banner load fills.
   await open('?scene=Demo&seed=7');
   assert.strictEqual(await page.evaluate(() => window.parkingTest.scene()), 'Demo');
