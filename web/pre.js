@@ -1,12 +1,14 @@
 // Runs inside the game's module before main(): where its files are, its saves, its arguments,
 // and the hooks the page (shell.html) and its tests (tests/web) use.
 
-// Arguments from the address: index.html?scene=Demo&seed=7.
+// Arguments from the address, as on the command line: index.html?scene=Demo&seed=7,
+// ?level=career:3&car=2. Only these options; the game checks their values as it does natively.
 (function () {
   var args = [];
   var query = new URLSearchParams(window.location.search);
-  if (query.get('scene')) args.push('--scene', query.get('scene'));
-  if (query.get('seed')) args.push('--seed', query.get('seed'));
+  ['scene', 'level', 'car', 'seed', 'quality'].forEach(function (name) {
+    if (query.get(name)) args.push('--' + name, query.get(name));
+  });
   // The canvas fills the page: the window opens at the page's size in CSS pixels (the drawing
   // buffer is that times devicePixelRatio), and follows the canvas's size from then on.
   args.push('--window', Math.max(64, window.innerWidth) + 'x' + Math.max(64, window.innerHeight));

@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <string>
 #include <utility>
 
 #include "platform/engine/core/World.h"
@@ -65,6 +66,20 @@ EMSCRIPTEN_KEEPALIVE double parking_car_speed() {
 EMSCRIPTEN_KEEPALIVE double parking_frame_count() {
   engine::World* world = engine::World::TryCurrent();
   return world ? static_cast<double>(world->time().frameCount) : 0.0;
+}
+
+/// The game's clock: seconds since the start, as the scenes' timers count them.
+EMSCRIPTEN_KEEPALIVE double parking_game_seconds() {
+  engine::World* world = engine::World::TryCurrent();
+  return world ? world->time().time : 0.0;
+}
+
+/// The scene being played ("" before the first one opens).
+EMSCRIPTEN_KEEPALIVE const char* parking_scene_name() {
+  static std::string name;
+  engine::World* world = engine::World::TryCurrent();
+  name = world ? engine::SceneManager::GetActiveSceneName() : std::string();
+  return name.c_str();
 }
 
 /// x, y, width, height of the named widget into `out`; false when it is not on screen.

@@ -1,6 +1,9 @@
 // Plays the web build in headless chromium as a player on a phone would: waits for the first
-// frame, holds the gas pedal with a finger (and the wheel with another) and sees the car speed
-// up, looks at the screen, switches the controls (which saves), reloads and finds them kept.
+// frame (several cold loads, for the figure), holds the gas pedal with a finger (and the wheel
+// with another) and sees the car speed up, looks at the screen, switches the controls (which
+// saves), reloads and finds them kept; then opens every other scene by its address: the demo
+// and its ads, the three modes' first levels (driven by keyboard: they have no touch panels
+// yet), and a bad address, which must say why instead of loading for ever.
 // Run by tests/web/run.sh; PARKING_WEB_DIR is the built page, PARKING_CHROMIUM the browser.
 'use strict';
 const { test, before, after } = require('node:test');
@@ -16,6 +19,8 @@ const shots = process.env.PARKING_WEB_SHOTS || path.join(path.dirname(webDir), '
 const browserPath = process.env.PARKING_CHROMIUM || '/usr/bin/chromium';
 // Generous limits for a loaded machine: the figures themselves are printed, not asserted on time.
 const kWait = 90000;
+// Loads of the page with nothing cached, for the first-frame figure.
+const kColdLoads = Number(process.env.PARKING_WEB_COLD_LOADS || 5);
 
 let server, browser, page, client, base, profile;
 const figures = {};
@@ -51,6 +56,12 @@ async function open(query = '') {
   await page.waitForFunction(() => window.parkingFirstFrameAt !== undefined, { timeout: kWait });
 }
 
+const frames = () => page.evaluate(() => window.parkingTest.frames());
+
+async function waitFrames(n) {
+  await page.waitForFunction((f) => window.parkingTest.frames() >= f, { timeout: kWait }, (await frames()) + n);
+}
+
 async function widget(name) {
   await page.waitForFunction((n) => window.parkingTest.widget(n) !== null, { timeout: kWait }, name);
   return page.evaluate((n) => window.parkingTest.widget(n), name);
@@ -62,9 +73,26 @@ const touch = (type, points) => client.send('Input.dispatchTouchEvent', { type, 
 async function tap(name, id = 9) {
   const c = centre(await widget(name));
   await touch('touchStart', [{ x: c.x, y: c.y, id }]);
-  await page.waitForFunction((f) => window.parkingTest.frames() > f + 2, {}, await page.evaluate(() => window.parkingTest.frames()));
+  await waitFrames(3);
   await touch('touchEnd', []);
 }
+
+// Taps `name` once a second until `done` (a page function) holds: a button whose service is
+// still starting up takes a tap and does nothing yet.
+async function tapUntil(name, done, arg) {
+  const end = Date.now() + kWait;
+  for (;;) {
+    if (await page.evaluate(done, arg)) return;
+    if (Date.now() > end) {
+      await page.screenshot({ path: path.join(shots, `failed-tapping-${name}.png`) });
+      assert.fail(`tapping ${name} never led on (the screen: failed-tapping-${name}.png)`);
+    }
+    if (await page.evaluate((n) => window.parkingTest.widget(n), name)) await tap(name);
+    await new Promise((r) => setTimeout(r, 1000));
+  }
+}
+
+const shown = (name) => page.evaluate((n) => window.parkingTest.widget(n) !== null, name);
 
 // Distinct colours in a screenshot, counted by the browser's own PNG decoder.
 async function screenshot(name) {
@@ -90,16 +118,33 @@ async function screenshot(name) {
 }
 
 test('the test drive starts, its size is within a phone download', async () => {
-  await open();
-  const t = await page.evaluate(() => {
-    const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
-    return { firstFrameMs: window.parkingFirstFrameAt, transferred: all.reduce((s, e) => s + (e.transferSize || 0), 0),
-      files: all.map((e) => [e.name.split('/').pop(), e.transferSize, e.decodedBodySize]) };
-  });
-  figures.firstFrameMs = Math.round(t.firstFrameMs);
+  // Every load a first visit's: nothing from the browser's cache, the whole download each time.
+  await client.send('Network.setCacheDisabled', { cacheDisabled: true });
+  const runs = [];
+  let t;
+  for (let i = 0; i < kColdLoads; ++i) {
+    await open();
+    t = await page.evaluate(() => {
+      const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+      return { firstFrameMs: window.parkingFirstFrameAt, transferred: all.reduce((s, e) => s + (e.transferSize || 0), 0),
+        files: all.map((e) => [e.name.split('/').pop(), e.transferSize, e.decodedBodySize]) };
+    });
+    runs.push(Math.round(t.firstFrameMs));
+    assert.ok(t.transferred > 0 && t.transferred < 10 * 1024 * 1024, `transferred ${t.transferred} bytes`);
+  }
+  await client.send('Network.setCacheDisabled', { cacheDisabled: false });
+  const sorted = [...runs].sort((a, b) => a - b);
+  figures.firstFrameMs = { runs, min: sorted[0], median: sorted[sorted.length >> 1], max: sorted[sorted.length - 1] };
   figures.transferredBytes = t.transferred;
+  figures.transferEncoding = 'gzip -9 (tests/web/serve.js)';
+  // Browsers take brotli over HTTPS only, which a loopback test server has not: its size, for a
+  // host that serves it, is counted here from the same files.
+  const zlib = require('zlib');
+  figures.brotliBytes = t.files.reduce((sum, [name]) => sum + zlib.brotliCompressSync(fs.readFileSync(path.join(webDir, name)),
+    { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length, 0);
   figures.files = t.files;
-  assert.ok(t.transferred > 0 && t.transferred < 10 * 1024 * 1024, `transferred ${t.transferred} bytes`);
+  console.log(`first frame after navigation start, ${kColdLoads} cold loads: ${runs.join(', ')} ms; ` +
+    `transferred ${(t.transferred / 1048576).toFixed(2)} MB with gzip (${(figures.brotliBytes / 1048576).toFixed(2)} MB with brotli)`);
   await widget('GasPedal');
   assert.ok(Math.abs(await page.evaluate(() => window.parkingTest.speed())) < 0.5, 'the car waits at the start');
 });
@@ -132,10 +177,81 @@ test('switching the controls is saved in the browser and kept over a reload', as
   assert.ok(shot.colours > 50, `the screen shows a scene (${shot.colours} colours)`);
 });
 
-test('the demo scene draws in the browser too', async () => {
-  await open('?scene=Demo');
-  await page.waitForFunction((f) => window.parkingTest.frames() > f + 30, { timeout: kWait }, 0);
+test('the demo scene draws, and its buttons show a banner, an interstitial and a rewarded video', async () => {
+  // The simulated ad network fails about one load in ten and a banner that found none is
+  // not asked for again: a fixed seed, whose first banner load fills.
+  await open('?scene=Demo&seed=7');
+  assert.strictEqual(await page.evaluate(() => window.parkingTest.scene()), 'Demo');
+  await waitFrames(30);
   const shot = await screenshot('demo.png');
   figures.demoShot = shot;
   assert.ok(shot.colours > 50, `the screen shows a scene (${shot.colours} colours)`);
+
+  await tapUntil('AdBannerButton', () => window.parkingTest.widget('AdBanner') !== null);
+  await waitFrames(3);
+  assert.ok((await screenshot('ad-banner.png')).colours > 50);
+  for (const [button, kind, file] of [['AdInterstitialButton', 'interstitial', 'ad-interstitial.png'],
+    ['AdVideoButton', 'rewarded video', 'ad-video.png']]) {
+    await tapUntil(button, () => window.parkingTest.widget('AdFullScreen') !== null);
+    await widget('AdTitle');
+    await waitFrames(3);
+    const ad = await screenshot(file);
+    assert.ok(ad.colours > 20, `the ${kind} shows (${ad.colours} colours)`);
+    // The cross may wait for its countdown; the player taps until the ad goes.
+    await tapUntil('AdCloseButton', () => window.parkingTest.widget('AdFullScreen') === null);
+    assert.ok(await shown('AdBannerButton'), `the demo is back after the ${kind}`);
+  }
+});
+
+// The modes' scenes hold the saved level and car; the address sets them as --level does. They
+// have no touch panels yet: the player drives with the keyboard (W).
+for (const [level, scene, file] of [['starter:1', 'StarterMode', 'starter-mode.png'],
+  ['arcade:1', 'ArcadeMode', 'arcade-mode.png'], ['career:1', 'CarrerMode', 'career-mode.png']]) {
+  test(`?level=${level} opens ${scene} and its car drives`, async () => {
+    await open(`?level=${level}`);
+    await page.waitForFunction((s) => window.parkingTest.scene() === s, { timeout: kWait }, scene);
+    await waitFrames(30);
+    const still = await screenshot(file);
+    assert.ok(still.colours > 50, `${scene} shows a scene (${still.colours} colours)`);
+    // The level opens with the camera flying over the lot; after 6 s it hands over to the car.
+    await page.waitForFunction(() => window.parkingTest.seconds() > 7, { timeout: kWait });
+    await page.keyboard.down('KeyW');
+    try {
+      await page.waitForFunction(() => window.parkingTest.speed() > 3, { timeout: kWait });
+      const from = await page.evaluate(() => window.parkingTest.seconds());
+      await page.waitForFunction((t) => window.parkingTest.seconds() > t + 1, { timeout: kWait }, from);
+      const driving = await screenshot(file.replace('.png', '-driving.png'));
+      assert.ok(driving.colours > 50, `${scene} shows the drive (${driving.colours} colours)`);
+    } finally {
+      await page.keyboard.up('KeyW');
+    }
+    figures[scene] = { shot: still, speedKmh: Math.round(await page.evaluate(() => window.parkingTest.speed()) * 10) / 10 };
+  });
+}
+
+test('an address the game refuses says why instead of loading for ever', async () => {
+  await page.goto(base + 'index.html?level=garden:3', { waitUntil: 'load', timeout: kWait });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('error')).display !== 'none', { timeout: kWait });
+  const text = await page.evaluate(() => document.getElementById('error').innerText);
+  assert.match(text, /--level: "garden:3" is not/);
+  await page.screenshot({ path: path.join(shots, 'start-refused.png') });
+  assert.strictEqual(await page.evaluate(() => window.parkingFirstFrameAt), undefined);
+});
+
+test('a phone held upright is asked to turn sideways, and the game goes on when it does', async () => {
+  await page.setViewport({ width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: false });
+  try {
+    await open();
+    const rotate = () => page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display);
+    assert.strictEqual(await rotate(), 'flex');
+    await page.screenshot({ path: path.join(shots, 'portrait.png') });
+    await page.setViewport({ width: 960, height: 540, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true });
+    assert.strictEqual(await rotate(), 'none');
+    // The window follows the canvas: the controls are laid out again for the wide screen.
+    await waitFrames(5);
+    const pedal = await widget('GasPedal');
+    assert.ok(pedal.x > 540, `the pedal sits on the right of the wide screen (x ${pedal.x})`);
+  } finally {
+    await page.setViewport({ width: 960, height: 540, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true });
+  }
 });

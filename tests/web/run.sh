@@ -4,7 +4,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: tests/web/run.sh BUILD_DIR}" && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+# At most CMAKE_BUILD_PARALLEL_LEVEL jobs when it is set (a shared machine), else one a core.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
 (cd "$build" && ctest --output-on-failure -j "$jobs")
 # puppeteer-core at the versions package-lock.json pins (and checks), no browser download.
 if [ ! -d "$here/node_modules/puppeteer-core" ] || [ "$here/package-lock.json" -nt "$here/node_modules" ]; then
