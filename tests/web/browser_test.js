@@ -203,19 +203,20 @@ test('the demo scene draws, and its buttons show a banner, an interstitial and a
   }
 });
 
-// The modes' scenes hold the saved level and car; the address sets them as --level does. They
-// have no touch panels yet: the player drives with the keyboard (W).
+// The modes' scenes hold the saved level and car; the address sets them as --level does. The
+// player waits for the preview, taps START, then holds the gas pedal.
 for (const [level, scene, file] of [['starter:1', 'StarterMode', 'starter-mode.png'],
   ['arcade:1', 'ArcadeMode', 'arcade-mode.png'], ['career:1', 'CarrerMode', 'career-mode.png']]) {
-  test(`?level=${level} opens ${scene} and its car drives`, async () => {
+  test(`?level=${level} opens ${scene} and its car drives by touch`, async () => {
     await open(`?level=${level}`);
     await page.waitForFunction((s) => window.parkingTest.scene() === s, { timeout: kWait }, scene);
     await waitFrames(30);
     const still = await screenshot(file);
     assert.ok(still.colours > 50, `${scene} shows a scene (${still.colours} colours)`);
-    // The level opens with the camera flying over the lot; after 6 s it hands over to the car.
-    await page.waitForFunction(() => window.parkingTest.seconds() > 7, { timeout: kWait });
-    await page.keyboard.down('KeyW');
+    // The camera flies over the lot, then hands over and shows START.
+    await tapUntil('EngineStartButton', () => window.parkingTest.widget('GasPedal') !== null);
+    const c = centre(await widget('GasPedal'));
+    await touch('touchStart', [{ x: c.x, y: c.y, id: 3 }]);
     try {
       await page.waitForFunction(() => window.parkingTest.speed() > 3, { timeout: kWait });
       const from = await page.evaluate(() => window.parkingTest.seconds());
@@ -223,7 +224,7 @@ for (const [level, scene, file] of [['starter:1', 'StarterMode', 'starter-mode.p
       const driving = await screenshot(file.replace('.png', '-driving.png'));
       assert.ok(driving.colours > 50, `${scene} shows the drive (${driving.colours} colours)`);
     } finally {
-      await page.keyboard.up('KeyW');
+      await touch('touchEnd', []);
     }
     figures[scene] = { shot: still, speedKmh: Math.round(await page.evaluate(() => window.parkingTest.speed()) * 10) / 10 };
   });
