@@ -71,10 +71,14 @@ std::string Usage(const std::vector<std::string>& scenes) {
          "\n"
          "keys (a window):\n"
          "  Left/Right, A/D       steer (so does a controller's left stick)\n"
+         "  Up/W                  hold the gas pedal (controller: right trigger or A)\n"
+         "  Down/S, Space         hold the brake pedal (controller: left trigger or B)\n"
+         "  R                     reverse switch, D or R (controller: Y)\n"
+         "  H                     horn (controller: X)\n"
+         "  C                     VIEW, where there is one (controller: right shoulder)\n"
          "  Escape                quit (closes a full-screen ad first)\n"
-         "  with the keyboard control scheme: Up/W drive, Down/S or Space brake, R reverse,\n"
-         "  H horn, C camera\n"
-         "  the mouse or touch works the on-screen wheel, pedals and buttons\n";
+         "  the keys press the on-screen controls as a finger would: not while they are hidden\n"
+         "  or covered (a pause, an ad); the mouse or touch works the wheel, pedals and buttons\n";
 }
 
 engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {

@@ -7,6 +7,27 @@ namespace ui = engine::ui;
 using engine::SpriteShape;
 using engine::Vector2;
 
+namespace {
+
+using engine::ControllerAxis;
+using engine::ControllerButton;
+using engine::KeyCode;
+
+// Keys press the on-screen control only in the touch scheme: the keyboard scheme reads them
+// itself, and both at once would, say, flip reverse twice on one R.
+vehicle::ControlKeys& AddKeys(engine::Button& control, InputSystem& input, std::vector<KeyCode> keys,
+                              std::vector<ControllerButton> buttons, std::vector<ControllerAxis> triggers = {}) {
+  auto* k = control.gameObject()->AddComponent<vehicle::ControlKeys>();
+  k->keys = std::move(keys);
+  k->buttons = std::move(buttons);
+  k->triggers = std::move(triggers);
+  engine::Ref<InputSystem> in = &input;
+  k->listening = [in] { return in && in->controllType == InputType::Mobile; };
+  return *k;
+}
+
+}  // namespace
+
 DrivingControls CreateDrivingControls(engine::Transform& parent, InputSystem& input) {
   DrivingControls out;
   engine::Ref<InputSystem> in = &input;
@@ -73,7 +94,17 @@ DrivingControls CreateDrivingControls(engine::Transform& parent, InputSystem& in
   out.horn = ui::CreateButton(parent, {.name = "HornButton", .anchor = {1, 0}, .pivot = Vector2{1, 0}, .position = {-90, 400},
                                        .size = {150, 150}, .background = SpriteShape::Circle, .color = ui::kPanelColor,
                                        .label = "HORN", .fontSize = 150 * 0.27f});
+
+  AddKeys(*out.gas, input, {KeyCode::W, KeyCode::UpArrow}, {ControllerButton::A}, {ControllerAxis::RightTrigger});
+  AddKeys(*out.brake, input, {KeyCode::S, KeyCode::DownArrow, KeyCode::Space}, {ControllerButton::B},
+          {ControllerAxis::LeftTrigger});
+  AddKeys(*out.reverse, input, {KeyCode::R}, {ControllerButton::Y});
+  AddKeys(*out.horn, input, {KeyCode::H}, {ControllerButton::X});
   return out;
+}
+
+void BindViewKeys(engine::Button& view, InputSystem& input) {
+  AddKeys(view, input, {KeyCode::C}, {ControllerButton::RightShoulder});
 }
 
 }  // namespace driving

@@ -22,7 +22,13 @@ struct DrivingControls {
 
 /// Builds the controls inside `parent` (a rect inside the safe area) and wires the wheel, the
 /// pedals, the turn buttons and the reverse switch to `input`. Both scheme groups start active:
-/// the caller shows the chosen one.
+/// the caller shows the chosen one. In the touch scheme keys and a controller press the
+/// controls as a thumb would (vehicle::ControlKeys): W, Up, A or the right trigger hold the
+/// gas; S, Down, Space, B or the left trigger the brake; R or Y taps reverse; H or X holds the
+/// horn.
 DrivingControls CreateDrivingControls(engine::Transform& parent, InputSystem& input);
+
+/// Lets C and the right shoulder button tap the scene's camera button ("VIEW") the same way.
+void BindViewKeys(engine::Button& view, InputSystem& input);
 
 }  // namespace driving

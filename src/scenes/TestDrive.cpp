@@ -317,6 +317,7 @@ void BuildTestDrive(engine::World& world) {
   ui.schemeButton->BindOperation(scheme, "Switch");
   engine::Ref<vehicle::CameraSwitcher> switcherRef = switcher;
   ui.cameraButton->onClick.AddListener([switcherRef] { if (switcherRef) switcherRef->NextCamera(); });
+  driving::BindViewKeys(*ui.cameraButton, *input);
 
   auto* hud = inputObject->AddComponent<TestDriveHud>();
   hud->speed = ui.speed;

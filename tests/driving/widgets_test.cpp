@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/engine/testing/HeadlessWorld.h"
+#include "platform/engine/ui/UiKit.h"
 #include "platform/engine/ui/UiTesting.h"
 #include "platform/vehicle/widgets/VehicleWidgets.h"
 
@@ -131,6 +133,168 @@ TEST_F(WidgetsTest, GearByWhereTheLeverIsTouched) {
   EXPECT_FALSE(gear->SetGear(3));
   EXPECT_FALSE(gear->SetGear(-1));
   EXPECT_EQ(gear->gearDirection(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys on a pedal, as a thumb would press it.
+
+class PedalKeysTest : public WidgetsTest {
+ protected:
+  void SetUp() override {
+    WidgetsTest::SetUp();
+    keys = pedal->gameObject()->AddComponent<vehicle::ControlKeys>();
+    keys->keys = {engine::KeyCode::W, engine::KeyCode::UpArrow};
+    keys->buttons = {engine::ControllerButton::A};
+    keys->triggers = {engine::ControllerAxis::RightTrigger};
+    pedal->onPointerDown.AddListener([this] { ++downs; });
+    pedal->onPointerUp.AddListener([this] { ++ups; });
+    hw.Step();
+    normal = engine::testing::FindWidget(hw, "Pedal")->screenRect;
+  }
+  void Key(engine::KeyCode k, bool down) {
+    if (down) hw.input().KeyDown(k);
+    else hw.input().KeyUp(k);
+    hw.Step();
+  }
+  /// Whether the player sees the pedal pushed in (it shrinks while held).
+  bool LooksPressed() {
+    auto e = engine::testing::FindWidget(hw, "Pedal");
+    return e && e->screenRect.width < normal.width - 1.0f;
+  }
+  vehicle::ControlKeys* keys = nullptr;
+  int downs = 0, ups = 0;
+  engine::Rect normal;
+};
+
+TEST_F(PedalKeysTest, AHeldKeyTriggerOrButtonHoldsThePedalLikeAFinger) {
+  using engine::InputEvent;
+  struct Case {
+    const char* what;
+    InputEvent press, release;
+  };
+  const Case cases[] = {
+      {"W", {InputEvent::Type::KeyDown, static_cast<int>(engine::KeyCode::W)},
+       {InputEvent::Type::KeyUp, static_cast<int>(engine::KeyCode::W)}},
+      {"Up", {InputEvent::Type::KeyDown, static_cast<int>(engine::KeyCode::UpArrow)},
+       {InputEvent::Type::KeyUp, static_cast<int>(engine::KeyCode::UpArrow)}},
+      {"A button", {InputEvent::Type::ControllerButtonDown, static_cast<int>(engine::ControllerButton::A)},
+       {InputEvent::Type::ControllerButtonUp, static_cast<int>(engine::ControllerButton::A)}},
+      {"trigger", {InputEvent::Type::ControllerAxisMotion, static_cast<int>(engine::ControllerAxis::RightTrigger), 0.9f},
+       {InputEvent::Type::ControllerAxisMotion, static_cast<int>(engine::ControllerAxis::RightTrigger), 0.1f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    downs = ups = 0;
+    hw.input().Push(c.press);
+    hw.Step(2);
+    EXPECT_TRUE(pedal->pressing());
+    EXPECT_TRUE(LooksPressed());
+    hw.Step(10);
+    EXPECT_EQ(downs, 1) << "one press for the whole hold";
+    EXPECT_EQ(ups, 0);
+    hw.input().Push(c.release);
+    hw.Step(2);
+    EXPECT_FALSE(pedal->pressing());
+    EXPECT_FALSE(LooksPressed());
+    EXPECT_EQ(ups, 1);
+  }
+  // A light touch on the trigger is no press.
+  hw.input().Axis(engine::ControllerAxis::RightTrigger, 0.3f);
+  hw.Step(2);
+  EXPECT_FALSE(pedal->pressing());
+}
+
+TEST_F(PedalKeysTest, AFingerAndAKeyTogetherLetGoOnlyWhenBothHave) {
+  const engine::Vector2 at = engine::testing::FindWidget(hw, "Pedal")->centre();
+  // Finger first, key lifted first; then key first, finger lifted first.
+  for (bool fingerFirst : {true, false}) {
+    SCOPED_TRACE(fingerFirst ? "finger first" : "key first");
+    downs = ups = 0;
+    if (fingerFirst) hw.input().TouchDown(3, at);
+    else hw.input().KeyDown(engine::KeyCode::W);
+    hw.Step();
+    if (fingerFirst) hw.input().KeyDown(engine::KeyCode::W);
+    else hw.input().TouchDown(3, at);
+    hw.Step(2);
+    EXPECT_EQ(downs, 1) << "the second holder does not press again";
+    if (fingerFirst) hw.input().KeyUp(engine::KeyCode::W);
+    else hw.input().TouchUp(3, at);
+    hw.Step(2);
+    EXPECT_TRUE(pedal->pressing()) << "the other still holds it";
+    EXPECT_TRUE(LooksPressed());
+    EXPECT_EQ(ups, 0);
+    if (fingerFirst) hw.input().TouchUp(3, at);
+    else hw.input().KeyUp(engine::KeyCode::W);
+    hw.Step(2);
+    EXPECT_FALSE(pedal->pressing());
+    EXPECT_EQ(ups, 1);
+  }
+  // Two fingers share it the same way.
+  downs = ups = 0;
+  hw.input().TouchDown(3, at);
+  hw.input().TouchDown(4, at + engine::Vector2(10, 10));
+  hw.Step();
+  hw.input().TouchUp(3, at);
+  hw.Step();
+  EXPECT_TRUE(pedal->pressing());
+  EXPECT_EQ(ups, 0);
+  hw.input().TouchUp(4, at + engine::Vector2(10, 10));
+  hw.Step();
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(ups, 1);
+}
+
+TEST_F(PedalKeysTest, AKeyPressesNothingAFingerCouldNot) {
+  engine::World& w = hw.world();
+  int blocker = 0;
+  // Each way the pedal is out of reach, and how it comes back.
+  struct Case {
+    const char* what;
+    std::function<void(bool)> hide;  // true: out of reach
+  };
+  engine::GameObject* cover = nullptr;
+  const Case cases[] = {
+      {"hidden", [&](bool h) { pedal->gameObject()->SetActive(!h); }},
+      {"greyed out", [&](bool h) { pedal->interactable = !h; }},
+      {"under a full-screen overlay", [&](bool h) { w.SetInputBlocker(&blocker, h); }},
+      {"not listening", [&](bool h) { keys->listening = [h] { return !h; }; }},
+      {"covered by a panel",
+       [&](bool h) {
+         if (h) {
+           engine::Transform* canvas = &pedal->transform().parent()->gameObject()->transform();
+           cover = engine::ui::CreatePanel(*canvas, {.name = "Cover", .stretch = 0.0f})->gameObject();
+         } else {
+           w.Destroy(cover);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    downs = ups = 0;
+    c.hide(true);
+    hw.Step();
+    Key(engine::KeyCode::W, true);
+    hw.Step();
+    EXPECT_FALSE(pedal->pressing());
+    EXPECT_EQ(downs, 0);
+    // Back within reach, the key already down still presses nothing, as a resting finger would.
+    c.hide(false);
+    hw.Step(2);
+    EXPECT_FALSE(pedal->pressing());
+    Key(engine::KeyCode::W, false);
+    Key(engine::KeyCode::W, true);
+    EXPECT_TRUE(pedal->pressing()) << "pressed again";
+    // Out of reach mid-hold: it lets go, without a click, and stays let go.
+    c.hide(true);
+    hw.Step(2);
+    EXPECT_FALSE(pedal->pressing());
+    EXPECT_EQ(ups, 1);
+    c.hide(false);
+    hw.Step(2);
+    EXPECT_FALSE(pedal->pressing());
+    Key(engine::KeyCode::W, false);
+    EXPECT_EQ(ups, 1);
+  }
 }
 
 }  // namespace

@@ -250,8 +250,14 @@ class Selectable : public Component {
   float pressedScale = 0.95f;
 
   bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
-  /// Held down by at least one pointer.
+  /// Held down by at least one pointer (or a hold).
   bool isPressed() const { return pressCount_ > 0; }
+  /// Pointers and holds pressing it now.
+  int pressCount() const { return pressCount_; }
+  /// A press that is no pointer's (a key held for the widget): it shows and counts like a
+  /// finger until EndHold; the caller sends the pointer events itself.
+  void BeginHold() { ++pressCount_; }
+  void EndHold() { pressCount_ = pressCount_ > 0 ? pressCount_ - 1 : 0; }
   Graphic* graphic() const;
 
   // Called by the event system.

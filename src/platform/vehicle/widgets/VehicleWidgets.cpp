@@ -73,6 +73,15 @@ void SteeringWheel::Show() {
 
 Pedal::Pedal() { pressedScale = 0.92f; }
 
+// The count already includes the new press and no longer the lifted one.
+void Pedal::OnPointerDown(const engine::PointerEvent& e) {
+  if (pressCount() == 1) Button::OnPointerDown(e);
+}
+
+void Pedal::OnPointerUp(const engine::PointerEvent& e, bool click) {
+  if (!isPressed()) Button::OnPointerUp(e, click);
+}
+
 // ---------------------------------------------------------------------------------------------
 // GearSelector
 
@@ -104,6 +113,84 @@ void GearSelector::Show() {
   float bottom = static_cast<float>(2 - gear_) / 3.0f;
   k->anchorMin = {0.0f, bottom};
   k->anchorMax = {1.0f, bottom + 1.0f / 3.0f};
+}
+
+// ---------------------------------------------------------------------------------------------
+// ControlKeys
+
+namespace {
+// The pointer id the keys press with: no finger's, nor the mouse's.
+constexpr int kKeysPointer = -100;
+}  // namespace
+
+void ControlKeys::Start() { button_ = gameObject()->GetComponent<engine::Button>(); }
+
+void ControlKeys::OnEnable() {
+  // A key held as the widget shows up is not a press of it, as a finger resting there is not.
+  waitForRelease_ = AnyHeld();
+}
+
+void ControlKeys::OnDisable() {
+  if (holding_) Lift(false);
+}
+
+bool ControlKeys::AnyHeld() const {
+  const engine::InputState& in = world().input();
+  for (engine::KeyCode k : keys)
+    if (in.GetKey(k)) return true;
+  for (engine::ControllerButton b : buttons)
+    if (in.GetControllerButton(b)) return true;
+  for (engine::ControllerAxis a : triggers)
+    if (in.GetControllerAxis(a) > kTriggerHeld) return true;
+  return false;
+}
+
+bool ControlKeys::Reachable() const {
+  engine::Button* b = button_.get();
+  if (!b || !b->IsInteractable()) return false;
+  engine::World& w = world();
+  // The rule the event system keeps for fingers: nothing while an overlay blocks input or was
+  // up when this frame's input was read.
+  if (w.inputBlocked() || w.inputBlockedAtPoll()) return false;
+  if (listening && !listening()) return false;
+  const engine::UiSystem* ui = w.GetSystem<engine::UiSystem>();
+  const auto* rt = gameObject()->GetComponent<engine::RectTransform>();
+  if (!ui || !rt) return false;
+  const engine::Rect& r = rt->screenRect();
+  return ui->PointerTarget({r.x + r.width * 0.5f, r.y + r.height * 0.5f}) == b;
+}
+
+void ControlKeys::Update() {
+  if (!AnyHeld()) {
+    waitForRelease_ = false;
+    if (holding_) Lift(true);
+    return;
+  }
+  if (holding_) {
+    if (Reachable()) return;
+    Lift(false);  // covered, hidden or blocked mid-hold: let go, as a finger is let go
+    waitForRelease_ = true;
+    return;
+  }
+  if (waitForRelease_) return;
+  if (Reachable()) Press();
+  else waitForRelease_ = true;
+}
+
+void ControlKeys::Press() {
+  engine::Button* b = button_.get();
+  if (!b) return;
+  holding_ = true;
+  b->BeginHold();
+  b->OnPointerDown(engine::PointerEvent{kKeysPointer, {}});
+}
+
+void ControlKeys::Lift(bool click) {
+  holding_ = false;
+  engine::Button* b = button_.get();
+  if (!b) return;
+  b->EndHold();
+  b->OnPointerUp(engine::PointerEvent{kKeysPointer, {}}, click && b->IsInteractable());
 }
 
 }  // namespace vehicle

@@ -1,9 +1,13 @@
 #pragma once
 /// The vehicle package's on-screen controls, as UI widgets: a steering wheel turned by dragging,
 /// pedals that report while they are held, and a three-way gear selector. Each takes its own
-/// pointer, so a thumb on the wheel and a thumb on a pedal work at once.
+/// pointer, so a thumb on the wheel and a thumb on a pedal work at once. Keys and a controller
+/// press them too, as a thumb would (ControlKeys).
 ///
-/// Index: SteeringWheel · Pedal · GearSelector
+/// Index: SteeringWheel · Pedal · GearSelector · ControlKeys
+#include <functional>
+#include <vector>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/ui/Ui.h"
 
@@ -51,12 +55,17 @@ class SteeringWheel final : public engine::Selectable {
   int pointer_ = -2;
 };
 
-/// An accelerator or brake pedal: `pressing` is true while a pointer holds it. A finger that
-/// slides off lets go. Its pointer down and up events also serve as bindings (Button's).
+/// An accelerator or brake pedal: `pressing` is true while a pointer (or a key, ControlKeys)
+/// holds it. A finger that slides off lets go. Its pointer down and up events also serve as
+/// bindings (Button's); they come once per hold however many fingers and keys share it: down
+/// with the first, up when the last lets go.
 class Pedal final : public engine::Button {
  public:
   Pedal();
   bool pressing() const { return isPressed(); }
+
+  void OnPointerDown(const engine::PointerEvent& e) override;
+  void OnPointerUp(const engine::PointerEvent& e, bool click) override;
 };
 
 /// The gear lever: drive 0, neutral 1, reverse 2. Touching the upper third picks drive, the
@@ -86,6 +95,44 @@ class GearSelector final : public engine::Selectable {
   void PickAt(engine::Vector2 screen);
   void Show();
   int gear_ = kDrive;
+};
+
+/// Lets keys and a controller press the Button on its object (a pedal, the reverse switch, the
+/// horn) as a thumb would: holding one of them is a finger held on the widget's middle, letting
+/// go lifts it (a click). So a key presses only what a finger could press there now: nothing
+/// while the widget is hidden, greyed out or covered by other UI, or while an overlay blocks
+/// input; the widget lets go when that happens mid-hold. A key already down then, or when the
+/// widget shows up, presses nothing until it is let go and pressed again.
+class ControlKeys final : public engine::Component {
+ public:
+  /// A trigger past this far (0..1) counts as held.
+  static constexpr float kTriggerHeld = 0.5f;
+
+  std::vector<engine::KeyCode> keys;
+  std::vector<engine::ControllerButton> buttons;
+  std::vector<engine::ControllerAxis> triggers;
+  /// While set and false the keys are left to something else (the keyboard driving scheme
+  /// reads them itself); a hold in progress then lets go.
+  std::function<bool()> listening;
+
+  /// Whether the keys hold the widget now.
+  bool holding() const { return holding_; }
+
+  void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+
+ private:
+  bool AnyHeld() const;
+  /// Whether a finger on the widget's middle would press it now.
+  bool Reachable() const;
+  void Press();
+  void Lift(bool click);
+
+  engine::Ref<engine::Button> button_;
+  bool holding_ = false;
+  bool waitForRelease_ = false;
 };
 
 }  // namespace vehicle
