@@ -4,7 +4,9 @@
 //   Shaders ........ lit (instanced, shadowed, fogged), depth (shadow map), sky gradient, UI
 //   GPU caches ..... meshes keyed by weak_ptr, textures keyed by address + handle + version
 //   Frame .......... resize targets -> shadow map -> cameras by depth (opaque batches, sky,
-//                    see-through back to front) -> UI -> resolve -> present
+//                    see-through back to front) -> UI -> resolve -> present; with a render
+//                    scale below 1: cameras -> resolve -> stretch to the window's size -> UI
+//                    -> present
 //
 // Opaque objects are drawn instanced: one draw call per (mesh, sub-mesh, material) with the
 // model matrices in a per-frame instance buffer. Every pass sets the state it needs at its
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -216,6 +219,16 @@ out vec4 fragColor;
 void main() { fragColor = vec4(texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0).rgb, 1.0); }
 )";
 
+// A scene drawn smaller than the window, stretched to it with linear filtering before the UI
+// goes on top. highp: a half-float texture coordinate would blur a wide window by a texel.
+constexpr const char* kUpscaleFragment = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D uScene;
+uniform vec2 uInvSize;  // 1 / the window's size in pixels
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, gl_FragCoord.xy * uInvSize).rgb, 1.0); }
+)";
+
 constexpr const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -366,7 +379,7 @@ struct GlRenderer::Impl {
   int drawCalls = 0;
   int uiDrawCalls = 0;
 
-  Program lit, depth, sky, ui, present;
+  Program lit, depth, sky, ui, present, upscale;
   GLuint vao = 0;
   GLuint emptyVao = 0;  // the sky reads no attributes
   GLuint instanceVbo = 0;
@@ -377,9 +390,11 @@ struct GlRenderer::Impl {
   GLuint shadowTexture = 0, shadowFbo = 0;
   int shadowSize = 0;
 
-  int width = 0, height = 0, samples = 1;
-  GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;  // only with multisampling
-  GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+  int width = 0, height = 0, samples = 1;       // the window's size
+  int sceneWidth = 0, sceneHeight = 0;         // the cameras' frame: the window's times the render scale
+  GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;  // only with multisampling, at the scene's size
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;  // only when the scene is smaller than the window
+  GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;  // the window's size; no depth when scaled
   bool haveFrame = false;
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -401,7 +416,7 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &uiIbo);
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &emptyVao);
-    for (Program* p : {&lit, &depth, &sky, &ui, &present})
+    for (Program* p : {&lit, &depth, &sky, &ui, &present, &upscale})
       if (p->id) glDeleteProgram(p->id);
   }
 
@@ -410,7 +425,8 @@ struct GlRenderer::Impl {
     version = v ? v : "";
     if (!LinkProgram(lit, kLitVertex, kLitFragment, error) || !LinkProgram(depth, kDepthVertex, kDepthFragment, error) ||
         !LinkProgram(sky, kSkyVertex, kSkyFragment, error) || !LinkProgram(ui, kUiVertex, kUiFragment, error) ||
-        !LinkProgram(present, kPresentVertex, kPresentFragment, error))
+        !LinkProgram(present, kPresentVertex, kPresentFragment, error) ||
+        !LinkProgram(upscale, kPresentVertex, kUpscaleFragment, error))
       return false;
     glGenVertexArrays(1, &vao);
     glGenVertexArrays(1, &emptyVao);
@@ -458,47 +474,70 @@ struct GlRenderer::Impl {
   // Targets -----------------------------------------------------------------------------------
 
   void DestroyTargets() {
-    GLuint fbos[] = {msaaFbo, frameFbo};
-    GLuint rbs[] = {msaaColor, msaaDepth, frameDepth};
-    glDeleteFramebuffers(2, fbos);
-    glDeleteRenderbuffers(3, rbs);
-    glDeleteTextures(1, &frameColor);
+    GLuint fbos[] = {msaaFbo, sceneFbo, frameFbo};
+    GLuint rbs[] = {msaaColor, msaaDepth, sceneDepth, frameDepth};
+    GLuint textures[] = {sceneColor, frameColor};
+    glDeleteFramebuffers(3, fbos);
+    glDeleteRenderbuffers(4, rbs);
+    glDeleteTextures(2, textures);
     msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
+    sceneFbo = sceneColor = sceneDepth = 0;
     haveFrame = false;
   }
+
+  bool scaled() const { return sceneWidth != width || sceneHeight != height; }
 
   bool EnsureTargets(int w, int h) {
     if (w == width && h == height && frameFbo) return true;
     DestroyTargets();
     width = w;
     height = h;
-    auto makeRb = [&](GLuint& rb, int s, GLenum format) {
+    float scale = std::clamp(settings.renderScale, 0.25f, 1.0f);
+    sceneWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+    sceneHeight = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+    auto makeRb = [&](GLuint& rb, int s, GLenum format, int rw, int rh) {
       glGenRenderbuffers(1, &rb);
       glBindRenderbuffer(GL_RENDERBUFFER, rb);
       if (s > 1)
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, format, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, format, rw, rh);
       else
-        glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, rw, rh);
+    };
+    // Textures, so the stretch and present passes can sample them.
+    auto makeColor = [&](GLuint& tex, int tw, int th, GLint filter) {
+      glGenTextures(1, &tex);
+      glBindTexture(GL_TEXTURE_2D, tex);
+      glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, tw, th);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
     };
     glGenFramebuffers(1, &frameFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-    // A texture, so the present pass can sample it.
-    glGenTextures(1, &frameColor);
-    glBindTexture(GL_TEXTURE_2D, frameColor);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor, 0);
-    if (samples == 1) {
-      makeRb(frameDepth, 1, GL_DEPTH_COMPONENT24);
+    makeColor(frameColor, w, h, GL_NEAREST);
+    // Only cameras need depth; a scaled scene has its own, and the UI draws without.
+    if (samples == 1 && !scaled()) {
+      makeRb(frameDepth, 1, GL_DEPTH_COMPONENT24, w, h);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
     }
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (scaled()) {
+      glGenFramebuffers(1, &sceneFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+      makeColor(sceneColor, sceneWidth, sceneHeight, GL_LINEAR);
+      if (samples == 1) {
+        makeRb(sceneDepth, 1, GL_DEPTH_COMPONENT24, sceneWidth, sceneHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+      }
+      ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     if (samples > 1) {
       glGenFramebuffers(1, &msaaFbo);
       glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
-      makeRb(msaaColor, samples, GL_RGBA8);
-      makeRb(msaaDepth, samples, GL_DEPTH_COMPONENT24);
+      makeRb(msaaColor, samples, GL_RGBA8, sceneWidth, sceneHeight);
+      makeRb(msaaDepth, samples, GL_DEPTH_COMPONENT24, sceneWidth, sceneHeight);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
       ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -512,7 +551,11 @@ struct GlRenderer::Impl {
     return ok;
   }
 
-  GLuint drawTarget() const { return samples > 1 ? msaaFbo : frameFbo; }
+  /// Where the cameras draw.
+  GLuint drawTarget() const { return samples > 1 ? msaaFbo : scaled() ? sceneFbo : frameFbo; }
+  /// Where the UI draws: over the cameras' frame, or at the window's size over the stretched
+  /// scene when that frame is smaller.
+  GLuint uiTarget() const { return scaled() ? frameFbo : drawTarget(); }
 
   // GPU caches --------------------------------------------------------------------------------
 
@@ -797,14 +840,14 @@ struct GlRenderer::Impl {
   // Cameras -----------------------------------------------------------------------------------
 
   void RenderCamera(World& world, const Camera& cam, const EnvironmentSettings& env, const Light* light) {
-    int vx = static_cast<int>(cam.rect.x * static_cast<float>(width));
-    int vy = static_cast<int>(cam.rect.y * static_cast<float>(height));
-    int vw = static_cast<int>(cam.rect.width * static_cast<float>(width));
-    int vh = static_cast<int>(cam.rect.height * static_cast<float>(height));
-    vx = std::clamp(vx, 0, width);
-    vy = std::clamp(vy, 0, height);
-    vw = std::clamp(vw, 0, width - vx);
-    vh = std::clamp(vh, 0, height - vy);
+    int vx = static_cast<int>(cam.rect.x * static_cast<float>(sceneWidth));
+    int vy = static_cast<int>(cam.rect.y * static_cast<float>(sceneHeight));
+    int vw = static_cast<int>(cam.rect.width * static_cast<float>(sceneWidth));
+    int vh = static_cast<int>(cam.rect.height * static_cast<float>(sceneHeight));
+    vx = std::clamp(vx, 0, sceneWidth);
+    vy = std::clamp(vy, 0, sceneHeight);
+    vw = std::clamp(vw, 0, sceneWidth - vx);
+    vh = std::clamp(vh, 0, sceneHeight - vy);
     if (vw <= 0 || vh <= 0) return;
 
     glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
@@ -941,7 +984,7 @@ struct GlRenderer::Impl {
 
   void RenderUi(const UiDrawList& list) {
     if (list.commands.empty() || list.vertices.empty() || list.width <= 0 || list.height <= 0) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
+    glBindFramebuffer(GL_FRAMEBUFFER, uiTarget());
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -1002,18 +1045,23 @@ struct GlRenderer::Impl {
 
     glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, sceneWidth, sceneHeight);
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Camera* c : cameras) RenderCamera(world, *c, env, light);
-    if (const UiDrawList* list = world.uiDrawList()) RenderUi(*list);
+    const UiDrawList* list = world.uiDrawList();
+    if (list && !scaled()) RenderUi(*list);
 
     glDisable(GL_SCISSOR_TEST);
     if (samples > 1) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
-      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaled() ? sceneFbo : frameFbo);
+      glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (scaled()) {
+      StretchScene();
+      if (list) RenderUi(*list);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
@@ -1036,6 +1084,23 @@ struct GlRenderer::Impl {
       SweepMeshes();
       SweepTextures();
     }
+  }
+
+  /// The scaled scene drawn over the whole window-sized frame.
+  void StretchScene() {
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(upscale.id);
+    glUniform1i(upscale["uScene"], 0);
+    glUniform2f(upscale["uInvSize"], 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    CheckGl("stretch");
   }
 
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
@@ -1062,7 +1127,12 @@ struct GlRenderer::Impl {
 GlRendererSettings RendererSettingsFor(RenderQuality quality) {
   GlRendererSettings s;
   switch (quality) {
-    case RenderQuality::Low: s.msaaSamples = 1; s.shadowMapSize = 1024; s.softShadows = false; break;
+    case RenderQuality::Low:
+      s.msaaSamples = 1;
+      s.shadowMapSize = 1024;
+      s.softShadows = false;
+      s.renderScale = 0.75f;
+      break;
     case RenderQuality::Medium: s.msaaSamples = 2; s.shadowMapSize = 1024; s.softShadows = true; break;
     case RenderQuality::High: s.msaaSamples = 4; s.shadowMapSize = 2048; s.softShadows = true; break;
   }
