@@ -395,7 +395,9 @@ struct GlRenderer::Impl {
   GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;  // only with multisampling, at the scene's size
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;  // only when the scene is smaller than the window
   GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;  // the window's size; no depth when scaled
+  bool targetsReady = false;
   bool haveFrame = false;
+  bool frameComposed = false;  // a scaled frame's window-sized copy is up to date
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Texture*, GpuTexture> textures;
@@ -482,80 +484,91 @@ struct GlRenderer::Impl {
     glDeleteTextures(2, textures);
     msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
     sceneFbo = sceneColor = sceneDepth = 0;
-    haveFrame = false;
+    targetsReady = haveFrame = frameComposed = false;
   }
 
   bool scaled() const { return sceneWidth != width || sceneHeight != height; }
 
+  static void MakeRenderbuffer(GLuint& rb, int samples, GLenum format, int w, int h) {
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (samples > 1)
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+    else
+      glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+  }
+
+  /// A colour texture attached to the bound framebuffer: a texture, so the stretch and present
+  /// passes can sample it.
+  static void MakeColorTexture(GLuint& tex, int w, int h, GLint filter) {
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  }
+
+  /// The window-sized frame: where an unscaled scene is drawn (with depth unless multisampled),
+  /// or where a scaled one is composed when it is read back.
+  bool MakeFrame() {
+    glGenFramebuffers(1, &frameFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+    MakeColorTexture(frameColor, width, height, GL_NEAREST);
+    if (samples == 1 && !scaled()) {
+      MakeRenderbuffer(frameDepth, 1, GL_DEPTH_COMPONENT24, width, height);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
+    }
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    CheckGl("frame target");
+    if (!ok) Log::Errorf("Cannot make a {}x{} frame buffer", width, height);
+    return ok;
+  }
+
   bool EnsureTargets(int w, int h) {
-    if (w == width && h == height && frameFbo) return true;
+    if (w == width && h == height && targetsReady) return true;
     DestroyTargets();
     width = w;
     height = h;
     float scale = std::clamp(settings.renderScale, 0.25f, 1.0f);
     sceneWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
     sceneHeight = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
-    auto makeRb = [&](GLuint& rb, int s, GLenum format, int rw, int rh) {
-      glGenRenderbuffers(1, &rb);
-      glBindRenderbuffer(GL_RENDERBUFFER, rb);
-      if (s > 1)
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, format, rw, rh);
-      else
-        glRenderbufferStorage(GL_RENDERBUFFER, format, rw, rh);
-    };
-    // Textures, so the stretch and present passes can sample them.
-    auto makeColor = [&](GLuint& tex, int tw, int th, GLint filter) {
-      glGenTextures(1, &tex);
-      glBindTexture(GL_TEXTURE_2D, tex);
-      glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, tw, th);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    };
-    glGenFramebuffers(1, &frameFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-    makeColor(frameColor, w, h, GL_NEAREST);
-    // Only cameras need depth; a scaled scene has its own, and the UI draws without.
-    if (samples == 1 && !scaled()) {
-      makeRb(frameDepth, 1, GL_DEPTH_COMPONENT24, w, h);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
-    }
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (scaled()) {
+    // A scaled frame goes to the window straight from the scene, so the window-sized frame
+    // waits until something reads the frame back.
+    bool ok = scaled() || MakeFrame();
+    if (ok && scaled()) {
       glGenFramebuffers(1, &sceneFbo);
       glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-      makeColor(sceneColor, sceneWidth, sceneHeight, GL_LINEAR);
+      MakeColorTexture(sceneColor, sceneWidth, sceneHeight, GL_LINEAR);
       if (samples == 1) {
-        makeRb(sceneDepth, 1, GL_DEPTH_COMPONENT24, sceneWidth, sceneHeight);
+        MakeRenderbuffer(sceneDepth, 1, GL_DEPTH_COMPONENT24, sceneWidth, sceneHeight);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
       }
-      ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
-    if (samples > 1) {
+    if (ok && samples > 1) {
       glGenFramebuffers(1, &msaaFbo);
       glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
-      makeRb(msaaColor, samples, GL_RGBA8, sceneWidth, sceneHeight);
-      makeRb(msaaDepth, samples, GL_DEPTH_COMPONENT24, sceneWidth, sceneHeight);
+      MakeRenderbuffer(msaaColor, samples, GL_RGBA8, sceneWidth, sceneHeight);
+      MakeRenderbuffer(msaaDepth, samples, GL_DEPTH_COMPONENT24, sceneWidth, sceneHeight);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
-      ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     CheckGl("frame targets");
     if (!ok) {
-      Log::Errorf("Cannot make a {}x{} frame buffer", w, h);
+      Log::Errorf("Cannot make the frame buffers for a {}x{} window ({}x{} scene)", w, h, sceneWidth, sceneHeight);
       DestroyTargets();
       width = height = 0;
     }
+    targetsReady = ok;
     return ok;
   }
 
   /// Where the cameras draw.
   GLuint drawTarget() const { return samples > 1 ? msaaFbo : scaled() ? sceneFbo : frameFbo; }
-  /// Where the UI draws: over the cameras' frame, or at the window's size over the stretched
-  /// scene when that frame is smaller.
-  GLuint uiTarget() const { return scaled() ? frameFbo : drawTarget(); }
 
   // GPU caches --------------------------------------------------------------------------------
 
@@ -982,9 +995,38 @@ struct GlRenderer::Impl {
 
   // UI ----------------------------------------------------------------------------------------
 
-  void RenderUi(const UiDrawList& list) {
-    if (list.commands.empty() || list.vertices.empty() || list.width <= 0 || list.height <= 0) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, uiTarget());
+  // The last frame's UI: its vertices stay in uiVbo/uiIbo, its calls here, so a scaled frame
+  // can put the same UI over the stretched scene again when it is read back.
+  struct UiCall {
+    GLuint texture;
+    uint32_t firstIndex, indexCount;
+  };
+  std::vector<UiCall> uiCalls;
+  Vector2 uiSize{0, 0};
+
+  /// Uploads the list's vertices and textures for DrawUi.
+  void PrepareUi(const UiDrawList* list) {
+    uiCalls.clear();
+    if (!list || list->commands.empty() || list->vertices.empty() || list->width <= 0 || list->height <= 0) return;
+    uiSize = {static_cast<float>(list->width), static_cast<float>(list->height)};
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->vertices.size() * sizeof(UiVertex)),
+                 list->vertices.data(), GL_STREAM_DRAW);
+    glBindVertexArray(vao);  // the element buffer binding belongs to the vertex array
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->indices.size() * sizeof(uint32_t)),
+                 list->indices.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const UiDrawCommand& c : list->commands) {
+      if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > list->indices.size()) continue;
+      uiCalls.push_back({Bind(c.texture), c.firstIndex, c.indexCount});
+    }
+  }
+
+  /// The prepared UI, alpha-blended over `target` at the window's size.
+  void DrawUi(GLuint target) {
+    if (uiCalls.empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -993,7 +1035,7 @@ struct GlRenderer::Impl {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(ui.id);
-    glUniform2f(ui["uScreen"], static_cast<float>(list.width), static_cast<float>(list.height));
+    glUniform2f(ui["uScreen"], uiSize.x, uiSize.y);
     glUniform1i(ui["uTexture"], 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao);
@@ -1002,11 +1044,7 @@ struct GlRenderer::Impl {
       glDisableVertexAttribArray(i);
     }
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(),
-                 GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)),
-                 list.indices.data(), GL_STREAM_DRAW);
     const GLsizei stride = sizeof(UiVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, x)));
@@ -1014,13 +1052,10 @@ struct GlRenderer::Impl {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, rgba)));
-    for (const UiDrawCommand& c : list.commands) {
-      if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > list.indices.size()) continue;
-      Bind(c.texture);
+    for (const UiCall& c : uiCalls) {
+      glBindTexture(GL_TEXTURE_2D, c.texture);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(static_cast<size_t>(c.firstIndex) * sizeof(uint32_t)));
-      ++drawCalls;
-      ++uiDrawCalls;
     }
     glDisableVertexAttribArray(2);
     glDepthMask(GL_TRUE);
@@ -1050,8 +1085,10 @@ struct GlRenderer::Impl {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Camera* c : cameras) RenderCamera(world, *c, env, light);
-    const UiDrawList* list = world.uiDrawList();
-    if (list && !scaled()) RenderUi(*list);
+    PrepareUi(world.uiDrawList());
+    drawCalls += static_cast<int>(uiCalls.size());
+    uiDrawCalls = static_cast<int>(uiCalls.size());
+    if (!scaled()) DrawUi(drawTarget());
 
     glDisable(GL_SCISSOR_TEST);
     if (samples > 1) {
@@ -1060,21 +1097,25 @@ struct GlRenderer::Impl {
       glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     if (scaled()) {
-      StretchScene();
-      if (list) RenderUi(*list);
+      // Stretched and overlaid straight on the window: a full-window pass costs about 2 ms on a
+      // software renderer, so the window-sized frame is composed only when it is read back.
+      StretchScene(0);
+      DrawUi(0);
+      frameComposed = false;
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, width, height);
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(present.id);
+      glUniform1i(present["uFrame"], 0);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, frameColor);
+      glBindVertexArray(emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      CheckGl("present");
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(present.id);
-    glUniform1i(present["uFrame"], 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, frameColor);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    CheckGl("present");
     surface->Present();
     haveFrame = true;
     ++stats.frames;
@@ -1086,9 +1127,9 @@ struct GlRenderer::Impl {
     }
   }
 
-  /// The scaled scene drawn over the whole window-sized frame.
-  void StretchScene() {
-    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+  /// The scaled scene drawn over the whole of `target`, which has the window's size.
+  void StretchScene(GLuint target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -1105,6 +1146,12 @@ struct GlRenderer::Impl {
 
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
     if (!haveFrame) return false;
+    if (scaled() && !frameComposed) {
+      if (!frameFbo && !MakeFrame()) return false;
+      StretchScene(frameFbo);
+      DrawUi(frameFbo);
+      frameComposed = true;
+    }
     w = width;
     h = height;
     std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
