@@ -5,8 +5,8 @@
 //   GPU caches ..... meshes keyed by weak_ptr, textures keyed by address + handle + version
 //   Frame .......... resize targets -> shadow map -> cameras by depth (opaque batches, sky,
 //                    see-through back to front) -> UI -> resolve -> present; with a render
-//                    scale below 1: cameras -> resolve -> stretch to the window's size -> UI
-//                    -> present
+//                    scale below 1: cameras -> resolve -> stretch onto the window -> UI on
+//                    the window (composed off-screen again only for a read-back)
 //
 // Opaque objects are drawn instanced: one draw call per (mesh, sub-mesh, material) with the
 // model matrices in a per-frame instance buffer. Every pass sets the state it needs at its
