@@ -1,8 +1,9 @@
 // Frame time of the game's default scene (the test drive, idle) at 1280x720 for each quality
 // level, as the game starts it. Run under a display, e.g.:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_quality
-// Argument: 0 low, 1 medium, 2 high. The memory of each level is measured on the game itself
-// (docs/rendering.md).
+// BM_QualityFrame's argument: 0 low, 1 medium, 2 high. BM_LowAtScale is the low level with
+// its render scale in per cent (100: the whole window), what the scale of low was chosen by.
+// The memory of each level is measured on the game itself (docs/rendering.md).
 #include <benchmark/benchmark.h>
 
 #include "platform/engine/render/GlRenderer.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-void BM_QualityFrame(benchmark::State& state) {
+void RunFrames(benchmark::State& state, engine::GlRendererSettings settings, const std::string& label) {
   engine::WindowOptions wo;
   wo.width = 1280;
   wo.height = 720;
@@ -24,8 +25,7 @@ void BM_QualityFrame(benchmark::State& state) {
     state.SkipWithError(("no window: " + why).c_str());
     return;
   }
-  auto quality = static_cast<engine::RenderQuality>(state.range(0));
-  auto renderer = engine::GlRenderer::Create(window, engine::RendererSettingsFor(quality), &why);
+  auto renderer = engine::GlRenderer::Create(window, settings, &why);
   if (!renderer) {
     state.SkipWithError(("no renderer: " + why).c_str());
     return;
@@ -46,9 +46,21 @@ void BM_QualityFrame(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) world.Tick();  // shader variants and uploads out of the figure
     for (auto _ : state) world.Tick();
     state.counters["draw_calls"] = gl->stats().drawCalls;
-    state.SetLabel(std::string(engine::QualityName(quality)) + ", " + gl->glVersion());
+    state.SetLabel(label + ", " + gl->glVersion());
   }
 }
+
+void BM_QualityFrame(benchmark::State& state) {
+  auto quality = static_cast<engine::RenderQuality>(state.range(0));
+  RunFrames(state, engine::RendererSettingsFor(quality), engine::QualityName(quality));
+}
 BENCHMARK(BM_QualityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_LowAtScale(benchmark::State& state) {
+  engine::GlRendererSettings settings = engine::RendererSettingsFor(engine::RenderQuality::Low);
+  settings.renderScale = static_cast<float>(state.range(0)) / 100.0f;
+  RunFrames(state, settings, "low at " + std::to_string(state.range(0)) + " %");
+}
+BENCHMARK(BM_LowAtScale)->Arg(100)->Arg(85)->Arg(75)->Arg(70)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

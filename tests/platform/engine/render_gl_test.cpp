@@ -83,6 +83,11 @@ class GlFrame {
     if (n) sum = {sum.r / static_cast<float>(n), sum.g / static_cast<float>(n), sum.b / static_cast<float>(n)};
     return sum;
   }
+  /// Colour of one pixel, (0,0) the top-left.
+  Rgb Pixel(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
+    return {static_cast<float>(pixels_[i]), static_cast<float>(pixels_[i + 1]), static_cast<float>(pixels_[i + 2])};
+  }
   /// Colour at a world point seen by `cam`.
   Rgb At(const Camera& cam, Vector3 world) const {
     Vector3 s = cam.WorldToScreenPoint(world);
@@ -131,6 +136,18 @@ MaterialPtr Unlit(Vector4 color, bool transparent = false) {
   MaterialPtr m = Material::Create("Unlit", color, transparent);
   m->unlit = true;
   return m;
+}
+
+/// An untextured quad in the list's pixels (origin top-left, y down); rgba is 0xAABBGGRR.
+void AddQuad(UiDrawList& list, float x0, float y0, float x1, float y1, uint32_t rgba) {
+  uint32_t first = static_cast<uint32_t>(list.vertices.size());
+  list.vertices.push_back({x0, y0, 0, 0, rgba});
+  list.vertices.push_back({x1, y0, 1, 0, rgba});
+  list.vertices.push_back({x1, y1, 1, 1, rgba});
+  list.vertices.push_back({x0, y1, 0, 1, rgba});
+  uint32_t at = static_cast<uint32_t>(list.indices.size());
+  list.indices.insert(list.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  list.commands.push_back({nullptr, at, 6});
 }
 
 class GlDemo : public ::testing::TestWithParam<bool> {};
@@ -439,18 +456,8 @@ TEST(GlRenderer, UiDrawListLandsOnTopScaledToTheWindow) {
   UiDrawList list;
   list.width = 400;
   list.height = 200;
-  auto quad = [&](float x0, float y0, float x1, float y1, uint32_t rgba) {
-    uint32_t first = static_cast<uint32_t>(list.vertices.size());
-    list.vertices.push_back({x0, y0, 0, 0, rgba});
-    list.vertices.push_back({x1, y0, 1, 0, rgba});
-    list.vertices.push_back({x1, y1, 1, 1, rgba});
-    list.vertices.push_back({x0, y1, 0, 1, rgba});
-    uint32_t at = static_cast<uint32_t>(list.indices.size());
-    list.indices.insert(list.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-    list.commands.push_back({nullptr, at, 6});
-  };
-  quad(0, 0, 200, 100, 0xFF0000FFu);    // opaque red, top-left quarter
-  quad(200, 100, 400, 200, 0x80FFFFFFu);  // half white, bottom-right quarter
+  AddQuad(list, 0, 0, 200, 100, 0xFF0000FFu);    // opaque red, top-left quarter
+  AddQuad(list, 200, 100, 400, 200, 0x80FFFFFFu);  // half white, bottom-right quarter
   f.world().SetUiDrawList(&list);
   f.Draw();
   Rgb topLeft = f.Mean(0.05f, 0.05f, 0.45f, 0.45f), bottomRight = f.Mean(0.55f, 0.55f, 0.95f, 0.95f);
@@ -463,6 +470,83 @@ TEST(GlRenderer, UiDrawListLandsOnTopScaledToTheWindow) {
   EXPECT_GT(topRight.b, 250);
   f.world().SetUiDrawList(nullptr);
 }
+
+struct ScaleCase {
+  const char* name;
+  GlRendererSettings settings;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
+class GlRenderScale : public ::testing::TestWithParam<ScaleCase> {};
+
+// However small the scene is drawn, it fills the window in the right place, and the UI keeps
+// the window's own pixels: a one-pixel line stays one sharp pixel, not a smear over two rows.
+// Checked again after the window grows, so the targets follow the size.
+TEST_P(GlRenderScale, TheSceneFillsTheWindowAndTheUiKeepsItsPixels) {
+  GlFrame f;
+  std::string why;
+  if (!f.Open(200, 100, why, GetParam().settings)) SKIP_OR_FAIL_WITHOUT_GL(why);
+  // Blue sky on the left half, a red wall on the right half.
+  MakeCamera(f.world(), {0, 0, -5}, {0, 0, 0}, CameraClearFlags::SolidColor, {0, 0, 1, 1});
+  MakeShape(f.world(), Mesh::Box({40, 40, 1}), Unlit({1, 0, 0, 1}), {20, 0, 0});
+  for (auto [w, h] : {std::pair{200, 100}, std::pair{300, 150}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    if (w != 200) {
+      SDL_SetWindowSize(SDL_GetWindowFromID(f.window().windowId()), w, h);
+      SDL_PumpEvents();
+      f.world().screen().width = w;
+      f.world().screen().height = h;
+    }
+    UiDrawList list;
+    list.width = w;
+    list.height = h;
+    const int row = h / 2 + 1, column = 37;
+    AddQuad(list, 0, static_cast<float>(row), static_cast<float>(w), static_cast<float>(row + 1), 0xFFFFFFFFu);
+    AddQuad(list, column, 0, column + 1, static_cast<float>(h), 0xFFFFFFFFu);
+    f.world().SetUiDrawList(&list);
+    f.Draw();
+    f.world().SetUiDrawList(nullptr);
+    ASSERT_EQ(f.width(), w);
+    ASSERT_EQ(f.height(), h);
+
+    struct Spot {
+      float x0, y0, x1, y1;
+      bool red;
+    };
+    for (Spot s : {Spot{0, 0, 0.03f, 0.03f, false}, Spot{0, 0.97f, 0.03f, 1, false}, Spot{0.3f, 0.1f, 0.45f, 0.4f, false},
+                   Spot{0.97f, 0, 1, 0.03f, true}, Spot{0.97f, 0.97f, 1, 1, true}, Spot{0.55f, 0.6f, 0.9f, 0.9f, true}}) {
+      Rgb c = f.Mean(s.x0, s.y0, s.x1, s.y1);
+      EXPECT_NEAR(c.r, s.red ? 255 : 0, 3) << "at " << s.x0 << "," << s.y0;
+      EXPECT_NEAR(c.b, s.red ? 0 : 255, 3) << "at " << s.x0 << "," << s.y0;
+    }
+    for (int x : {5, w / 2 + 10, w - 5}) {
+      Rgb on = f.Pixel(x, row), above = f.Pixel(x, row - 1), below = f.Pixel(x, row + 1);
+      EXPECT_GT(std::min({on.r, on.g, on.b}), 250) << "the line at x " << x;
+      EXPECT_LT(above.g, 5) << "nothing of the line above it at x " << x;
+      EXPECT_LT(below.g, 5) << "nothing of the line below it at x " << x;
+    }
+    Rgb on = f.Pixel(column, 10), left = f.Pixel(column - 1, 10), right = f.Pixel(column + 1, 10);
+    EXPECT_GT(std::min({on.r, on.g, on.b}), 250);
+    EXPECT_LT(left.g, 5);
+    EXPECT_LT(right.g, 5);
+  }
+}
+
+GlRendererSettings Scaled(int samples, float scale) {
+  GlRendererSettings s{samples, 1024};
+  s.renderScale = scale;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GlRenderScale,
+                         ::testing::Values(ScaleCase{"Low", RendererSettingsFor(RenderQuality::Low)},
+                                           ScaleCase{"Medium", RendererSettingsFor(RenderQuality::Medium)},
+                                           ScaleCase{"High", RendererSettingsFor(RenderQuality::High)},
+                                           ScaleCase{"Half", Scaled(1, 0.5f)},
+                                           ScaleCase{"HalfMultisampled", Scaled(4, 0.5f)},
+                                           ScaleCase{"Odd", Scaled(1, 0.33f)}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // A texture a previous renderer uploaded must not be taken for whatever this renderer keeps
 // under the same GL name.

@@ -4,7 +4,9 @@
 //   Shaders ........ lit (instanced, shadowed, fogged), depth (shadow map), sky gradient, UI
 //   GPU caches ..... meshes keyed by weak_ptr, textures keyed by address + handle + version
 //   Frame .......... resize targets -> shadow map -> cameras by depth (opaque batches, sky,
-//                    see-through back to front) -> UI -> resolve -> present
+//                    see-through back to front) -> UI -> resolve -> present; with a render
+//                    scale below 1: cameras -> resolve -> stretch onto the window -> UI on
+//                    the window (composed off-screen again only for a read-back)
 //
 // Opaque objects are drawn instanced: one draw call per (mesh, sub-mesh, material) with the
 // model matrices in a per-frame instance buffer. Every pass sets the state it needs at its
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -216,6 +219,16 @@ out vec4 fragColor;
 void main() { fragColor = vec4(texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0).rgb, 1.0); }
 )";
 
+// A scene drawn smaller than the window, stretched to it with linear filtering before the UI
+// goes on top. highp: a half-float texture coordinate would blur a wide window by a texel.
+constexpr const char* kUpscaleFragment = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D uScene;
+uniform vec2 uInvSize;  // 1 / the window's size in pixels
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, gl_FragCoord.xy * uInvSize).rgb, 1.0); }
+)";
+
 constexpr const char* kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -366,7 +379,7 @@ struct GlRenderer::Impl {
   int drawCalls = 0;
   int uiDrawCalls = 0;
 
-  Program lit, depth, sky, ui, present;
+  Program lit, depth, sky, ui, present, upscale;
   GLuint vao = 0;
   GLuint emptyVao = 0;  // the sky reads no attributes
   GLuint instanceVbo = 0;
@@ -377,10 +390,14 @@ struct GlRenderer::Impl {
   GLuint shadowTexture = 0, shadowFbo = 0;
   int shadowSize = 0;
 
-  int width = 0, height = 0, samples = 1;
-  GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;  // only with multisampling
-  GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+  int width = 0, height = 0, samples = 1;       // the window's size
+  int sceneWidth = 0, sceneHeight = 0;         // the cameras' frame: the window's times the render scale
+  GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;  // only with multisampling, at the scene's size
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;  // only when the scene is smaller than the window
+  GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;  // the window's size; no depth when scaled
+  bool targetsReady = false;
   bool haveFrame = false;
+  bool frameComposed = false;  // a scaled frame's window-sized copy is up to date
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Texture*, GpuTexture> textures;
@@ -401,7 +418,7 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &uiIbo);
     glDeleteVertexArrays(1, &vao);
     glDeleteVertexArrays(1, &emptyVao);
-    for (Program* p : {&lit, &depth, &sky, &ui, &present})
+    for (Program* p : {&lit, &depth, &sky, &ui, &present, &upscale})
       if (p->id) glDeleteProgram(p->id);
   }
 
@@ -410,7 +427,8 @@ struct GlRenderer::Impl {
     version = v ? v : "";
     if (!LinkProgram(lit, kLitVertex, kLitFragment, error) || !LinkProgram(depth, kDepthVertex, kDepthFragment, error) ||
         !LinkProgram(sky, kSkyVertex, kSkyFragment, error) || !LinkProgram(ui, kUiVertex, kUiFragment, error) ||
-        !LinkProgram(present, kPresentVertex, kPresentFragment, error))
+        !LinkProgram(present, kPresentVertex, kPresentFragment, error) ||
+        !LinkProgram(upscale, kPresentVertex, kUpscaleFragment, error))
       return false;
     glGenVertexArrays(1, &vao);
     glGenVertexArrays(1, &emptyVao);
@@ -458,61 +476,99 @@ struct GlRenderer::Impl {
   // Targets -----------------------------------------------------------------------------------
 
   void DestroyTargets() {
-    GLuint fbos[] = {msaaFbo, frameFbo};
-    GLuint rbs[] = {msaaColor, msaaDepth, frameDepth};
-    glDeleteFramebuffers(2, fbos);
-    glDeleteRenderbuffers(3, rbs);
-    glDeleteTextures(1, &frameColor);
+    GLuint fbos[] = {msaaFbo, sceneFbo, frameFbo};
+    GLuint rbs[] = {msaaColor, msaaDepth, sceneDepth, frameDepth};
+    GLuint textures[] = {sceneColor, frameColor};
+    glDeleteFramebuffers(3, fbos);
+    glDeleteRenderbuffers(4, rbs);
+    glDeleteTextures(2, textures);
     msaaFbo = msaaColor = msaaDepth = frameFbo = frameColor = frameDepth = 0;
-    haveFrame = false;
+    sceneFbo = sceneColor = sceneDepth = 0;
+    targetsReady = haveFrame = frameComposed = false;
   }
 
-  bool EnsureTargets(int w, int h) {
-    if (w == width && h == height && frameFbo) return true;
-    DestroyTargets();
-    width = w;
-    height = h;
-    auto makeRb = [&](GLuint& rb, int s, GLenum format) {
-      glGenRenderbuffers(1, &rb);
-      glBindRenderbuffer(GL_RENDERBUFFER, rb);
-      if (s > 1)
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, format, w, h);
-      else
-        glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
-    };
+  bool scaled() const { return sceneWidth != width || sceneHeight != height; }
+
+  static void MakeRenderbuffer(GLuint& rb, int samples, GLenum format, int w, int h) {
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (samples > 1)
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+    else
+      glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+  }
+
+  /// A colour texture attached to the bound framebuffer: a texture, so the stretch and present
+  /// passes can sample it.
+  static void MakeColorTexture(GLuint& tex, int w, int h, GLint filter) {
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  }
+
+  /// The window-sized frame: where an unscaled scene is drawn (with depth unless multisampled),
+  /// or where a scaled one is composed when it is read back.
+  bool MakeFrame() {
     glGenFramebuffers(1, &frameFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-    // A texture, so the present pass can sample it.
-    glGenTextures(1, &frameColor);
-    glBindTexture(GL_TEXTURE_2D, frameColor);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor, 0);
-    if (samples == 1) {
-      makeRb(frameDepth, 1, GL_DEPTH_COMPONENT24);
+    MakeColorTexture(frameColor, width, height, GL_NEAREST);
+    if (samples == 1 && !scaled()) {
+      MakeRenderbuffer(frameDepth, 1, GL_DEPTH_COMPONENT24, width, height);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
     }
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (samples > 1) {
-      glGenFramebuffers(1, &msaaFbo);
-      glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
-      makeRb(msaaColor, samples, GL_RGBA8);
-      makeRb(msaaDepth, samples, GL_DEPTH_COMPONENT24);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
-      ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    CheckGl("frame targets");
-    if (!ok) {
-      Log::Errorf("Cannot make a {}x{} frame buffer", w, h);
-      DestroyTargets();
-      width = height = 0;
-    }
+    CheckGl("frame target");
+    if (!ok) Log::Errorf("Cannot make a {}x{} frame buffer", width, height);
     return ok;
   }
 
-  GLuint drawTarget() const { return samples > 1 ? msaaFbo : frameFbo; }
+  bool EnsureTargets(int w, int h) {
+    if (w == width && h == height && targetsReady) return true;
+    DestroyTargets();
+    width = w;
+    height = h;
+    float scale = std::clamp(settings.renderScale, 0.25f, 1.0f);
+    sceneWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+    sceneHeight = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+    // A scaled frame goes to the window straight from the scene, so the window-sized frame
+    // waits until something reads the frame back.
+    bool ok = scaled() || MakeFrame();
+    if (ok && scaled()) {
+      glGenFramebuffers(1, &sceneFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+      MakeColorTexture(sceneColor, sceneWidth, sceneHeight, GL_LINEAR);
+      if (samples == 1) {
+        MakeRenderbuffer(sceneDepth, 1, GL_DEPTH_COMPONENT24, sceneWidth, sceneHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+      }
+      ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (ok && samples > 1) {
+      glGenFramebuffers(1, &msaaFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+      MakeRenderbuffer(msaaColor, samples, GL_RGBA8, sceneWidth, sceneHeight);
+      MakeRenderbuffer(msaaDepth, samples, GL_DEPTH_COMPONENT24, sceneWidth, sceneHeight);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+      ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    CheckGl("frame targets");
+    if (!ok) {
+      Log::Errorf("Cannot make the frame buffers for a {}x{} window ({}x{} scene)", w, h, sceneWidth, sceneHeight);
+      DestroyTargets();
+      width = height = 0;
+    }
+    targetsReady = ok;
+    return ok;
+  }
+
+  /// Where the cameras draw.
+  GLuint drawTarget() const { return samples > 1 ? msaaFbo : scaled() ? sceneFbo : frameFbo; }
 
   // GPU caches --------------------------------------------------------------------------------
 
@@ -797,14 +853,14 @@ struct GlRenderer::Impl {
   // Cameras -----------------------------------------------------------------------------------
 
   void RenderCamera(World& world, const Camera& cam, const EnvironmentSettings& env, const Light* light) {
-    int vx = static_cast<int>(cam.rect.x * static_cast<float>(width));
-    int vy = static_cast<int>(cam.rect.y * static_cast<float>(height));
-    int vw = static_cast<int>(cam.rect.width * static_cast<float>(width));
-    int vh = static_cast<int>(cam.rect.height * static_cast<float>(height));
-    vx = std::clamp(vx, 0, width);
-    vy = std::clamp(vy, 0, height);
-    vw = std::clamp(vw, 0, width - vx);
-    vh = std::clamp(vh, 0, height - vy);
+    int vx = static_cast<int>(cam.rect.x * static_cast<float>(sceneWidth));
+    int vy = static_cast<int>(cam.rect.y * static_cast<float>(sceneHeight));
+    int vw = static_cast<int>(cam.rect.width * static_cast<float>(sceneWidth));
+    int vh = static_cast<int>(cam.rect.height * static_cast<float>(sceneHeight));
+    vx = std::clamp(vx, 0, sceneWidth);
+    vy = std::clamp(vy, 0, sceneHeight);
+    vw = std::clamp(vw, 0, sceneWidth - vx);
+    vh = std::clamp(vh, 0, sceneHeight - vy);
     if (vw <= 0 || vh <= 0) return;
 
     glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
@@ -939,9 +995,38 @@ struct GlRenderer::Impl {
 
   // UI ----------------------------------------------------------------------------------------
 
-  void RenderUi(const UiDrawList& list) {
-    if (list.commands.empty() || list.vertices.empty() || list.width <= 0 || list.height <= 0) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
+  // The last frame's UI: its vertices stay in uiVbo/uiIbo, its calls here, so a scaled frame
+  // can put the same UI over the stretched scene again when it is read back.
+  struct UiCall {
+    GLuint texture;
+    uint32_t firstIndex, indexCount;
+  };
+  std::vector<UiCall> uiCalls;
+  Vector2 uiSize{0, 0};
+
+  /// Uploads the list's vertices and textures for DrawUi.
+  void PrepareUi(const UiDrawList* list) {
+    uiCalls.clear();
+    if (!list || list->commands.empty() || list->vertices.empty() || list->width <= 0 || list->height <= 0) return;
+    uiSize = {static_cast<float>(list->width), static_cast<float>(list->height)};
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->vertices.size() * sizeof(UiVertex)),
+                 list->vertices.data(), GL_STREAM_DRAW);
+    glBindVertexArray(vao);  // the element buffer binding belongs to the vertex array
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->indices.size() * sizeof(uint32_t)),
+                 list->indices.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const UiDrawCommand& c : list->commands) {
+      if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > list->indices.size()) continue;
+      uiCalls.push_back({Bind(c.texture), c.firstIndex, c.indexCount});
+    }
+  }
+
+  /// The prepared UI, alpha-blended over `target` at the window's size.
+  void DrawUi(GLuint target) {
+    if (uiCalls.empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -950,7 +1035,7 @@ struct GlRenderer::Impl {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(ui.id);
-    glUniform2f(ui["uScreen"], static_cast<float>(list.width), static_cast<float>(list.height));
+    glUniform2f(ui["uScreen"], uiSize.x, uiSize.y);
     glUniform1i(ui["uTexture"], 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao);
@@ -959,11 +1044,7 @@ struct GlRenderer::Impl {
       glDisableVertexAttribArray(i);
     }
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(),
-                 GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)),
-                 list.indices.data(), GL_STREAM_DRAW);
     const GLsizei stride = sizeof(UiVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, x)));
@@ -971,13 +1052,10 @@ struct GlRenderer::Impl {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, rgba)));
-    for (const UiDrawCommand& c : list.commands) {
-      if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > list.indices.size()) continue;
-      Bind(c.texture);
+    for (const UiCall& c : uiCalls) {
+      glBindTexture(GL_TEXTURE_2D, c.texture);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(static_cast<size_t>(c.firstIndex) * sizeof(uint32_t)));
-      ++drawCalls;
-      ++uiDrawCalls;
     }
     glDisableVertexAttribArray(2);
     glDepthMask(GL_TRUE);
@@ -1002,31 +1080,42 @@ struct GlRenderer::Impl {
 
     glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, sceneWidth, sceneHeight);
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Camera* c : cameras) RenderCamera(world, *c, env, light);
-    if (const UiDrawList* list = world.uiDrawList()) RenderUi(*list);
+    PrepareUi(world.uiDrawList());
+    drawCalls += static_cast<int>(uiCalls.size());
+    uiDrawCalls = static_cast<int>(uiCalls.size());
+    if (!scaled()) DrawUi(drawTarget());
 
     glDisable(GL_SCISSOR_TEST);
     if (samples > 1) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
-      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaled() ? sceneFbo : frameFbo);
+      glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, sceneWidth, sceneHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(present.id);
-    glUniform1i(present["uFrame"], 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, frameColor);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    CheckGl("present");
+    if (scaled()) {
+      // Stretched and overlaid straight on the window: a full-window pass costs about 2 ms on a
+      // software renderer, so the window-sized frame is composed only when it is read back.
+      StretchScene(0);
+      DrawUi(0);
+      frameComposed = false;
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, width, height);
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(present.id);
+      glUniform1i(present["uFrame"], 0);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, frameColor);
+      glBindVertexArray(emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      CheckGl("present");
+    }
     surface->Present();
     haveFrame = true;
     ++stats.frames;
@@ -1038,8 +1127,31 @@ struct GlRenderer::Impl {
     }
   }
 
+  /// The scaled scene drawn over the whole of `target`, which has the window's size.
+  void StretchScene(GLuint target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(upscale.id);
+    glUniform1i(upscale["uScene"], 0);
+    glUniform2f(upscale["uInvSize"], 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    CheckGl("stretch");
+  }
+
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
     if (!haveFrame) return false;
+    if (scaled() && !frameComposed) {
+      if (!frameFbo && !MakeFrame()) return false;
+      StretchScene(frameFbo);
+      DrawUi(frameFbo);
+      frameComposed = true;
+    }
     w = width;
     h = height;
     std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -1062,7 +1174,12 @@ struct GlRenderer::Impl {
 GlRendererSettings RendererSettingsFor(RenderQuality quality) {
   GlRendererSettings s;
   switch (quality) {
-    case RenderQuality::Low: s.msaaSamples = 1; s.shadowMapSize = 1024; s.softShadows = false; break;
+    case RenderQuality::Low:
+      s.msaaSamples = 1;
+      s.shadowMapSize = 1024;
+      s.softShadows = false;
+      s.renderScale = 0.75f;
+      break;
     case RenderQuality::Medium: s.msaaSamples = 2; s.shadowMapSize = 1024; s.softShadows = true; break;
     case RenderQuality::High: s.msaaSamples = 4; s.shadowMapSize = 2048; s.softShadows = true; break;
   }

@@ -27,6 +27,10 @@ struct GlRendererSettings {
   int msaaSamples = 4;       // 1 turns multisampling off; clamped to what the driver offers
   int shadowMapSize = 2048;  // texels a side
   bool softShadows = true;   // false: a light asking for soft shadows gets hard ones (1 tap, not 4)
+  // The 3D scene's size as a share of the window's, a side (0.25..1). Below 1 the cameras draw
+  // into a smaller frame that is stretched (linear) to the window; the UI is drawn after that at
+  // the window's own size, so text stays sharp.
+  float renderScale = 1.0f;
 };
 
 /// What a frame may cost. docs/rendering.md has each level's frame time and memory.
