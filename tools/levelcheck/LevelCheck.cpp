@@ -452,8 +452,14 @@ engine::Result<Report> CheckLevel(const fs::path& file, const std::vector<Car>& 
   m.hitAllowance = t.hitAllowance.value_or(0);
   m.bay = t.baySize;
   m.baySpare = (t.baySize.x - widest) * 0.5f;
-  // The narrowest place on the way to the bay's mouth (its open end, along the spot's -Z).
-  const Point mouth = end + Turn({0, -t.baySize.y * 0.5f - 0.5f}, t.endPoint.yaw);
+  // The narrowest place on the way to the bay's mouth: its roomiest side (the open end of a bay
+  // in a row, the long side of a parallel spot).
+  Point mouth = end;
+  float mouthRoom = -1;
+  for (Point side : {Point{0, -1}, Point{0, 1}, Point{-1, 0}, Point{1, 0}}) {
+    Point at = end + Turn({side.x * (t.baySize.x * 0.5f + 0.5f), side.y * (t.baySize.y * 0.5f + 0.5f)}, t.endPoint.yaw);
+    if (room.RoomAt(at) > mouthRoom) mouthRoom = room.RoomAt(at), mouth = at;
+  }
   m.tightest = room.Bottleneck(start, mouth) - widest * 0.5f;
   m.routeLength = WayLength(r.route);
   float turn = std::fmod(std::fabs(t.endPoint.yaw - t.startPoint.yaw), 360.0f);
