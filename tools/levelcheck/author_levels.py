@@ -262,8 +262,9 @@ def box_gap(x0, x1, z0, z1):
     return lambda x, z: x0 <= x <= x1 and z0 <= z <= z1
 
 
-def building(L, x0, x1, z0, z1, height=4.0, color=(0.62, 0.58, 0.52)):
-    """A solid block of houses between x0..x1 and z0..z1."""
+def building(L, x0, x1, z0, z1, height=1.2, color=(0.27, 0.45, 0.25)):
+    """A hedged planter between x0..x1 and z0..z1: solid, and low, so that the preview and the car
+    camera (5 m up) look over it."""
     L.box("block", (x0 + x1) / 2, (z0 + z1) / 2, 0, [r2(x1 - x0), height, r2(z1 - z0)], list(color))
 
 
@@ -295,14 +296,14 @@ def starter():
     L = Level("Starter", 7, 5, (40, 56), (-12, -24, 0), (12, 20, 0), (3.4, 6.4))
     L.lane([(-12, -28), (-12, -4), (12, -4), (12, 13)], 9)
     L.arrow(-12, -14, 0); L.arrow(0, -4, 90); L.arrow(12, 6, 0)
-    building(L, -6.5, 6.5, 3, 24, 3.0)
+    building(L, -6.5, 6.5, 3, 24)
     L.trees_round(); L.write()
 
     L = Level("Starter", 8, 5, (36, 56), (-10, -24, 0), (12, 8, 90), (3.4, 6.4))
     L.lane([(-10, -28), (-10, 8), (5, 8)], 9)
     drop_cones(L, box_gap(-15, -5, -7.2, -4.8))
     L.barrier(-14.3, -6, 0, 8.6, (-10, -12), (9, 3), STARTER_CYCLE)
-    building(L, -3.5, 17, -27, 1.5, 3.0)
+    building(L, -3.5, 17, -27, 1.5)
     L.trees_round(); L.write()
 
     L = Level("Starter", 9, 5, (36, 56), (0, -22, 0), (9, 4, 90), (3.4, 6.4))
@@ -339,7 +340,7 @@ def starter():
     L.lane([(-10, -28), (-10, 4), (6, 4)], 9)
     L.wall((9, 1.7), (16.8, 1.7)); L.wall((9, 6.3), (16.8, 6.3))
     L.zone(9, 4, 14, 8)
-    building(L, -3.5, 17, -27, -2, 3.0)
+    building(L, -3.5, 17, -27, -2)
     L.trees_round(); L.write()
 
     L = Level("Starter", 14, 4, (26, 64), (0, -28, 0), (0, 26, 0), (3.2, 6.2))
@@ -382,7 +383,7 @@ def starter():
     drop_cones(L, lambda x, z: abs(z + 4) < 1.2 and x < -6)
     drop_cones(L, box_gap(3, 13, 8.5, 10.5))
     L.barrier(-16.3, -4, 0, 8.6, (-12, -10), (9, 3), STARTER_CYCLE)
-    building(L, -5.5, 19, -29, 0, 3.0)
+    building(L, -5.5, 19, -29, 0)
     L.trees_round(); L.write()
 
     L = Level("Starter", 19, 4, (28, 64), (0, -28, 0), (0, 24, 0), (3.2, 6.2))
@@ -401,7 +402,7 @@ def starter():
     drop_cones(L, box_gap(-3, 16, 17, 20))
     L.cone(-15.5, -20); L.cone(-12.5, -12); L.cone(-15.5, -4)
     L.barrier(-18.3, 2, 0, 8.6, (-14, 7), (9, 3), STARTER_CYCLE)
-    building(L, -7.5, 21, -31, 8, 3.0)
+    building(L, -7.5, 21, -31, 8)
     L.trees_round(); L.write()
 
 
@@ -426,7 +427,7 @@ def arcade():
     L.beside_bay(1, 1, 0.35)
     L.lane([(-10, -28), (-10, 10), (7, 10)], 6.5, 1.8)
     L.zone(8, 10, 16, 9)
-    building(L, -5.5, 17, -27, 5.5, 3.0)
+    building(L, -5.5, 17, -27, 5.5)
     L.trees_round(); L.write()
 
     L = Level("Arcade", 7, 3, (28, 64), (0, -28, 0), (0, 26, 0), (2.9, 6.0))
@@ -460,7 +461,7 @@ def arcade():
     L.lane([(-12, -30), (-12, -6), (12, -6), (12, 17)], 7, 1.8)
     drop_cones(L, lambda x, z: x > 7 and abs(z - 6) < 1.2)
     L.mover(8.7, 6, 0, 5.0, 3.6, (12, -1), (7, 2.5))
-    building(L, -8, 8, -2, 28, 3.0)
+    building(L, -8, 8, -2, 28)
     L.trees_round(); L.write()
 
     L = Level("Arcade", 11, 3, (36, 60), (0, -26, 0), (-6, 19, 0), (2.9, 6.0))
@@ -505,7 +506,7 @@ def arcade():
     L.mover(-17.5, -14, 0, 5.4, 3.4, (-14, -21), (8, 3))
     L.barrier(-17.8, -2, 0, 7.6, (-14, -7), (8, 2.5), ARCADE_CYCLE, True)
     L.zone(8, 9, 12, 10)
-    building(L, -9.5, 21, -31, 1.5, 3.0)
+    building(L, -9.5, 21, -31, 1.5)
     L.trees_round(); L.write()
 
 
@@ -516,7 +517,7 @@ def career():
     L.in_line(2, 2)
     side(L, [(-14, -34), (-14, 28), (5, 28), (5, -16)], -4)
     L.cones((1, -16), (9, -16))
-    building(L, -9.5, -2.8, -31, 20, 4.0)
+    building(L, -9.5, -2.8, -31, 20)
     L.kerb(-1.6, -8, 90, 8); L.kerb(-1.6, 3, 90, 8); L.kerb(-1.6, 17, 90, 8)
     L.arrow(-14, -10, 0); L.arrow(-4, 28, 90); L.arrow(5, 20, 180)
     L.trees_round(); L.write()
@@ -525,8 +526,8 @@ def career():
     L.lane([(14, -34), (14, -6), (-14, -6), (-14, 24), (21, 24)], 9)
     drop_cones(L, box_gap(-1, 9, 18.5, 20.5))
     L.wall((1.6, 10.4), (1.6, 17.4)); L.wall((6.4, 10.4), (6.4, 17.4)); L.wall((1.6, 10.4), (6.4, 10.4))
-    building(L, -8.5, 21, -0.5, 8, 3.0); building(L, 10, 21, 10, 18, 3.0)
-    building(L, -21, 8, -31, -12, 3.0)
+    building(L, -8.5, 21, -0.5, 8); building(L, 10, 21, 10, 18)
+    building(L, -21, 8, -31, -12)
     L.trees_round(); L.write()
 
     L = Level("Career", 6, 4, (44, 70), (-16, -30, 0), (2, 20.9, 90), (2.6, 8.0))
@@ -534,7 +535,7 @@ def career():
     L.lane([(-16, -34), (-16, 15.5), (21, 15.5)], 8)
     drop_cones(L, box_gap(-12, 22, 18, 21))
     L.kerb(-4, 22.6, 0, 8); L.kerb(8, 22.6, 0, 8)
-    building(L, -10.5, 21, -31, 10.5, 4.0)
+    building(L, -10.5, 21, -31, 10.5)
     L.trees_round(); L.write()
 
     L = Level("Career", 7, 4, (44, 64), (-16, -28, 0), (0, 15, 180), (3.0, 6.2))
@@ -554,7 +555,7 @@ def career():
     drop_cones(L, lambda x, z: abs(z + 8) < 1.2 and x > 10)
     drop_cones(L, box_gap(-12, 12, 11, 13))
     L.barrier(11.7, -8, 0, 8.6, (16, -14), (8, 3), ARCADE_CYCLE)
-    building(L, -11.5, 11.5, 15.5, 23.5, 4.0); building(L, -11.5, 11.5, -31, 3.5, 4.0)
+    building(L, -11.5, 11.5, 15.5, 23.5); building(L, -11.5, 11.5, -31, 3.5)
     L.kerb(-6, 15.2, 0, 10); L.kerb(6, 15.2, 0, 10)
     L.trees_round(); L.write()
 
@@ -564,7 +565,7 @@ def career():
     drop_cones(L, lambda x, z: abs(x + 4) < 1.5 and z < 4)
     drop_cones(L, box_gap(-3, 7, 22, 24))
     L.mover(-4, -3.1, -90, 4.6, 3.0, (-12, 0), (3, 7))
-    building(L, -11.5, 9.5, 4.5, 15, 4.0); building(L, -11.5, 9.5, -31, -4.5, 4.0)
+    building(L, -11.5, 9.5, 4.5, 15); building(L, -11.5, 9.5, -31, -4.5)
     L.trees_round(); L.write()
 
     L = Level("Career", 10, 3, (44, 70), (16, -30, 0), (-3.8, 10, 0), (2.6, 8.0))
@@ -576,7 +577,7 @@ def career():
     L.mover(12.5, -16, 0, 5.4, 3.4, (16, -23), (8, 3))
     L.barrier(11.8, 4, 0, 8.4, (16, -2), (8, 3), ARCADE_CYCLE)
     L.kerb(-5.6, 0, 90, 24)
-    building(L, -11.5, -6.2, -15.5, 23.5, 4.0); building(L, 4.2, 11.5, -34.9, 23.5, 4.0)
+    building(L, -11.5, -6.2, -15.5, 23.5); building(L, 4.2, 11.5, -34.9, 23.5)
     L.trees_round(); L.write()
 
 
