@@ -45,6 +45,7 @@ constexpr float kBayWidthMargin = 0.5f;   // the bay is wider than the widest ca
 constexpr float kBayLengthMargin = 0.4f;  // and longer than the longest
 constexpr float kTriggerShare = 0.4f;     // the parking volume spans at most this of the bay
 constexpr float kCell = 0.1f;             // the roomiest way's grid
+constexpr float kKeepOff = 0.6f;          // how strongly the way keeps off solids
 constexpr float kFarEnough = 5.0f;        // distances past this are all "room enough"
 
 // Geometry ---------------------------------------------------------------------------------------
@@ -255,7 +256,9 @@ class Room {
     return 0;
   }
 
-  /// The shortest way from a to b that keeps `radius` from every solid; empty when there is none.
+  /// The shortest way from a to b that keeps `radius` from every solid, drawn away from them (a
+  /// step costs more the closer it passes, as a driver keeps to a lane's middle); empty when there
+  /// is none.
   std::vector<Point> Way(Point a, Point b, float radius) const {
     const size_t from = Index(Clamp(Cell(a.x, hx_), nx_), Clamp(Cell(a.y, hz_), nz_));
     const size_t to = Index(Clamp(Cell(b.x, hx_), nx_), Clamp(Cell(b.y, hz_), nz_));
@@ -273,7 +276,8 @@ class Room {
       if (i == to) break;
       ForNeighbours(i, [&](size_t j, float step) {
         if (d_[j] < radius) return;
-        if (c + step < cost[j]) cost[j] = c + step, parent[j] = i, open.push({c + step, j});
+        const float through = c + step * (1.0f + kKeepOff / (d_[j] - radius + 0.25f));
+        if (through < cost[j]) cost[j] = through, parent[j] = i, open.push({through, j});
       });
     }
     if (parent[to] == SIZE_MAX && to != from) return {};

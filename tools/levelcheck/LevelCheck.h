@@ -42,7 +42,7 @@ struct Measures {
   engine::Vector2 bay{0, 0};
   float baySpare = 0;        ///< per side, for the widest car, metres
   float tightest = 0;        ///< per side at the narrowest place of the roomiest way to the bay's mouth, widest car
-  float routeLength = 0;     ///< metres, along that way
+  float routeLength = 0;     ///< metres along the checker's way (Report::route)
   float turnToSpot = 0;      ///< degrees between the start's heading and the bay's
   int movers = 0, barriers = 0, zones = 0, seeThrough = 0, obstacles = 0;
 };
@@ -53,7 +53,7 @@ struct Report {
   std::vector<std::string> problems;  ///< one line each, the file first
   Measures measures;
   std::vector<Footprint> solids;      ///< every obstacle, bound and mover's sweep
-  std::vector<Point> route;           ///< the roomiest way from the start to the bay's centre
+  std::vector<Point> route;           ///< a way from the start to the bay's centre, kept to the middle of lanes
 };
 
 /// Finds a way for `car` from the start to the spot, or nothing when there is none. The

@@ -113,13 +113,13 @@ class Level:
         self.box("kerb", x, z, yaw, [length, 0.18, 0.35], KERB_YELLOW)
 
     # Moving obstacles --------------------------------------------------------------------------
-    def barrier(self, x, z, yaw, length, approach, approach_size, cycle=(1.2, 2.6, 3.8, 7.0), freezes=False):
+    def barrier(self, x, z, yaw, length, approach, approach_size, cycle=(1.2, 2.6, 3.8, 7.0)):
         """A barrier arm hinged at (x, z) reaching `length` along its own X; the car entering the
         approach box (centre x, z; size x, z) starts its up-down cycle."""
         down, hold, up, end = cycle
         self.animated.append({
             "kind": "barrier", "position": v3(x, z, 0.9), "yaw": yaw, "size": [length, 0.18, 0.18],
-            "color": [0.95, 0.95, 0.95], "enabled": False, "stopOnCollision": freezes,
+            "color": [0.95, 0.95, 0.95], "enabled": False, "stopOnCollision": False,
             "states": [{"name": "Up", "keys": [{"time": 0, "rotation": [0, 0, 80]}]},
                        {"name": "Cycle", "loop": True, "keys": [
                            {"time": 0, "rotation": [0, 0, 80]}, {"time": down, "rotation": [0, 0, 0]},
@@ -420,7 +420,7 @@ def arcade():
     L.beside_bay(2, 2, 0.35)
     side(L, [(0, -30), (0, 18)], 3.5); side(L, [(0, -30), (0, 18)], -3.5)
     drop_cones(L, lambda x, z: abs(z) < 1.2)
-    L.barrier(-3.3, 0, 0, 6.6, (0, -6), (7, 3), ARCADE_CYCLE, True)
+    L.barrier(-3.3, 0, 0, 6.6, (0, -6), (7, 3), ARCADE_CYCLE)
     L.trees_round(); L.write()
 
     L = Level("Arcade", 6, 4, (34, 56), (-10, -24, 0), (13, 10, 90), (2.9, 6.0))
@@ -441,7 +441,7 @@ def arcade():
     L.beside_bay(2, 2, 0.35)
     side(L, [(0, -30), (0, 26)], 4.5); side(L, [(0, -30), (0, 26)], -4.5)
     drop_cones(L, lambda x, z: abs(z + 10) < 1.2 or (x < 0 and 1 < z < 19))
-    L.barrier(-4.3, -10, 0, 8.6, (0, -16), (9, 3), ARCADE_CYCLE, True)
+    L.barrier(-4.3, -10, 0, 8.6, (0, -16), (9, 3), ARCADE_CYCLE)
     L.zone(-6, 10, 10, 14)
     L.trees_round(); L.write()
 
@@ -468,7 +468,7 @@ def arcade():
     L.beside_bay(1, 2, 0.35)
     side(L, [(0, -30), (0, 4)], 3.5); side(L, [(0, -30), (0, 4)], -3.5)
     L.wall((-17.8, 4.3), (-3.8, 4.3)); L.wall((3.8, 4.3), (17.8, 4.3))
-    L.barrier(-3.5, 4.3, 0, 7.0, (0, -1), (7, 3), ARCADE_CYCLE, True)
+    L.barrier(-3.5, 4.3, 0, 7.0, (0, -1), (7, 3), ARCADE_CYCLE)
     drop_cones(L, lambda x, z: z > 3)
     L.trees_round(); L.write()
 
@@ -494,7 +494,7 @@ def arcade():
     L.beside_bay(2, 2, 0.35)
     L.wall((-6.5, -34), (-6.5, 22)); L.wall((6.5, -34), (6.5, 22))
     L.wall((-6.3, -16), (1.2, -16)); L.wall((-1.2, -4), (6.3, -4))
-    L.barrier(-6.1, 10, 0, 12.2, (0, 4), (12, 3), ARCADE_CYCLE, True)
+    L.barrier(-6.1, 10, 0, 12.2, (0, 4), (12, 3), ARCADE_CYCLE)
     L.zone(0, -10, 12, 18)
     L.trees_round(); L.write()
 
@@ -504,7 +504,7 @@ def arcade():
     drop_cones(L, lambda x, z: x < -8 and (abs(z + 14) < 1.2 or abs(z + 2) < 1.2))
     drop_cones(L, box_gap(1, 15, 9, 11))
     L.mover(-17.5, -14, 0, 5.4, 3.4, (-14, -21), (8, 3))
-    L.barrier(-17.8, -2, 0, 7.6, (-14, -7), (8, 2.5), ARCADE_CYCLE, True)
+    L.barrier(-17.8, -2, 0, 7.6, (-14, -7), (8, 2.5), ARCADE_CYCLE)
     L.zone(8, 9, 12, 10)
     building(L, -9.5, 21, -31, 1.5)
     L.trees_round(); L.write()
@@ -561,7 +561,7 @@ def career():
 
     L = Level("Career", 9, 3, (44, 70), (-16, -30, 0), (2, 19, 180), (3.0, 6.0))
     L.beside_bay(1, 1, 0.4)
-    L.lane([(-16, -34), (-16, 0), (14, 0), (14, 27), (-21, 27)], 7, 1.8)
+    L.lane([(-16, -34), (-16, 0), (14, 0), (14, 27), (-21, 27)], 8)
     drop_cones(L, lambda x, z: abs(x + 4) < 1.5 and z < 4)
     drop_cones(L, box_gap(-3, 7, 22, 24))
     L.mover(-4, -3.1, -90, 4.6, 3.0, (-12, 0), (3, 7))
