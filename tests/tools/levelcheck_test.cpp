@@ -119,6 +119,15 @@ TEST_F(LevelCheck, BrokenLevelsAreReportedWithWhatIsWrong) {
          for (auto& tr : j["animated"][0]["transitions"]) tr["parameter"] = "go";
        },
        "animated obstacle 0 has no transition on \"active\": the approach and the reset would not move it"},
+      {"a mover as wide as the way",
+       [](Json& j) {
+         j["animated"][0]["size"] = {6.5, 1.0, 1.4};
+         j["animated"][0]["position"] = {-3.5, 0.55, -3};
+         j["animated"][0]["states"][1]["keys"][1]["position"] = {0.6, 0, 0};
+         for (auto x : {-4.4, 4.4}) j["obstacles"].push_back({{"kind", "wall"}, {"position", {x, 0, -3}}, {"yaw", 90}, {"size", {4, 1.6, 0.3}}});
+         for (auto x : {-7.0, 7.0}) j["obstacles"].push_back({{"kind", "wall"}, {"position", {x, 0, -3}}, {"size", {5.5, 1.6, 0.3}}});
+       },
+       "\"moving block 0\" frozen where it moves closes the way to the spot"},
       {"a mover that runs into a cone", [](Json& j) { j["animated"][0]["states"][1]["keys"][1]["position"] = {6.5, 0, 0}; },
        "\"moving block 0\" sweeps into \"cone 1\" and would freeze there"},
   };

@@ -176,7 +176,10 @@ std::vector<Footprint> Solids(engine::GameObject& level, const LevelTemplate& t)
           engine::AnimationKey pose = state.clip.Sample(time);
           arm.SetLocalPosition(pose.position);
           arm.SetLocalEulerAngles(pose.rotation);
-          AddBox(*box, pts, f.bottom, f.top);
+          std::vector<Point> here;
+          AddBox(*box, here, f.bottom, f.top);
+          pts.insert(pts.end(), here.begin(), here.end());
+          f.poses.push_back(Hull(here));
         }
       }
     }
@@ -443,6 +446,22 @@ engine::Result<Report> CheckLevel(const fs::path& file, const std::vector<Car>& 
   r.route = room.Way(start, end, radius);
   if (r.route.empty())
     problem(fmt::format("the spot cannot be reached from the start: no way keeps {} m from every obstacle", Metres(radius)));
+  // A mover frozen anywhere on its way must leave a way round it.
+  if (!r.route.empty())
+    for (const Footprint& m : r.solids) {
+      if (!m.freezesOnTouch) continue;
+      for (const auto& pose : m.poses) {
+        std::vector<Footprint> frozen = r.solids;
+        Footprint still = m;
+        still.moves = false;
+        still.corners = pose;
+        frozen.push_back(still);
+        if (Room(t, frozen).Way(start, end, radius).empty()) {
+          problem(fmt::format("\"{}\" frozen where it moves closes the way to the spot", m.name));
+          break;
+        }
+      }
+    }
   if (options.planner && widestCar) {
     for (const Car& car : cars)
       if (auto way = options.planner(r, car)) {

@@ -34,6 +34,7 @@ struct Footprint {
   bool freezesOnTouch = false;   ///< StopOnColision: any touch stops it
   bool pushable = false;         ///< a dynamic obstacle (a cone)
   scenes::levels::ObstacleKind kind = scenes::levels::ObstacleKind::Block;
+  std::vector<std::vector<Point>> poses;  ///< a mover: where it covers at each pose sampled
 };
 
 /// The difficulty of one level, as printed and as docs/levels.md lists it.
