@@ -16,6 +16,8 @@ struct DriveCase {
   int car;    ///< the garage's number, 1-based
 };
 
+void PrintTo(const DriveCase& c, std::ostream* os) { *os << "mode " << c.mode << " level " << c.level << " car " << c.car; }
+
 std::string Name(const ::testing::TestParamInfo<DriveCase>& info) {
   static const char* modes[] = {"starter", "arcade", "career"};
   return fmt::format("{}{}_car{}", modes[info.param.mode], info.param.level, info.param.car);
