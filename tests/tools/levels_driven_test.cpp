@@ -1,6 +1,12 @@
 // Levels parked by driving them as a player does: the wheel and the pedals by touch, following
 // the level checker's way to the bay (kept to the middle of the lanes) with a look-ahead, at a
 // walking pace. For the small car and the big one; arcade 17 is template 11 replayed.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "../scenarios/level_player.h"

@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <queue>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "levelplay/LevelPlay.h"
 #include "platform/engine/core/Files.h"

@@ -5,6 +5,7 @@
 /// Index: Car · Footprint · Measures · Report · LoadCars · CheckLevel · WriteMap
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 

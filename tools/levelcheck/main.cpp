@@ -4,7 +4,9 @@
 // each level's difficulty measures and one line per problem; with --maps, writes a top-down PNG
 // of each level into that folder. Exit status 2 when a template or car does not read, 1 when a
 // level has a problem, 0 when all are clean.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
