@@ -87,6 +87,9 @@ TEST_P(LevelsDriven, ParksFollowingTheWay) {
                                              << " hits left, way point " << next << " of " << way.size();
   EXPECT_FALSE(handler()->failed);
   EXPECT_GT(handler()->hitRemaning, 0) << "of " << allowed;
+  // PARKING_WRITE_REPLAY_DIR keeps the drive, for `parking --level ... --car ... --replay-input`.
+  static const char* modes[] = {"starter", "arcade", "career"};
+  SaveRecording(fmt::format("{}{}_car{}", modes[p.mode], p.level, p.car), 90);
 }
 
 /// A level for each thing the modes teach, driven forward (the trigger is reached nose first too);
