@@ -69,8 +69,8 @@ TEST_F(LevelTest, DebugKeepsTheSceneLevelButTheEventReportsTheSavedOne) {
 }
 
 TEST_F(LevelTest, AMissingLevelGoesToTheMenuAndAMissingCarDrivesCarOne) {
-  Open(0, 3);  // no template 4 yet
-  EXPECT_TRUE(hw.log().Contains("Levels/Starter/Level4", engine::LogLevel::Warning));
+  Open(0, 20);  // past the last template, as after the mode's last level
+  EXPECT_TRUE(hw.log().Contains("Levels/Starter/Level21", engine::LogLevel::Warning));
   hw.Step();
   EXPECT_EQ(world.activeScene().name(), "MainMenu");
 

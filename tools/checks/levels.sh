@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every level template reads and builds with its start, end and parking spot (tools/levelcheck).
+# Every level template reads, builds and fits every car, with a way from its start to its spot
+# (tools/levelcheck); the top-down maps land in BUILD_DIR/level-maps.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # tools/check_assets.sh passes the build directory.
@@ -8,4 +9,4 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DPARKING_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" --target levelcheck -j"$(nproc)" >/dev/null
-"$build/tools/levelcheck/levelcheck"
+"$build/tools/levelcheck/levelcheck" --maps "$build/level-maps"

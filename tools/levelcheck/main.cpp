@@ -1,43 +1,90 @@
-// levelcheck: reads every level template under assets/Levels, builds each level and checks what
-// the game relies on (start, end, the parking spot's three children). Prints one line per
-// problem and exits 1 when there was any.
+// levelcheck [--assets DIR] [--maps DIR] [FILE.json ...]: checks level templates (by default every
+// one under DIR/Levels, DIR being the shipped assets) against every car of DIR/Cars: each must read,
+// build into what the game relies on, fit every car and lead from the start to the spot. Prints
+// each level's difficulty measures and one line per problem; with --maps, writes a top-down PNG
+// of each level into that folder. Exit status 2 when a template or car does not read, 1 when a
+// level has a problem, 0 when all are clean.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
-#include "levelplay/LevelPlay.h"
 #include "platform/engine/testing/HeadlessWorld.h"
-#include "scenes/levels/LevelTemplate.h"
+#include "tools/levelcheck/LevelCheck.h"
 
-int main() {
-  namespace fs = std::filesystem;
-  engine::testing::HeadlessWorld hw;
-  int levels = 0, bad = 0;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(PARKING_ASSETS_DIR) / "Levels")) {
-    if (!e.is_regular_file() || e.path().extension() != ".json") continue;
-    ++levels;
-    const std::string file = e.path().string();
-    std::ifstream in(e.path());
-    auto json = nlohmann::ordered_json::parse(in, nullptr, false);
-    if (json.is_discarded()) {
-      std::printf("%s: not valid JSON\n", file.c_str());
-      ++bad;
-      continue;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Starter, Arcade, Career, each by level number.
+std::tuple<int, int, std::string> Order(const fs::path& p) {
+  static const char* modes[] = {"Starter", "Arcade", "Career"};
+  int mode = 3;
+  for (int i = 0; i < 3; ++i)
+    if (p.parent_path().filename() == modes[i]) mode = i;
+  const std::string stem = p.stem().string();
+  int n = stem.rfind("Level", 0) == 0 ? std::atoi(stem.c_str() + 5) : 0;
+  return {mode, n, p.string()};
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: levelcheck [--assets DIR] [--maps DIR] [FILE.json ...]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path assets = PARKING_ASSETS_DIR, maps;
+  std::vector<fs::path> files;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--maps")) {
+      if (i + 1 >= argc) return Usage();
+      (argv[i][2] == 'a' ? assets : maps) = argv[i + 1];
+      ++i;
+    } else if (argv[i][0] == '-') {
+      return Usage();
+    } else {
+      files.emplace_back(argv[i]);
     }
-    auto level = scenes::levels::ParseLevelTemplate(json, file);
-    if (!level) {
-      std::printf("%s\n", level.error().c_str());
-      ++bad;
-      continue;
-    }
-    engine::GameObject* built = scenes::levels::BuildLevel(hw.world(), *level);
-    auto* data = built ? built->GetComponent<levelplay::LevelData>() : nullptr;
-    if (!data || !data->startPoint || !data->endPoint || data->endPoint->transform().childCount() != 3) {
-      std::printf("%s: built without its start, end or parking spot\n", file.c_str());
-      ++bad;
-    }
-    if (built) engine::DestroyImmediate(built);
   }
-  std::printf("levelcheck: %d level templates, %d bad\n", levels, bad);
-  return bad == 0 && levels > 0 ? 0 : 1;
+  if (files.empty()) {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(assets / "Levels", ec))
+      if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return Order(a) < Order(b); });
+  }
+  auto cars = levelcheck::LoadCars(assets / "Cars");
+  if (!cars) {
+    std::printf("%s\n", cars.error().c_str());
+    return 2;
+  }
+  if (!maps.empty()) fs::create_directories(maps);
+
+  engine::testing::HeadlessWorld hw;
+  int unreadable = 0, bad = 0;
+  for (const fs::path& file : files) {
+    auto report = levelcheck::CheckLevel(file, *cars, hw.world());
+    if (!report) {
+      std::printf("%s\n", report.error().c_str());
+      ++unreadable;
+      continue;
+    }
+    std::printf("%s %s\n", report->problems.empty() ? "ok  " : "FAIL", levelcheck::DescribeMeasures(*report).c_str());
+    for (const std::string& p : report->problems) std::printf("     %s\n", p.c_str());
+    if (!report->problems.empty()) ++bad;
+    if (!maps.empty()) {
+      auto [mode, n, _] = Order(file);
+      static const char* modes[] = {"Starter", "Arcade", "Career", "Level"};
+      fs::path png = maps / (mode < 3 ? std::string(modes[mode]) + std::to_string(n) + ".png" : file.stem().string() + ".png");
+      if (auto written = levelcheck::WriteMap(*report, png); !written) std::printf("%s\n", written.error().c_str());
+    }
+  }
+  std::printf("levelcheck: %zu level templates, %d unreadable, %d with problems\n", files.size(), unreadable, bad);
+  if (unreadable) return 2;
+  return bad == 0 && !files.empty() ? 0 : 1;
 }

@@ -1,0 +1,589 @@
+#!/usr/bin/env python3
+"""Writes the level templates Starter 4-20, Arcade 4-15 and Career 4-10 (assets/Levels).
+
+Levels 1-3 of each mode are kept as they were drawn by hand. Each level below is a few calls
+that place lanes of cones, parked cars, walls, barrier gates and movers; docs/levels.md gives the
+idea and the difficulty of each. Run it from anywhere: python3 tools/levelcheck/author_levels.py
+Then tools/check_assets.sh build checks what it wrote.
+"""
+import json
+import math
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "Levels")
+
+GROUND = [0.3, 0.31, 0.33]
+PAINT = [0.92, 0.92, 0.92]
+KERB_YELLOW = [0.95, 0.78, 0.12]
+# The parking volume: small, at the bay's centre, so only a car in the bay reaches it.
+TRIGGER = [0.8, 1.6, 0.8]
+PARKED_COLOURS = [[0.2, 0.36, 0.7], [0.75, 0.75, 0.72], [0.55, 0.12, 0.12], [0.16, 0.4, 0.25], [0.1, 0.1, 0.11],
+                  [0.85, 0.62, 0.15]]
+
+
+def r2(v):
+    return round(v, 2)
+
+
+def v3(x, z, y=0.0):
+    return [r2(x), r2(y), r2(z)]
+
+
+def rot(x, z, yaw):
+    """A local offset turned by yaw (degrees, positive turns +Z towards +X)."""
+    a = math.radians(yaw)
+    return x * math.cos(a) + z * math.sin(a), -x * math.sin(a) + z * math.cos(a)
+
+
+class Level:
+    def __init__(self, mode, n, hits, ground, start, end, bay=(3.2, 6.0)):
+        self.mode, self.n = mode, n
+        self.j = {"kind": "level", "version": 1, "name": f"{mode} {n}", "hitAllowance": hits,
+                  "ground": {"size": list(ground), "color": GROUND}, "bounds": {"height": 1.0},
+                  "startPoint": {"position": v3(start[0], start[1]), "yaw": start[2]},
+                  "endPoint": {"position": v3(end[0], end[1]), "yaw": end[2]},
+                  "parking": {"size": list(bay), "triggerSize": TRIGGER}}
+        self.end, self.bay = end, bay
+        self.obstacles, self.animated, self.zones, self.decor, self.transparent = [], [], [], [], []
+        self.parked = 0
+
+    # Obstacles -----------------------------------------------------------------------------
+    def cone(self, x, z):
+        self.obstacles.append({"kind": "cone", "position": v3(x, z)})
+
+    def cones(self, a, b, spacing=1.8, skip_ends=False):
+        """A row of cones from a to b (both ends included unless skip_ends)."""
+        d = math.dist(a, b)
+        n = max(1, math.ceil(d / spacing - 1e-6))
+        for i in range(n + 1):
+            if skip_ends and i in (0, n):
+                continue
+            t = i / n
+            self.cone(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
+
+    def lane(self, points, width, spacing=1.8):
+        """Cones on both sides of a polyline, mitred at the corners."""
+        for side in (-1, 1):
+            line = offset(points, side * width / 2)
+            for a, b in zip(line, line[1:]):
+                self.cones(a, b, spacing)
+
+    def box(self, kind, x, z, yaw=0, size=None, color=None):
+        o = {"kind": kind, "position": v3(x, z), "yaw": yaw}
+        if size:
+            o["size"] = list(size)
+        if color:
+            o["color"] = color
+        self.obstacles.append(o)
+
+    def wall(self, a, b, height=1.6, thick=0.3, color=None):
+        """A wall from a to b."""
+        dx, dz = b[0] - a[0], b[1] - a[1]
+        yaw = math.degrees(math.atan2(dx, dz)) - 90  # its length runs along its own X
+        self.box("wall", (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, r2(yaw), [r2(math.hypot(dx, dz)), height, thick], color)
+
+    def car(self, x, z, yaw=0):
+        self.box("parkedCar", x, z, yaw, color=PARKED_COLOURS[self.parked % len(PARKED_COLOURS)])
+        self.parked += 1
+
+    def beside_bay(self, left=1, right=1, gap=0.5, length=4.2):
+        """Parked cars in the bays either side of the spot (along its own X)."""
+        x0, z0, yaw = self.end
+        w = self.bay[0]
+        for side, count in ((-1, left), (1, right)):
+            for i in range(count):
+                lx = side * (w / 2 + gap + 0.9 + i * (1.8 + 2 * gap + 0.4))
+                x, z = rot(lx, 0, yaw)
+                self.car(x0 + x, z0 + z, yaw)
+
+    def in_line(self, ahead=1, behind=1, gap=0.6):
+        """Parked cars nose to tail with the spot (a parallel spot), along its own Z."""
+        x0, z0, yaw = self.end
+        l = self.bay[1]
+        for side, count in ((1, ahead), (-1, behind)):
+            for i in range(count):
+                lz = side * (l / 2 + gap + 2.1 + i * (4.2 + 1.2))
+                x, z = rot(0, lz, yaw)
+                self.car(x0 + x, z0 + z, yaw)
+
+    def pillar(self, x, z):
+        self.box("pillar", x, z)
+
+    def kerb(self, x, z, yaw=0, length=3.0):
+        self.box("kerb", x, z, yaw, [length, 0.18, 0.35], KERB_YELLOW)
+
+    # Moving obstacles --------------------------------------------------------------------------
+    def barrier(self, x, z, yaw, length, approach, approach_size, cycle=(1.2, 2.6, 3.8, 7.0)):
+        """A barrier arm hinged at (x, z) reaching `length` along its own X; the car entering the
+        approach box (centre x, z; size x, z) starts its up-down cycle."""
+        down, hold, up, end = cycle
+        self.animated.append({
+            "kind": "barrier", "position": v3(x, z, 0.9), "yaw": yaw, "size": [length, 0.18, 0.18],
+            "color": [0.95, 0.95, 0.95], "enabled": False, "stopOnCollision": False,
+            "states": [{"name": "Up", "keys": [{"time": 0, "rotation": [0, 0, 80]}]},
+                       {"name": "Cycle", "loop": True, "keys": [
+                           {"time": 0, "rotation": [0, 0, 80]}, {"time": down, "rotation": [0, 0, 0]},
+                           {"time": hold, "rotation": [0, 0, 0]}, {"time": up, "rotation": [0, 0, 80]},
+                           {"time": end, "rotation": [0, 0, 80]}]}],
+            "transitions": [{"from": "Up", "to": "Cycle", "parameter": "active", "value": True},
+                            {"to": "Up", "parameter": "active", "value": False}],
+            "trigger": {"center": v3(approach[0], approach[1], 1), "size": [approach_size[0], 2, approach_size[1]]}})
+
+    def mover(self, x, z, yaw, travel, period, approach, approach_size, size=(1.6, 1.0, 1.6), phase=0.0):
+        """A block sliding `travel` metres along its own X and back, every `period` seconds, once
+        the car enters the approach box. A touch freezes it where it is."""
+        half = period / 2
+        keys = [{"time": 0, "position": [0, 0, 0]}, {"time": r2(half), "position": [r2(travel), 0, 0]},
+                {"time": r2(period), "position": [0, 0, 0]}]
+        if phase:
+            # Starts part-way along, so two movers do not swing together.
+            p = phase * travel
+            keys = [{"time": 0, "position": [r2(p), 0, 0]},
+                    {"time": r2(half * (1 - phase)), "position": [r2(travel), 0, 0]},
+                    {"time": r2(half * (2 - phase)), "position": [0, 0, 0]},
+                    {"time": r2(period), "position": [r2(p), 0, 0]}]
+        self.animated.append({
+            "kind": "block", "position": v3(x, z, size[1] / 2 + 0.05), "yaw": yaw, "size": list(size),
+            "color": [0.85, 0.2, 0.25], "enabled": False, "stopOnCollision": True,
+            "states": [{"name": "Wait", "keys": [{"time": 0, "position": keys[0]["position"]}]},
+                       {"name": "Move", "loop": True, "keys": keys}],
+            "transitions": [{"from": "Wait", "to": "Move", "parameter": "active", "value": True},
+                            {"from": "Move", "to": "Wait", "parameter": "active", "value": False}],
+            "trigger": {"center": v3(approach[0], approach[1], 1), "size": [approach_size[0], 2, approach_size[1]]}})
+
+    def zone(self, x, z, sx, sz):
+        self.zones.append({"center": v3(x, z, 1.5), "size": [sx, 3, sz]})
+
+    def roof(self, x, z, sx, sz, height=3.2):
+        self.transparent.append({"center": v3(x, z, height), "size": [sx, 0.2, sz], "color": [0.98, 0.98, 0.98],
+                                 "volume": {"center": v3(x, z, 1.5), "size": [sx, 3, sz]}})
+
+    # Decor -------------------------------------------------------------------------------------
+    def dashes(self, a, b, every=5.0):
+        """Painted centre-line dashes from a to b."""
+        d = math.dist(a, b)
+        yaw = r2(math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])))
+        n = max(1, int(d // every))
+        for i in range(n + 1):
+            t = i / n
+            self.decor.append({"shape": "plane", "position": v3(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t),
+                               "size": [0.2, 0, 1.6], "yaw": yaw, "color": PAINT})
+
+    def arrow(self, x, z, yaw):
+        """A painted arrow pointing along yaw."""
+        for lx, lz, sx, sz in ((0, -0.4, 0.3, 1.6), (0, 0.6, 1.0, 0.3)):
+            dx, dz = rot(lx, lz, yaw)
+            self.decor.append({"shape": "plane", "position": v3(x + dx, z + dz), "size": [sx, 0, sz], "yaw": yaw,
+                               "color": PAINT})
+
+    def tree(self, x, z):
+        self.decor.append({"shape": "cylinder", "position": v3(x, z), "size": [0.3, 1.4, 0.3], "color": [0.4, 0.28, 0.16]})
+        self.decor.append({"shape": "cone", "position": v3(x, z, 1.2), "size": [2.0, 3.0, 2.0], "color": [0.18, 0.45, 0.22]})
+
+    def trees_round(self, every=9.0):
+        """Trees just outside the bounds, so the edge reads as a park's."""
+        w, d = self.j["ground"]["size"]
+        hx, hz = w / 2 + 2.5, d / 2 + 2.5
+        x = -hx
+        while x <= hx:
+            self.tree(x, hz)
+            self.tree(x, -hz)
+            x += every
+        z = -hz + every
+        while z < hz:
+            self.tree(hx, z)
+            self.tree(-hx, z)
+            z += every
+
+    def write(self):
+        # Lanes are drawn from beyond the ground's edge; what falls outside the walls goes.
+        w, d = self.j["ground"]["size"]
+        drop_cones(self, lambda x, z: abs(x) > w / 2 - 0.5 or abs(z) > d / 2 - 0.5)
+        j = dict(self.j)
+        for key, value in (("obstacles", self.obstacles), ("animated", self.animated), ("transparent", self.transparent),
+                           ("cameraZones", self.zones), ("decor", self.decor)):
+            if value:
+                j[key] = value
+        path = os.path.join(ROOT, self.mode, f"Level{self.n}.json")
+        with open(path, "w") as f:
+            f.write(dump(j) + "\n")
+
+
+def offset(points, d):
+    """The polyline moved d to its right (mitred joins)."""
+    def normal(a, b):
+        dx, dz = b[0] - a[0], b[1] - a[1]
+        L = math.hypot(dx, dz)
+        return dz / L, -dx / L  # right of the direction of travel
+    out = []
+    for i, p in enumerate(points):
+        if i == 0:
+            n = normal(points[0], points[1])
+            out.append((p[0] + n[0] * d, p[1] + n[1] * d))
+        elif i == len(points) - 1:
+            n = normal(points[-2], points[-1])
+            out.append((p[0] + n[0] * d, p[1] + n[1] * d))
+        else:
+            n1, n2 = normal(points[i - 1], p), normal(p, points[i + 1])
+            mx, mz = n1[0] + n2[0], n1[1] + n2[1]
+            L = math.hypot(mx, mz)
+            mx, mz = mx / L, mz / L
+            cos = mx * n1[0] + mz * n1[1]
+            out.append((p[0] + mx * d / cos, p[1] + mz * d / cos))
+    return out
+
+
+def dump(value, indent=0):
+    """JSON with one obstacle per line: objects of numbers and short lists stay on one line."""
+    flat = json.dumps(value)
+    if len(flat) <= 110 or not isinstance(value, (dict, list)):
+        return flat
+    pad = "  " * (indent + 1)
+    if isinstance(value, list):
+        return "[\n" + ",\n".join(pad + dump(v, indent + 1) for v in value) + "\n" + "  " * indent + "]"
+    return "{\n" + ",\n".join(f"{pad}{json.dumps(k)}: {dump(v, indent + 1)}" for k, v in value.items()) + "\n" + "  " * indent + "}"
+
+
+# Helpers the levels share -------------------------------------------------------------------------
+
+def side(L, points, d, spacing=1.8):
+    """Cones along one side of a polyline: d metres to its right (negative: left)."""
+    line = offset(points, d)
+    for a, b in zip(line, line[1:]):
+        L.cones(a, b, spacing)
+
+
+def drop_cones(L, test):
+    """Takes away the cones for which test(x, z) holds (gaps for bays, barriers, movers)."""
+    L.obstacles = [o for o in L.obstacles if not (o["kind"] == "cone" and test(o["position"][0], o["position"][2]))]
+
+
+def box_gap(x0, x1, z0, z1):
+    return lambda x, z: x0 <= x <= x1 and z0 <= z <= z1
+
+
+def building(L, x0, x1, z0, z1, height=1.2, color=(0.27, 0.45, 0.25)):
+    """A hedged planter between x0..x1 and z0..z1: solid, and low, so that the preview and the car
+    camera (5 m up) look over it."""
+    L.box("block", (x0 + x1) / 2, (z0 + z1) / 2, 0, [r2(x1 - x0), height, r2(z1 - z0)], list(color))
+
+
+STARTER_CYCLE = (1.2, 2.6, 3.8, 7.0)  # down, held, up, round again: a long open spell
+ARCADE_CYCLE = (1.0, 3.0, 4.0, 5.6)
+
+
+# Starter: teaches -------------------------------------------------------------------------------
+
+def starter():
+    L = Level("Starter", 4, 4, (36, 50), (10, -19, 0), (-12, 6, -90), (3.4, 6.4))
+    L.lane([(10, -23), (10, 6), (-7, 6)], 9)
+    L.arrow(10, -6, 0); L.arrow(2, 6, -90)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 5, 4, (24, 44), (0, 2, 0), (0, -12, 180), (3.4, 6.4))
+    L.beside_bay(1, 1)
+    side(L, [(0, -6), (0, 12)], 4.5); side(L, [(0, -6), (0, 12)], -4.5)
+    L.wall((-4.5, 14), (4.5, 14))
+    L.arrow(0, -4, 180)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 6, 4, (26, 60), (0, -26, 0), (0, 24, 0), (3.4, 6.4))
+    side(L, [(0, -22), (0, 18)], 5); side(L, [(0, -22), (0, 18)], -5)
+    L.cones((-5, -14), (-1, -14), 1.0); L.cones((5, -2), (1, -2), 1.0); L.cones((-5, 10), (-1, 10), 1.0)
+    L.dashes((0, -20), (0, 18))
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 7, 4, (40, 56), (-12, -24, 0), (12, 20, 0), (3.4, 6.4))
+    L.lane([(-12, -28), (-12, -4), (12, -4), (12, 13)], 9)
+    L.arrow(-12, -14, 0); L.arrow(0, -4, 90); L.arrow(12, 6, 0)
+    building(L, -6.5, 6.5, 3, 24)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 8, 4, (36, 56), (-10, -24, 0), (12, 8, 90), (3.4, 6.4))
+    L.lane([(-10, -28), (-10, 8), (5, 8)], 9)
+    drop_cones(L, box_gap(-15, -5, -7.2, -4.8))
+    L.barrier(-14.3, -6, 0, 8.6, (-10, -12), (9, 3), STARTER_CYCLE)
+    building(L, -3.5, 17, -27, 1.5)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 9, 4, (36, 56), (0, -22, 0), (9, 4, 90), (3.4, 6.4))
+    L.beside_bay(1, 1)
+    side(L, [(0, -26), (0, 24)], 5); drop_cones(L, box_gap(4, 6, -1.5, 9.5))
+    L.wall((-5.5, -26), (-5.5, 24))
+    L.arrow(0, -12, 0); L.arrow(0, 14, 180)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 10, 4, (28, 50), (0, -20, 0), (0, 16, 0), (3.2, 6.2))
+    L.beside_bay(2, 2)
+    side(L, [(0, -24), (0, 8)], 5); side(L, [(0, -24), (0, 8)], -5)
+    L.kerb(0, 19.8, 0, 3.6)
+    L.dashes((0, -18), (0, 8))
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 11, 4, (40, 56), (-8, -22, 0), (8, -16, 180), (3.2, 6.2))
+    L.beside_bay(1, 1)
+    L.wall((0, -28), (0, 12), 1.6, 0.4)
+    side(L, [(-8, -28), (-8, 21), (8, 21), (8, -9)], -7.5)
+    L.arrow(-8, -8, 0); L.arrow(0, 21, 90); L.arrow(8, 2, 180)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 12, 4, (28, 60), (0, -26, 0), (0, 24, 0), (3.2, 6.2))
+    for z in range(-18, 17, 6):
+        L.pillar(-3.2, z); L.pillar(3.2, z)
+    L.pillar(-1.1, -6); L.pillar(1.1, 6)
+    L.kerb(-2.6, 24, 90, 5); L.kerb(2.6, 24, 90, 5)
+    for z in (-15, -3, 9):
+        L.car(-7, z); L.car(7, z + 6)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 13, 4, (36, 56), (-10, -24, 0), (13, 4, 90), (3.2, 6.2))
+    L.lane([(-10, -28), (-10, 4), (6, 4)], 9)
+    L.wall((9, 1.7), (16.8, 1.7)); L.wall((9, 6.3), (16.8, 6.3))
+    L.zone(9, 4, 14, 8)
+    building(L, -3.5, 17, -27, -2)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 14, 3, (26, 64), (0, -28, 0), (0, 26, 0), (3.2, 6.2))
+    L.beside_bay(1, 1)
+    side(L, [(0, -32), (0, 20)], 4); side(L, [(0, -32), (0, 20)], -4)
+    drop_cones(L, lambda x, z: abs(z + 10) < 1.2 or abs(z - 8) < 1.2)
+    L.barrier(-3.8, -10, 0, 7.6, (0, -16), (8, 3), STARTER_CYCLE)
+    L.barrier(3.8, 8, 180, 7.6, (0, 2), (8, 3), (1.2, 2.6, 3.8, 6.0))
+    L.dashes((0, -24), (0, 20))
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 15, 3, (44, 50), (0, -20, 0), (8, 18.5, 0), (3.2, 6.2))
+    L.beside_bay(1, 1)
+    side(L, [(0, -25), (0, 10), (-22, 10)], -4.5)
+    side(L, [(0, -25), (0, 10), (22, 10)], 4.5)
+    side(L, [(-22, 10), (22, 10)], -4.5)
+    drop_cones(L, box_gap(3, 13, 13, 16))
+    L.arrow(0, -8, 0); L.arrow(14, 10, 90)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 16, 3, (30, 64), (0, -28, 0), (0, 26, 0), (3.2, 6.2))
+    side(L, [(0, -32), (0, 20)], 6); side(L, [(0, -32), (0, 20)], -6)
+    for z, gap in ((-18, -2.5), (-4, 2.5), (10, -2.5)):
+        L.cones((-6, z), (gap - 2, z), 1.0); L.cones((gap + 2, z), (6, z), 1.0)
+    L.kerb(0, 29.4, 0, 3.6)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 17, 3, (40, 50), (-14, -20, 0), (4.2, 10.3, 0), (3.2, 6.2))
+    L.beside_bay(3, 2, 0.6)
+    for x in (-6.4, -3.2, 0, 3.2, 6.4, 9.6, 12.8):
+        L.car(x, -5.3, 180)
+    L.cones((-8.5, -24.5), (-8.5, -8.5), 1.8); L.cones((-8.5, -8.5), (14, -8.5), 1.8)
+    L.kerb(4.2, 13.8, 0, 16)
+    L.arrow(-14, -10, 0); L.arrow(-4, 2, 90)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 18, 3, (40, 60), (-12, -26, 0), (8, 6.1, 180), (3.2, 6.2))
+    L.beside_bay(1, 1)
+    L.lane([(-12, -30), (-12, 14), (20, 14)], 9)
+    drop_cones(L, lambda x, z: abs(z + 4) < 1.2 and x < -6)
+    drop_cones(L, box_gap(3, 13, 8.5, 10.5))
+    L.barrier(-16.3, -4, 0, 8.6, (-12, -10), (9, 3), STARTER_CYCLE)
+    building(L, -5.5, 19, -29, 0)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 19, 3, (28, 64), (0, -28, 0), (0, 24, 0), (3.2, 6.2))
+    L.beside_bay(2, 2, 0.45)
+    L.cones((-6, -24), (-6, -20)); L.cones((6, -24), (6, -20))
+    L.cones((-6, -20), (-2.4, 4), 1.8); L.cones((6, -20), (2.4, 4), 1.8)
+    L.cones((-2.4, 4), (-2.4, 16), 1.8); L.cones((2.4, 4), (2.4, 16), 1.8)
+    L.cone(0, -14)
+    L.kerb(0, 27.6, 0, 3.6)
+    L.trees_round(); L.write()
+
+    L = Level("Starter", 20, 3, (44, 64), (-14, -28, 0), (6, 24.1, 0), (3.2, 6.2))
+    L.beside_bay(2, 2, 0.5)
+    L.lane([(-14, -32), (-14, 14), (21, 14)], 9)
+    drop_cones(L, lambda x, z: abs(z - 2) < 1.2 and x < -8)
+    drop_cones(L, box_gap(-3, 16, 17, 20))
+    L.cone(-15.5, -20); L.cone(-12.5, -12); L.cone(-15.5, -4)
+    L.barrier(-18.3, 2, 0, 8.6, (-14, 7), (9, 3), STARTER_CYCLE)
+    building(L, -7.5, 21, -31, 8)
+    L.trees_round(); L.write()
+
+
+# Arcade: tighter, with barriers that come down, movers that freeze, camera zones ------------------
+
+def arcade():
+    L = Level("Arcade", 4, 3, (26, 60), (0, -26, 0), (0, 24, 0), (3.0, 6.0))
+    L.beside_bay(1, 1, 0.4)
+    side(L, [(0, -30), (0, 18)], 4); side(L, [(0, -30), (0, 18)], -4)
+    L.mover(-3.5, -2, 0, 5.4, 4.0, (0, -12), (8, 3))
+    L.dashes((0, -24), (0, -8)); L.dashes((0, 4), (0, 18))
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 5, 3, (36, 56), (-10, -24, 0), (14, 12, 90), (2.9, 6.0))
+    L.beside_bay(2, 2, 0.35)
+    L.lane([(-10, -28), (-10, 12), (7, 12)], 7)
+    drop_cones(L, lambda x, z: abs(x - 2) < 1.2)
+    L.barrier(2, 15.3, 90, 6.6, (-3, 12), (3, 7), ARCADE_CYCLE)
+    building(L, -6, 17, -27, 4.5)
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 6, 3, (34, 56), (-10, -24, 0), (13, 10, 90), (2.9, 6.0))
+    L.beside_bay(1, 1, 0.35)
+    L.lane([(-10, -28), (-10, 10), (7, 10)], 6.5, 1.8)
+    L.zone(8, 10, 16, 9)
+    building(L, -5.5, 17, -27, 5.5)
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 7, 3, (36, 60), (-10, -26, 0), (14, 14, 90), (2.9, 6.0))
+    L.beside_bay(2, 2, 0.35)
+    L.lane([(-10, -30), (-10, 14), (7, 14)], 8)
+    L.mover(-13.5, -8, 0, 5.4, 4.0, (-10, -16), (8, 3))
+    L.mover(4, 17.5, 90, 5.4, 3.2, (-4, 14), (3, 8), phase=0.5)
+    building(L, -5.5, 17, -29, 6.5)
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 8, 3, (30, 60), (0, -26, 0), (-9.6, 10, -90), (2.9, 6.0))
+    L.beside_bay(2, 2, 0.35)
+    side(L, [(0, -30), (0, 26)], 4.5); side(L, [(0, -30), (0, 26)], -4.5)
+    drop_cones(L, lambda x, z: abs(z + 10) < 1.2 or (x < 0 and 1 < z < 19))
+    L.barrier(-4.3, -10, 0, 8.6, (0, -16), (9, 3), ARCADE_CYCLE)
+    L.zone(-6, 10, 10, 14)
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 9, 3, (36, 56), (0, -24, 0), (6, 21, 0), (2.9, 6.0))
+    for x in (-9, -3, 3, 9):
+        for z in (-2, 8, 18):
+            L.pillar(x, z)
+    for x, z in ((6, 3), (-6, 3), (-6, 13), (12.5, 13), (0, 21), (-6, 21), (-12.5, 21), (12.5, 21)):
+        L.car(x, z)
+    L.roof(0, -2, 26, 8)
+    L.zone(6, 21, 6, 8)
+    L.cones((-3, -14), (-3, -6)); L.cones((3, -14), (3, -6))
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 10, 3, (40, 60), (-12, -26, 0), (12, 24, 0), (2.9, 6.0))
+    L.beside_bay(1, 1, 0.35)
+    L.lane([(-12, -30), (-12, -6), (12, -6), (12, 17)], 7, 1.8)
+    drop_cones(L, lambda x, z: x > 7 and abs(z - 6) < 1.2)
+    L.mover(8.7, 6, 0, 5.0, 3.6, (12, -1), (7, 2.5))
+    building(L, -8, 8, -2, 28)
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 11, 3, (36, 60), (0, -26, 0), (-6, 19, 0), (2.9, 6.0))
+    L.beside_bay(1, 2, 0.35)
+    side(L, [(0, -30), (0, 4)], 3.5); side(L, [(0, -30), (0, 4)], -3.5)
+    L.wall((-17.8, 4.3), (-3.8, 4.3)); L.wall((3.8, 4.3), (17.8, 4.3))
+    L.barrier(-3.5, 4.3, 0, 7.0, (0, -1), (7, 3), ARCADE_CYCLE)
+    drop_cones(L, lambda x, z: z > 3)
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 12, 3, (30, 68), (0, -30, 0), (0, 28, 0), (2.8, 6.0))
+    L.beside_bay(2, 2, 0.35)
+    side(L, [(0, -34), (0, 22)], 4); side(L, [(0, -34), (0, 22)], -4)
+    L.mover(-3.5, -12, 0, 5.4, 3.6, (0, -20), (8, 3))
+    L.mover(3.5, 0, 180, 5.4, 3.0, (0, -20), (8, 3), phase=0.35)
+    L.mover(-3.5, 12, 0, 5.4, 2.6, (0, -20), (8, 3), phase=0.7)
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 13, 3, (40, 50), (-14, -20, 0), (7.4, 10.3, 0), (2.8, 6.0))
+    L.beside_bay(4, 2, 0.4)
+    for x in (-6.4, -3.2, 0, 3.2, 6.4, 9.6, 12.8):
+        L.car(x, -5.3, 180)
+    L.cones((-8.5, -24.5), (-8.5, -8.5), 1.8); L.cones((-8.5, -8.5), (14, -8.5), 1.8)
+    L.kerb(4.6, 13.8, 0, 20)
+    L.mover(-5, 2.1, 0, 16, 8.0, (-14, -2), (10, 4), (1.4, 1.0, 1.4))
+    L.zone(7.4, 8, 8, 10)
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 14, 3, (28, 68), (0, -30, 0), (0, 28, 0), (2.8, 6.0))
+    L.beside_bay(2, 2, 0.35)
+    L.wall((-6.5, -34), (-6.5, 22)); L.wall((6.5, -34), (6.5, 22))
+    L.wall((-6.3, -16), (1.2, -16)); L.wall((-1.2, -4), (6.3, -4))
+    L.barrier(-6.1, 10, 0, 12.2, (0, 4), (12, 3), ARCADE_CYCLE)
+    L.zone(0, -10, 12, 18)
+    L.trees_round(); L.write()
+
+    L = Level("Arcade", 15, 2, (44, 64), (-14, -28, 0), (8, 6.4, 180), (2.7, 6.0))
+    L.beside_bay(2, 2, 0.3)
+    L.lane([(-14, -32), (-14, 14), (21, 14)], 8, 1.8)
+    drop_cones(L, lambda x, z: x < -8 and (abs(z + 14) < 1.2 or abs(z + 2) < 1.2))
+    drop_cones(L, box_gap(1, 15, 9, 11))
+    L.mover(-17.5, -14, 0, 5.4, 3.4, (-14, -21), (8, 3))
+    L.barrier(-17.8, -2, 0, 7.6, (-14, -7), (8, 2.5), ARCADE_CYCLE)
+    L.zone(8, 9, 12, 10)
+    building(L, -9.5, 21, -31, 1.5)
+    L.trees_round(); L.write()
+
+
+# Career: long courses round the origin, parallel and reverse parking -------------------------------
+
+def career():
+    L = Level("Career", 4, 3, (40, 70), (-14, -30, 0), (0.3, 10, 180), (2.6, 8.0))
+    L.in_line(2, 2)
+    side(L, [(-14, -34), (-14, 28), (5, 28), (5, -16)], -4)
+    L.cones((1, -16), (9, -16))
+    building(L, -9.5, -2.8, -35, 20)
+    L.kerb(-1.6, -8, 90, 8); L.kerb(-1.6, 3, 90, 8); L.kerb(-1.6, 17, 90, 8)
+    L.arrow(-14, -10, 0); L.arrow(-4, 28, 90); L.arrow(5, 20, 180)
+    L.trees_round(); L.write()
+
+    L = Level("Career", 5, 3, (44, 70), (14, -30, 0), (4, 14, 180), (3.2, 6.2))
+    L.lane([(14, -34), (14, -6), (-14, -6), (-14, 24), (21, 24)], 9)
+    drop_cones(L, box_gap(-1, 9, 18.5, 20.5))
+    L.wall((1.6, 10.4), (1.6, 17.4)); L.wall((6.4, 10.4), (6.4, 17.4)); L.wall((1.6, 10.4), (6.4, 10.4))
+    building(L, -8.5, 21, -0.5, 8); building(L, 10, 21, 10, 18)
+    building(L, -21, 8, -31, -12)
+    L.trees_round(); L.write()
+
+    L = Level("Career", 6, 3, (44, 70), (-16, -30, 0), (2, 20.9, 90), (2.6, 8.0))
+    L.in_line(2, 2)
+    L.lane([(-16, -34), (-16, 15.5), (21, 15.5)], 8)
+    drop_cones(L, box_gap(-12, 22, 18, 21))
+    L.kerb(-4, 22.6, 0, 8); L.kerb(8, 22.6, 0, 8)
+    building(L, -10.5, 21, -31, 10.5)
+    L.trees_round(); L.write()
+
+    L = Level("Career", 7, 3, (44, 64), (-16, -28, 0), (0, 15, 180), (3.0, 6.2))
+    for x in (-12, -4, 4, 12):
+        for z in (0, 10, 20):
+            L.pillar(x, z)
+    for x, z in ((-8, 15), (8, 15), (-8, 5), (0, 5), (8, 5), (16.5, 15), (16.5, 5)):
+        L.car(x, z)
+    L.roof(-16.5, 6, 10, 16)
+    L.zone(0, 15, 7, 10)
+    L.cones((-11, -24), (-11, -4)); L.cones((-21, -4), (-11, -4))
+    L.trees_round(); L.write()
+
+    L = Level("Career", 8, 3, (44, 70), (16, -30, 0), (0, 13.4, 90), (2.6, 8.0))
+    L.in_line(1, 1)
+    L.lane([(16, -34), (16, 28), (-16, 28), (-16, 8), (12, 8)], 8)
+    drop_cones(L, lambda x, z: abs(z + 8) < 1.2 and x > 10)
+    drop_cones(L, box_gap(-10, 10, 11, 13))
+    L.barrier(11.7, -8, 0, 8.6, (16, -14), (8, 3), ARCADE_CYCLE)
+    building(L, -11.5, 11.5, 15.5, 23.5); building(L, -11.5, 11.5, -31, 3.5)
+    L.kerb(-6, 15.2, 0, 10); L.kerb(6, 15.2, 0, 10)
+    L.trees_round(); L.write()
+
+    L = Level("Career", 9, 3, (44, 70), (-16, -30, 0), (2, 19, 180), (3.0, 6.0))
+    L.beside_bay(1, 1, 0.4)
+    L.lane([(-16, -34), (-16, 0), (14, 0), (14, 27), (-21, 27)], 8)
+    drop_cones(L, lambda x, z: abs(x + 4) < 1.5 and z < 4)
+    drop_cones(L, box_gap(-3, 7, 22, 24))
+    L.mover(-4, -3.1, -90, 4.6, 3.0, (-12, 0), (3, 7))
+    building(L, -11.5, 9.5, 4.5, 15); building(L, -11.5, 9.5, -31, -4.5)
+    L.trees_round(); L.write()
+
+    L = Level("Career", 10, 3, (44, 70), (16, -30, 0), (-3.8, 10, 0), (2.6, 8.0))
+    L.in_line(1, 2)
+    L.lane([(16, -34), (16, 28), (-16, 28), (-16, -20), (0, -20)], 8)
+    side(L, [(0, -20), (0, 20)], 3.5)
+    drop_cones(L, lambda x, z: x > 10 and (abs(z + 16) < 1.2 or abs(z - 4) < 1.2))
+    drop_cones(L, lambda x, z: abs(x) < 3.4 and abs(z + 16) < 0.5)
+    L.mover(12.5, -16, 0, 5.4, 3.4, (16, -23), (8, 3))
+    L.barrier(11.8, 4, 0, 8.4, (16, -2), (8, 3), ARCADE_CYCLE)
+    L.kerb(-5.6, 0, 90, 24)
+    building(L, -11.5, -6.2, -15.5, 23.5); building(L, 4.2, 11.5, -34.9, 23.5)
+    L.trees_round(); L.write()
+
+
+if __name__ == "__main__":
+    starter()
+    arcade()
+    career()
