@@ -29,7 +29,9 @@
 #pragma GCC diagnostic ignored "-Wdouble-promotion"
 #pragma GCC diagnostic ignored "-Wold-style-cast"
 #pragma GCC diagnostic ignored "-Wunused-function"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuseless-cast"
+#endif
 #endif
 #include <stb/stb_image_write.h>
 #if defined(__GNUC__)
@@ -252,7 +254,10 @@ class Room {
     best[from] = d_[from];
     open.push({d_[from], from});
     while (!open.empty()) {
-      auto [room, i] = open.top();
+      // Copied out of the pair: the lambda below captures them, which clang 14 refuses for
+      // structured bindings.
+      const float room = open.top().first;
+      const size_t i = open.top().second;
       open.pop();
       if (room < best[i]) continue;
       if (i == to) return room;
@@ -278,7 +283,8 @@ class Room {
     cost[from] = 0;
     open.push({0, from});
     while (!open.empty()) {
-      auto [c, i] = open.top();
+      const float c = open.top().first;
+      const size_t i = open.top().second;
       open.pop();
       if (c > cost[i]) continue;
       if (i == to) break;
