@@ -226,10 +226,16 @@ MeshPtr MakeShell(const BodyOutline& b, const std::string& name) {
       float rt = std::min({b.corner * 1.2f, 0.45f * (top - bottom), 0.45f * halfTop});
       cabin.push_back({z, bottom, top, half, halfTop, 0.01f, rt});
     }
+    // The roof is the top near the cabin's highest line; the slopes before and behind it are
+    // the windscreen and the rear window, however flat a fastback lays them.
+    float highest = 0;
+    for (Vector2 p : b.roof) highest = std::max(highest, p.y);
     const float panels = b.panelsBehind;
-    loft.Tube(cabin, [panels](Vector3 n, float z) {
-      if (z < panels) return n.y > 0.93f ? kShellRoof : kShellPaint;
-      return n.y > 0.93f ? kShellRoof : kShellGlass;
+    const Curve& roof = b.roof;
+    loft.Tube(cabin, [=, &roof](Vector3 n, float z) {
+      const bool top = n.y > 0.8f && Sample(roof, z) >= highest - 0.06f;
+      if (top) return kShellRoof;
+      return z < panels ? kShellPaint : kShellGlass;
     });
   }
   loft.Finish();
