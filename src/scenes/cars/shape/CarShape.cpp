@@ -136,7 +136,8 @@ class Loft {
 
   // Adds a tube through `sections` with both ends capped; `pick` chooses each quad's sub-mesh
   // from its outward normal and z.
-  void Tube(const std::vector<Section>& sections, const std::function<int(Vector3 normal, float z)>& pick) {
+  // Ring quad j joins point j to j + 1 (see Ring): 3 and 11 are the straight sides, 4..10 the top.
+  void Tube(const std::vector<Section>& sections, const std::function<int(Vector3 normal, float z, int j)>& pick) {
     const uint32_t base = static_cast<uint32_t>(mesh_.positions.size());
     const size_t n = sections.size();
     std::vector<Vector3> ring(kRing);
@@ -157,15 +158,15 @@ class Loft {
                        glm::cross(mesh_.positions[c] - mesh_.positions[a], mesh_.positions[b] - mesh_.positions[a]);
         for (uint32_t v : {a, b, c, d}) mesh_.normals[v] += face;
         const float len = glm::length(face);
-        int sub = pick(len > 0 ? face / len : Vector3(0, 1, 0), 0.5f * (sections[i].z + sections[i + 1].z));
+        int sub = pick(len > 0 ? face / len : Vector3(0, 1, 0), 0.5f * (sections[i].z + sections[i + 1].z), j);
         tris_[sub].insert(tris_[sub].end(), {a, d, c, a, c, b});
       }
     for (size_t v = base; v < mesh_.positions.size(); ++v) {
       float len = glm::length(mesh_.normals[v]);
       mesh_.normals[v] = len > 0 ? mesh_.normals[v] / len : Vector3(0, 1, 0);
     }
-    Cap(sections.front(), true, pick(Vector3(0, 0, 1), sections.front().z));
-    Cap(sections.back(), false, pick(Vector3(0, 0, -1), sections.back().z));
+    Cap(sections.front(), true, pick(Vector3(0, 0, 1), sections.front().z, -1));
+    Cap(sections.back(), false, pick(Vector3(0, 0, -1), sections.back().z, -1));
   }
 
   void Finish() {
@@ -212,7 +213,7 @@ MeshPtr MakeShell(const BodyOutline& b, const std::string& name) {
   const float front = b.plan.front().x, back = b.plan.back().x;
   std::vector<Section> lower;
   for (float z : Stations(front, back, 44, {&b.side, &b.plan}, b.arches)) lower.push_back(LowerSection(b, z));
-  loft.Tube(lower, [](Vector3, float) { return kShellPaint; });
+  loft.Tube(lower, [](Vector3, float, int) { return kShellPaint; });
 
   if (b.roof.size() >= 2) {
     const float cf = b.roof.front().x, cb = b.roof.back().x;
@@ -230,12 +231,25 @@ MeshPtr MakeShell(const BodyOutline& b, const std::string& name) {
     // the windscreen and the rear window, however flat a fastback lays them.
     float highest = 0;
     for (Vector2 p : b.roof) highest = std::max(highest, p.y);
+    // The roof's span, for a pillar between the front and rear side windows of a long cabin.
+    float roofFront = cb, roofBack = cf;
+    for (float z = cf; z > cb; z -= 0.01f)
+      if (Sample(b.roof, z) >= highest - 0.06f) {
+        roofFront = std::max(roofFront, z);
+        roofBack = std::min(roofBack, z);
+      }
+    const float pillar = roofFront - roofBack > 1.2f ? 0.5f * (roofFront + roofBack) : 1000.0f;
     const float panels = b.panelsBehind;
     const Curve& roof = b.roof;
-    loft.Tube(cabin, [=, &roof](Vector3 n, float z) {
+    loft.Tube(cabin, [=, &roof](Vector3 n, float z, int j) {
       const bool top = n.y > 0.8f && Sample(roof, z) >= highest - 0.06f;
       if (top) return kShellRoof;
-      return z < panels ? kShellPaint : kShellGlass;
+      if (z < panels) return kShellPaint;
+      // The pillars: the lower part of the cabin's top edges, framing windscreen and rear
+      // window, and one up each side in the middle of a long cabin.
+      if (j == 4 || j == 5 || j == 9 || j == 10) return kShellPaint;
+      if ((j == 3 || j == 11) && std::abs(z - pillar) < 0.06f) return kShellPaint;
+      return kShellGlass;
     });
   }
   loft.Finish();
