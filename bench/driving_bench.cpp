@@ -1,5 +1,6 @@
 // The test drive's cost: one headless frame with the car driving on the lot (input system,
-// car controller, cones, bay check, UI), and reading plus building one car template.
+// car controller, cones, bay check, UI), reading plus building one car template, and building
+// each car from its parsed template.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -37,5 +38,24 @@ void BM_ParseAndBuildCar(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseAndBuildCar)->Unit(benchmark::kMicrosecond);
+
+// Building car N from its parsed template, its body shell and rim wheels made afresh each time
+// (the car destroyed, nothing else holds its shapes), as the garage does when it shows a car.
+void BM_CarBuild(benchmark::State& state) {
+  engine::testing::HeadlessWorld hw;
+  const std::string file = "Car" + std::to_string(state.range(0)) + ".json";
+  std::ifstream in(std::string(PARKING_ASSETS_DIR) + "/Cars/" + file);
+  auto parsed = scenes::cars::ParseCarTemplate(nlohmann::ordered_json::parse(in), file);
+  if (!parsed) {
+    state.SkipWithError(parsed.error().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    engine::GameObject* car = scenes::cars::BuildCar(hw.world(), *parsed);
+    benchmark::DoNotOptimize(car);
+    hw.world().DestroyImmediate(car);
+  }
+}
+BENCHMARK(BM_CarBuild)->DenseRange(1, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Building a car from its template, and finding the template of a garage car.
 #include <fmt/format.h>
 
+#include <cmath>
 #include <map>
 
 #include "levelplay/LevelPlay.h"
@@ -35,11 +36,40 @@ MaterialPtr Lamp(const char* name, Vector4 colour, float glow) {
   return m;
 }
 
-void Lamps(engine::World& world, const std::vector<CarLamp>& lamps, const char* name, const MaterialPtr& material,
-           engine::Transform* parent, bool active, std::vector<engine::Ref<GameObject>>* list) {
-  MeshPtr mesh = Mesh::Box({1, 1, 1});
+// With a shell, a lamp moves along the car until it sits in the body's face, a centimetre proud:
+// set into the nose and tail rather than floating before them. Lamps that overlap (a brake lamp
+// round a tail lamp) move together, so the template's order of which covers which holds.
+float LampShift(const CarTemplate& t, const CarLamp& lamp, const std::vector<const std::vector<CarLamp>*>& end, bool front) {
+  if (!t.body) return 0;
+  const float dir = front ? 1.0f : -1.0f;
+  float shift = 0;
+  bool first = true;
+  auto overlaps = [&](const CarLamp& m) {
+    return std::abs(m.position.x - lamp.position.x) < 0.5f * (m.size.x + lamp.size.x) &&
+           std::abs(m.position.y - lamp.position.y) < 0.5f * (m.size.y + lamp.size.y);
+  };
+  for (const auto* group : end)
+    for (const CarLamp& m : *group) {
+      if (!overlaps(m)) continue;
+      // Half the lens must sit in the face; its outer edge may wrap round the body's corner.
+      float face = shape::FitToShell(*t.body, m.position.x, m.position.y, {m.size.x * 0.25f, m.size.y * 0.25f}, front);
+      float want = face + dir * 0.01f - (m.position.z + dir * 0.5f * m.size.z);
+      if (first || want * dir < shift * dir) shift = want;
+      first = false;
+    }
+  return shift;
+}
+
+void Lamps(engine::World& world, const CarTemplate& t, const std::vector<CarLamp>& lamps, const char* name,
+           const MaterialPtr& material, engine::Transform* parent, bool active, std::vector<engine::Ref<GameObject>>* list) {
+  const std::vector<const std::vector<CarLamp>*> front{&t.headLights},
+      back{&t.tailLights, &t.brakeLights, &t.reverseLights};
+  // Rounded, so a lit lamp reads as a lens rather than a square.
+  MeshPtr mesh = Mesh::RoundedBox({1, 1, 1}, 0.3f, 2);
   for (const CarLamp& l : lamps) {
-    GameObject* g = engine::CreateShape(world, name, mesh, {material}, l.position, {0, 0, 0}, parent);
+    const bool atFront = l.position.z > 0;
+    const float shift = LampShift(t, l, atFront ? front : back, atFront);
+    GameObject* g = engine::CreateShape(world, name, mesh, {material}, l.position + Vector3(0, 0, shift), {0, 0, 0}, parent);
     g->transform().SetLocalScale(l.size);
     g->GetComponent<engine::MeshRenderer>()->castShadows = false;
     g->SetActive(active);
@@ -84,6 +114,18 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
   named["paint"] = appearance->factoryPaint;
   for (const auto& [name, colour] : t.materials) named[name] = Material::Create(t.name + " " + name, colour, colour.w < 1.0f);
 
+  if (t.body) {
+    // The shell: paint first (the slot the appearance components switch), then glass and roof.
+    auto colour = [&](const char* name, const MaterialPtr& otherwise) {
+      auto it = named.find(name);
+      return it != named.end() ? it->second : otherwise;
+    };
+    MaterialPtr glass = colour("glass", nullptr);
+    if (!glass) glass = Material::Create(t.name + " glass", {0.15f, 0.19f, 0.25f, 1});
+    appearance->CarBody = engine::CreateShape(world, t.bodyPart, shape::LoftBody(*t.body, t.name),
+                                              {appearance->factoryPaint, glass, colour("roof", appearance->factoryPaint)},
+                                              {0, 0, 0}, {0, 0, 0}, root);
+  }
   for (const CarPart& p : t.parts) {
     GameObject* g = engine::CreateShape(world, p.name, PartMesh(p), {named.at(p.material)}, p.position, p.rotation, root);
     if (p.name == t.bodyPart) appearance->CarBody = g;
@@ -119,19 +161,21 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
     appearance->DefaultTire.emplace_back(
         engine::CreateShape(world, "Tire", wheelMesh, {tire, hub}, {0, 0, 0}, flip, &anchor->transform()));
     for (size_t i = 0; i < t.rims.size(); ++i) {
-      GameObject* rim = engine::CreateShape(world, "Rim " + t.rims[i].name, wheelMesh, {tire, rimMaterials[i]}, {0, 0, 0}, flip,
-                              &anchor->transform());
+      const shape::RimDesign* design = shape::FindRimDesign(t.rims[i].design);
+      MeshPtr mesh = design ? shape::RimWheel(t.wheelRadius, t.wheelWidth, *design) : wheelMesh;
+      GameObject* rim = engine::CreateShape(world, "Rim " + t.rims[i].name, mesh, {tire, rimMaterials[i]}, {0, 0, 0}, flip,
+                                            &anchor->transform());
       rim->SetActive(false);
       appearance->rims[i].*(c.slot) = rim;
     }
   }
 
   // Lamps: head and tail lamps always lit; brake and reverse lamps switched by the driving.
-  Lamps(world, t.headLights, "HeadLight", Lamp("Head Lamp", {1.0f, 0.98f, 0.85f, 1}, 0.7f), root, true, nullptr);
-  Lamps(world, t.tailLights, "TailLight", Lamp("Tail Lamp", {0.55f, 0.05f, 0.05f, 1}, 0.3f), root, true, nullptr);
-  Lamps(world, t.brakeLights, "BrakeLight", Lamp("Brake Lamp", {1.0f, 0.12f, 0.1f, 1}, 1.2f), root, false,
+  Lamps(world, t, t.headLights, "HeadLight", Lamp("Head Lamp", {1.0f, 0.98f, 0.85f, 1}, 0.7f), root, true, nullptr);
+  Lamps(world, t, t.tailLights, "TailLight", Lamp("Tail Lamp", {0.55f, 0.05f, 0.05f, 1}, 0.3f), root, true, nullptr);
+  Lamps(world, t, t.brakeLights, "BrakeLight", Lamp("Brake Lamp", {1.0f, 0.12f, 0.1f, 1}, 1.2f), root, false,
         &controller->brakeLights);
-  Lamps(world, t.reverseLights, "ReverseLight", Lamp("Reverse Lamp", {1.0f, 1.0f, 1.0f, 1}, 1.0f), root, false,
+  Lamps(world, t, t.reverseLights, "ReverseLight", Lamp("Reverse Lamp", {1.0f, 1.0f, 1.0f, 1}, 1.0f), root, false,
         &controller->reverseLights);
   // The appearance component that applies the saved paint and rims on the car's first frame;
   // whoever spawns the car sets its `id` (the garage index).

@@ -28,13 +28,54 @@ std::vector<CarLamp> Lamps(const Reader& lights, std::string_view key, size_t mi
   return out;
 }
 
+// (z, value) points from the front to the back: z falls from point to point.
+shape::Curve ReadCurve(const Reader& r, float lo, float hi) {
+  size_t n = r.Array(2, 32);
+  shape::Curve c;
+  for (size_t i = 0; i < n; ++i) {
+    Reader p = r.At(i);
+    p.Array(2, 2);
+    engine::Vector2 v{p.At(size_t{0}).Number(-10, 10), p.At(1).Number(lo, hi)};
+    if (!c.empty() && v.x >= c.back().x) p.At(size_t{0}).Fail(fmt::format("a z below the point before ({})", c.back().x));
+    c.push_back(v);
+  }
+  return c;
+}
+
+shape::BodyOutline ReadBody(const Reader& b, const CarTemplate& t) {
+  b.Object({"floor", "side", "plan", "roof", "cabinInset", "corner", "panelsBehind", "archGap"});
+  shape::BodyOutline body;
+  body.floor = b.At("floor").Number(0, 3);
+  body.side = ReadCurve(b.At("side"), 0, 5);
+  body.plan = ReadCurve(b.At("plan"), 0.1f, 3);
+  for (size_t i = 0; i < body.side.size(); ++i)
+    if (body.side[i].y < body.floor + 0.1f)
+      b.At("side").At(i).At(1).Fail(fmt::format("a height 0.1 or more above the floor ({})", body.floor));
+  if (b.Has("roof")) {
+    body.roof = ReadCurve(b.At("roof"), 0, 5);
+    if (body.roof.front().x > body.plan.front().x || body.roof.back().x < body.plan.back().x)
+      b.At("roof").Fail("a roof within the plan's length");
+  }
+  body.cabinInset = b.Optional("cabinInset", 0, 1, body.cabinInset);
+  body.corner = b.Optional("corner", 0.01f, 0.5f, body.corner);
+  body.panelsBehind = b.Optional("panelsBehind", -10, 10, body.panelsBehind);
+  const float gap = b.Optional("archGap", 0, 0.5f, 0.05f);
+  // The arches follow the wheels where the suspension hangs them at rest.
+  const float y = t.wheelMountHeight - t.settings.suspensionRestLength;
+  for (float z : {t.wheelCenterZ + t.wheelBase * 0.5f, t.wheelCenterZ - t.wheelBase * 0.5f})
+    body.arches.push_back({z, y, t.wheelRadius + gap});
+  return body;
+}
+
 CarTemplate Parse(const Json& json, std::string_view file) {
   Reader root(json, "$", file);
   root.Object({"kind", "version", "name", "price", "collider", "materials", "factoryPaint", "paints", "bodyPart",
-               "parts", "wheels", "rims", "lights", "engineSound", "handling"});
+               "body", "parts", "wheels", "rims", "lights", "engineSound", "handling"});
   if (root.At("kind").String() != kCarKind) root.At("kind").Fail("\"car\"");
-  if (root.At("version").Integer(1, 1000) != kCarTemplateVersion)
-    root.At("version").Fail(fmt::format("version {} (the one this game reads)", kCarTemplateVersion));
+  const int version = root.At("version").Integer(1, 1000);
+  if (version > kCarTemplateVersion)
+    root.At("version").Fail(fmt::format("version 1 to {} (the ones this game reads)", kCarTemplateVersion));
+  if (version < 2 && root.Has("body")) root.At("body").Fail("no body before version 2");
 
   CarTemplate t;
   t.file = std::string(file);
@@ -62,7 +103,8 @@ CarTemplate Parse(const Json& json, std::string_view file) {
   }
 
   Reader parts = root.At("parts");
-  size_t nParts = parts.Array(1, 64);
+  // With a lofted body the parts are only its fittings, and may be none.
+  size_t nParts = parts.Array(root.Has("body") ? 0 : 1, 64);
   std::set<std::string> partNames;
   for (size_t i = 0; i < nParts; ++i) {
     Reader p = parts.At(i);
@@ -89,9 +131,16 @@ CarTemplate Parse(const Json& json, std::string_view file) {
     t.parts.push_back(std::move(part));
   }
   t.bodyPart = root.At("bodyPart").String();
-  bool bodyFound = false;
-  for (const CarPart& p : t.parts) bodyFound = bodyFound || (p.name == t.bodyPart && p.material == "paint");
-  if (!bodyFound) root.At("bodyPart").Fail("the name of a part whose material is \"paint\"");
+  bool bodyFound = false, nameTaken = false;
+  for (const CarPart& p : t.parts) {
+    bodyFound = bodyFound || (p.name == t.bodyPart && p.material == "paint");
+    nameTaken = nameTaken || p.name == t.bodyPart;
+  }
+  if (root.Has("body")) {
+    if (nameTaken) root.At("bodyPart").Fail("the shell's own name, one no part has");
+  } else if (!bodyFound) {
+    root.At("bodyPart").Fail("the name of a part whose material is \"paint\"");
+  }
 
   Reader wheels = root.At("wheels");
   wheels.Object({"radius", "width", "wheelBase", "track", "mountHeight", "centerZ", "drive", "tireColor", "hubColor"});
@@ -113,8 +162,13 @@ CarTemplate Parse(const Json& json, std::string_view file) {
   size_t nRims = rims.Array(1, 16);
   for (size_t i = 0; i < nRims; ++i) {
     Reader r = rims.At(i);
-    r.Object({"name", "color"});
-    t.rims.push_back({r.At("name").String(), r.At("color").Colour()});
+    r.Object({"name", "color", "design"});
+    t.rims.push_back({r.At("name").String(), r.At("color").Colour(), {}});
+    if (r.Has("design")) {
+      if (version < 2) r.At("design").Fail("no design before version 2");
+      t.rims.back().design = r.At("design").String();
+      if (!shape::FindRimDesign(t.rims.back().design)) r.At("design").Fail("one of " + shape::RimDesignNames());
+    }
   }
 
   Reader lights = root.At("lights");
@@ -149,6 +203,8 @@ CarTemplate Parse(const Json& json, std::string_view file) {
   if (h.Has("centerOfMass")) s.centerOfMass = h.At("centerOfMass").Vec3(-10, 10);
   s.wheelRadius = t.wheelRadius;
   if (auto problem = s.Validate()) h.Fail(*problem);
+  // Read last: the arches need the wheels and the suspension.
+  if (root.Has("body")) t.body = ReadBody(root.At("body"), t);
   return t;
 }
 

@@ -16,11 +16,13 @@
 #include "platform/engine/core/Result.h"
 #include "platform/engine/render/Render.h"
 #include "platform/vehicle/Vehicle.h"
+#include "scenes/cars/shape/CarShape.h"
 
 namespace scenes::cars {
 
-/// The format version this loader reads.
-inline constexpr int kCarTemplateVersion = 1;
+/// The newest format version this loader reads; it reads every older one too (version 2 added
+/// the lofted `body` and the rims' `design`).
+inline constexpr int kCarTemplateVersion = 2;
 /// The resource kind of a car template.
 inline constexpr std::string_view kCarKind = "car";
 /// Paint ids 0..7 are the template's paints; 8 is the car's own factory paint.
@@ -47,6 +49,7 @@ struct CarLamp {
 struct RimSetTemplate {
   std::string name;
   engine::Vector4 color{0.8f, 0.8f, 0.8f, 1};
+  std::string design;  ///< a shape::FindRimDesign name; empty: the plain hub
 };
 
 struct CarTemplate {
@@ -58,7 +61,8 @@ struct CarTemplate {
   std::vector<std::pair<std::string, engine::Vector4>> materials;
   engine::Vector4 factoryPaint{1, 1, 1, 1};
   std::vector<engine::Vector4> paints;  ///< kPaintCount of them
-  std::string bodyPart;                 ///< the part that wears the paint
+  std::string bodyPart;                 ///< the part that wears the paint (the shell's name with a body)
+  std::optional<shape::BodyOutline> body;  ///< the lofted shell; absent: the parts are the body
   std::vector<CarPart> parts;
   float wheelRadius = 0.32f;
   float wheelWidth = 0.24f;

@@ -1,0 +1,361 @@
+// The body shell and the rims, made from the template's numbers. Every triangle is wound from
+// the direction it is meant to face, so the renderer's back-face culling never eats a panel.
+#include "scenes/cars/shape/CarShape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+namespace scenes::cars::shape {
+namespace {
+
+using engine::Mesh;
+using engine::MeshPtr;
+using engine::Vector2;
+using engine::Vector3;
+
+constexpr float kPi = 3.14159265358979f;
+
+// One shape per set of numbers while anything holds it: every car of a template shares its
+// shell and wheels, so the renderer draws them instanced.
+MeshPtr Shared(const std::string& key, const std::function<MeshPtr()>& make) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::weak_ptr<Mesh>> made;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (made.size() > 128) std::erase_if(made, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<Mesh>& slot = made[key];
+  if (MeshPtr alive = slot.lock()) return alive;
+  MeshPtr mesh = make();
+  slot = mesh;
+  return mesh;
+}
+
+void AddBits(std::string& key, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  key += ':' + std::to_string(bits);
+}
+
+std::string Key(const BodyOutline& b, const std::string& name) {
+  std::string key = "Shell:" + name;
+  for (float v : {b.floor, b.cabinInset, b.corner, b.panelsBehind}) AddBits(key, v);
+  for (const Curve* c : {&b.side, &b.plan, &b.roof}) {
+    key += '|';
+    for (Vector2 p : *c) {
+      AddBits(key, p.x);
+      AddBits(key, p.y);
+    }
+  }
+  for (const WheelArch& a : b.arches)
+    for (float v : {a.z, a.y, a.radius}) AddBits(key, v);
+  return key;
+}
+
+// One cross-section of a loft: a rounded trapezoid.
+struct Section {
+  float z, bottom, top, halfBottom, halfTop, radiusBottom, radiusTop;
+};
+
+constexpr int kArcSteps = 3;                         // segments per rounded corner
+constexpr int kRing = 4 * (kArcSteps + 1);           // points per section
+
+// The section's ring, counter-clockwise seen from the front (+Z).
+void Ring(const Section& s, Vector3* out) {
+  struct Corner {
+    float cx, cy, r, from;
+  } corners[] = {{s.halfBottom - s.radiusBottom, s.bottom + s.radiusBottom, s.radiusBottom, -0.5f * kPi},
+                 {s.halfTop - s.radiusTop, s.top - s.radiusTop, s.radiusTop, 0.0f},
+                 {-(s.halfTop - s.radiusTop), s.top - s.radiusTop, s.radiusTop, 0.5f * kPi},
+                 {-(s.halfBottom - s.radiusBottom), s.bottom + s.radiusBottom, s.radiusBottom, kPi}};
+  int k = 0;
+  for (const Corner& c : corners)
+    for (int i = 0; i <= kArcSteps; ++i) {
+      float a = c.from + 0.5f * kPi * static_cast<float>(i) / kArcSteps;
+      out[k++] = {c.cx + c.r * std::cos(a), c.cy + c.r * std::sin(a), s.z};
+    }
+}
+
+// Stations from the front to the back: evenly spread, plus the curves' own points and more
+// where an arch bends fast, so the arch and the windscreen keep their line.
+std::vector<float> Stations(float front, float back, int even, const std::vector<const Curve*>& curves,
+                            const std::vector<WheelArch>& arches) {
+  std::vector<float> z;
+  for (int i = 0; i <= even; ++i) z.push_back(front + (back - front) * static_cast<float>(i) / even);
+  for (const Curve* c : curves)
+    for (Vector2 p : *c) z.push_back(p.x);
+  for (const WheelArch& a : arches)
+    for (int k = 0; k <= 12; ++k) z.push_back(a.z + a.radius * std::cos(kPi * static_cast<float>(k) / 12));
+  std::sort(z.begin(), z.end(), std::greater<>());
+  std::vector<float> out;
+  for (float v : z) {
+    if (v > front + 1e-4f || v < back - 1e-4f) continue;
+    if (out.empty() || out.back() - v > 0.012f) out.push_back(v);
+  }
+  // Keep the exact ends.
+  out.front() = front;
+  if (front - out.back() > 0.012f) out.back() = back;
+  else out.push_back(back);
+  return out;
+}
+
+float Floor(const BodyOutline& b, float z, float top) {
+  float y = b.floor;
+  for (const WheelArch& a : b.arches) {
+    float dz = z - a.z;
+    if (std::abs(dz) < a.radius) y = std::max(y, a.y + std::sqrt(a.radius * a.radius - dz * dz));
+  }
+  // A section keeps some height over the arch, so the ring never folds.
+  return std::min(y, top - 0.08f);
+}
+
+Section LowerSection(const BodyOutline& b, float z) {
+  float top = Sample(b.side, z), half = Sample(b.plan, z);
+  float bottom = Floor(b, z, top);
+  float r = std::min({b.corner, 0.45f * (top - bottom), 0.45f * half});
+  // The sill is rounded less than the shoulder: the body sits on its wheels, not on a pebble.
+  return {z, bottom, top, half, half, 0.5f * r, r};
+}
+
+// Whether (x, y) lies inside the section's ring (convex, counter-clockwise).
+bool Inside(const Section& s, float x, float y) {
+  Vector3 ring[kRing];
+  Ring(s, ring);
+  for (int j = 0; j < kRing; ++j) {
+    const Vector3 &a = ring[j], &b = ring[(j + 1) % kRing];
+    if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0) return false;
+  }
+  return true;
+}
+
+class Loft {
+ public:
+  explicit Loft(Mesh& mesh) : mesh_(mesh) {}
+
+  // Adds a tube through `sections` with both ends capped; `pick` chooses each quad's sub-mesh
+  // from its outward normal and z.
+  // Ring quad j joins point j to j + 1 (see Ring): 3 and 11 are the straight sides, 4..10 the top.
+  void Tube(const std::vector<Section>& sections, const std::function<int(Vector3 normal, float z, int j)>& pick) {
+    const uint32_t base = static_cast<uint32_t>(mesh_.positions.size());
+    const size_t n = sections.size();
+    std::vector<Vector3> ring(kRing);
+    for (size_t i = 0; i < n; ++i) {
+      Ring(sections[i], ring.data());
+      for (int j = 0; j < kRing; ++j) {
+        mesh_.positions.push_back(ring[j]);
+        mesh_.normals.push_back({0, 0, 0});
+        mesh_.uvs.push_back({static_cast<float>(i) / static_cast<float>(n - 1), static_cast<float>(j) / kRing});
+      }
+    }
+    auto at = [&](size_t i, int j) { return base + static_cast<uint32_t>(i * kRing + static_cast<size_t>((j + kRing) % kRing)); };
+    for (size_t i = 0; i + 1 < n; ++i)
+      for (int j = 0; j < kRing; ++j) {
+        // Front section i, back section i + 1: (a, d, c) and (a, c, b) face outwards.
+        uint32_t a = at(i, j), b = at(i, j + 1), c = at(i + 1, j + 1), d = at(i + 1, j);
+        Vector3 face = glm::cross(mesh_.positions[d] - mesh_.positions[a], mesh_.positions[c] - mesh_.positions[a]) +
+                       glm::cross(mesh_.positions[c] - mesh_.positions[a], mesh_.positions[b] - mesh_.positions[a]);
+        for (uint32_t v : {a, b, c, d}) mesh_.normals[v] += face;
+        const float len = glm::length(face);
+        int sub = pick(len > 0 ? face / len : Vector3(0, 1, 0), 0.5f * (sections[i].z + sections[i + 1].z), j);
+        tris_[sub].insert(tris_[sub].end(), {a, d, c, a, c, b});
+      }
+    for (size_t v = base; v < mesh_.positions.size(); ++v) {
+      float len = glm::length(mesh_.normals[v]);
+      mesh_.normals[v] = len > 0 ? mesh_.normals[v] / len : Vector3(0, 1, 0);
+    }
+    Cap(sections.front(), true, pick(Vector3(0, 0, 1), sections.front().z, -1));
+    Cap(sections.back(), false, pick(Vector3(0, 0, -1), sections.back().z, -1));
+  }
+
+  void Finish() {
+    mesh_.indices.clear();
+    mesh_.subMeshes.clear();
+    for (const auto& t : tris_) {
+      mesh_.subMeshes.push_back({static_cast<uint32_t>(mesh_.indices.size()), static_cast<uint32_t>(t.size())});
+      mesh_.indices.insert(mesh_.indices.end(), t.begin(), t.end());
+    }
+  }
+
+ private:
+  // A flat end: a fan from the section's middle, facing along the car.
+  void Cap(const Section& s, bool front, int sub) {
+    Vector3 ring[kRing];
+    Ring(s, ring);
+    const Vector3 normal{0, 0, front ? 1.0f : -1.0f};
+    const uint32_t centre = static_cast<uint32_t>(mesh_.positions.size());
+    mesh_.positions.push_back({0, 0.5f * (s.bottom + s.top), s.z});
+    mesh_.normals.push_back(normal);
+    mesh_.uvs.push_back({0.5f, 0.5f});
+    for (const Vector3& p : ring) {
+      mesh_.positions.push_back(p);
+      mesh_.normals.push_back(normal);
+      mesh_.uvs.push_back({0.5f + p.x, p.y});
+    }
+    for (uint32_t j = 0; j < kRing; ++j) {
+      uint32_t a = centre + 1 + j, b = centre + 1 + (j + 1) % kRing;
+      // The ring runs counter-clockwise seen from the front: as is for the front cap.
+      if (front) tris_[sub].insert(tris_[sub].end(), {centre, a, b});
+      else tris_[sub].insert(tris_[sub].end(), {centre, b, a});
+    }
+  }
+
+  Mesh& mesh_;
+  std::vector<uint32_t> tris_[3];
+};
+
+MeshPtr MakeShell(const BodyOutline& b, const std::string& name) {
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = name + " Shell";
+  Loft loft(*mesh);
+
+  const float front = b.plan.front().x, back = b.plan.back().x;
+  std::vector<Section> lower;
+  for (float z : Stations(front, back, 44, {&b.side, &b.plan}, b.arches)) lower.push_back(LowerSection(b, z));
+  loft.Tube(lower, [](Vector3, float, int) { return kShellPaint; });
+
+  if (b.roof.size() >= 2) {
+    const float cf = b.roof.front().x, cb = b.roof.back().x;
+    std::vector<Section> cabin;
+    for (float z : Stations(cf, cb, 24, {&b.roof}, {})) {
+      // The cabin stands on the belt line, sunk a little into the body so no seam shows.
+      float bottom = Sample(b.side, z) - 0.03f, top = Sample(b.roof, z);
+      float half = Sample(b.plan, z) - 0.03f;
+      top = std::max(top, bottom + 0.05f);
+      float halfTop = std::max(half - b.cabinInset, 0.1f);
+      float rt = std::min({b.corner * 1.2f, 0.45f * (top - bottom), 0.45f * halfTop});
+      cabin.push_back({z, bottom, top, half, halfTop, 0.01f, rt});
+    }
+    // The roof is the top near the cabin's highest line; the slopes before and behind it are
+    // the windscreen and the rear window, however flat a fastback lays them.
+    float highest = 0;
+    for (Vector2 p : b.roof) highest = std::max(highest, p.y);
+    // The roof's span, for a pillar between the front and rear side windows of a long cabin.
+    float roofFront = cb, roofBack = cf;
+    for (float z = cf; z > cb; z -= 0.01f)
+      if (Sample(b.roof, z) >= highest - 0.06f) {
+        roofFront = std::max(roofFront, z);
+        roofBack = std::min(roofBack, z);
+      }
+    const float pillar = roofFront - roofBack > 1.2f ? 0.5f * (roofFront + roofBack) : 1000.0f;
+    const float panels = b.panelsBehind;
+    const Curve& roof = b.roof;
+    loft.Tube(cabin, [=, &roof](Vector3 n, float z, int j) {
+      const bool top = n.y > 0.8f && Sample(roof, z) >= highest - 0.06f;
+      if (top) return kShellRoof;
+      if (z < panels) return kShellPaint;
+      // The pillars: the lower part of the cabin's top edges, framing windscreen and rear
+      // window, and one up each side in the middle of a long cabin.
+      if (j == 4 || j == 5 || j == 9 || j == 10) return kShellPaint;
+      if ((j == 3 || j == 11) && std::abs(z - pillar) < 0.06f) return kShellPaint;
+      return kShellGlass;
+    });
+  }
+  loft.Finish();
+  return mesh;
+}
+
+const RimDesign kDesigns[] = {
+    {"fiveSpoke", 5, 0.32f, 0.9f, 0.62f, 0.0f},
+    {"multiSpoke", 10, 0.3f, 0.92f, 0.5f, 0.0f},
+    {"steel", 8, 0.55f, 0.7f, 0.45f, 0.0f},
+    {"turbine", 12, 0.28f, 0.9f, 0.45f, 0.6f},
+    {"split", 6, 0.35f, 0.92f, 0.7f, 0.25f},
+};
+
+MeshPtr MakeRimWheel(float radius, float width, const RimDesign& d) {
+  MeshPtr base = Mesh::Wheel(radius, width, 22);
+  MeshPtr mesh = Mesh::Unique(*base);
+  mesh->name = "Wheel " + d.name;
+  // The engine's wheel: its rim's inset disc sits at ±(hw − inset) on the hub's radius.
+  const float hw = width * 0.5f, inset = std::min(width * 0.2f, hw * 0.8f), hub = radius * 0.62f;
+  const float proud = 0.004f;  // in front of the disc, clear of depth fighting at chase distance
+  std::vector<uint32_t> windows;
+  const float share = 2 * kPi / static_cast<float>(d.openings);
+  constexpr int kRadial = 3, kAround = 3;
+  for (float side : {1.0f, -1.0f}) {
+    const float x = side * (hw - inset + proud);
+    for (int o = 0; o < d.openings; ++o) {
+      const uint32_t first = static_cast<uint32_t>(mesh->positions.size());
+      for (int i = 0; i <= kRadial; ++i) {
+        float t = static_cast<float>(i) / kRadial;
+        float r = hub * (d.inner + (d.outer - d.inner) * t);
+        float centre = share * (static_cast<float>(o) + d.twist * t);
+        for (int k = 0; k <= kAround; ++k) {
+          float a = centre + share * d.fill * (static_cast<float>(k) / kAround - 0.5f);
+          mesh->positions.push_back({x, r * std::cos(a), r * std::sin(a)});
+          mesh->normals.push_back({side, 0, 0});
+          mesh->uvs.push_back({t, static_cast<float>(k) / kAround});
+        }
+      }
+      auto at = [&](int i, int k) { return first + static_cast<uint32_t>(i * (kAround + 1) + k); };
+      for (int i = 0; i < kRadial; ++i)
+        for (int k = 0; k < kAround; ++k) {
+          uint32_t a = at(i, k), b = at(i + 1, k), c = at(i + 1, k + 1), e = at(i, k + 1);
+          Vector3 face = glm::cross(mesh->positions[b] - mesh->positions[a], mesh->positions[c] - mesh->positions[a]);
+          if (face.x * side >= 0) windows.insert(windows.end(), {a, b, c, a, c, e});
+          else windows.insert(windows.end(), {a, c, b, a, e, c});
+        }
+    }
+  }
+  // Tyre and windows first (sub-mesh 0), then the rim (sub-mesh 1).
+  const Mesh::SubMesh tyre = base->subMesh(0), rim = base->subMesh(1);
+  std::vector<uint32_t> indices(base->indices.begin() + tyre.firstIndex,
+                                base->indices.begin() + tyre.firstIndex + tyre.indexCount);
+  indices.insert(indices.end(), windows.begin(), windows.end());
+  const uint32_t tyreCount = static_cast<uint32_t>(indices.size());
+  indices.insert(indices.end(), base->indices.begin() + rim.firstIndex, base->indices.begin() + rim.firstIndex + rim.indexCount);
+  mesh->indices = std::move(indices);
+  mesh->subMeshes = {{0, tyreCount}, {tyreCount, rim.indexCount}};
+  return mesh;
+}
+
+}  // namespace
+
+float Sample(const Curve& c, float z) {
+  if (c.empty()) return 0;
+  if (z >= c.front().x) return c.front().y;
+  for (size_t i = 1; i < c.size(); ++i)
+    if (z >= c[i].x) {
+      float span = c[i - 1].x - c[i].x;
+      float t = span > 0 ? (c[i - 1].x - z) / span : 0;
+      return c[i - 1].y + (c[i].y - c[i - 1].y) * t;
+    }
+  return c.back().y;
+}
+
+MeshPtr LoftBody(const BodyOutline& body, const std::string& key) {
+  return Shared(Key(body, key), [&] { return MakeShell(body, key); });
+}
+
+float FitToShell(const BodyOutline& b, float x, float y, Vector2 half, bool front) {
+  const float end = front ? b.plan.front().x : b.plan.back().x, step = front ? -0.0025f : 0.0025f;
+  const float length = b.plan.front().x - b.plan.back().x;
+  for (float z = end; std::abs(z - end) < 0.5f * length; z += step) {
+    const Section s = LowerSection(b, z);
+    if (Inside(s, x, y) && Inside(s, std::abs(x) + half.x, y + half.y) && Inside(s, std::abs(x) + half.x, y - half.y))
+      return z;
+  }
+  return end;
+}
+
+const RimDesign* FindRimDesign(const std::string& name) {
+  for (const RimDesign& d : kDesigns)
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+std::string RimDesignNames() {
+  std::string s;
+  for (const RimDesign& d : kDesigns) s += (s.empty() ? "\"" : ", \"") + d.name + "\"";
+  return s;
+}
+
+MeshPtr RimWheel(float radius, float width, const RimDesign& design) {
+  std::string key = "RimWheel:" + design.name;
+  for (float v : {radius, width}) AddBits(key, v);
+  return Shared(key, [&] { return MakeRimWheel(radius, width, design); });
+}
+
+}  // namespace scenes::cars::shape

@@ -1,0 +1,74 @@
+#pragma once
+/// Car shapes made in code from a few numbers of the car template: the body shell lofted from a
+/// side profile and a plan outline, and wheels whose rim designs show as openings in the rim.
+///
+/// Index: BodyOutline · LoftBody · FitToShell · RimDesign · RimWheel
+#include <string>
+#include <vector>
+
+#include "platform/engine/render/Render.h"
+
+namespace scenes::cars::shape {
+
+/// A curve along the car: (z, value) points from the front (largest z) to the back.
+using Curve = std::vector<engine::Vector2>;
+
+/// The value of `curve` at `z`, straight between its points and held past its ends.
+float Sample(const Curve& curve, float z);
+
+struct WheelArch {
+  float z = 0;       ///< the wheel's centre along the car
+  float y = 0;       ///< the wheel's centre height at rest
+  float radius = 0;  ///< the arch's radius: the wheel's and a gap
+};
+
+/// The body as the template gives it. The lower body runs the length of `plan`; its section at z
+/// is a rounded box `plan(z)` wide each side, from `floor` (raised over the arches) to `side(z)`.
+/// The cabin runs the length of `roof`, from just below `side(z)` to `roof(z)`, its roof
+/// `cabinInset` narrower each side than the body below it.
+struct BodyOutline {
+  float floor = 0.3f;
+  Curve side;  ///< top of the lower body: bonnet, belt line, boot
+  Curve plan;  ///< half width
+  Curve roof;  ///< cabin top; empty: no cabin (an open body)
+  float cabinInset = 0.12f;
+  float corner = 0.1f;            ///< edge radius of the sections
+  float panelsBehind = -1000.0f;  ///< cabin sides behind this z are panels (vans), not glass
+  std::vector<WheelArch> arches;
+};
+
+/// The shell's sub-meshes: the paint the appearance components switch comes first.
+inline constexpr int kShellPaint = 0, kShellGlass = 1, kShellRoof = 2;
+
+/// The closed body shell: every section a closed ring, each end capped, wound outwards, with
+/// the three sub-meshes above. Shared while anything holds it, keyed by `key` and the numbers.
+engine::MeshPtr LoftBody(const BodyOutline& body, const std::string& key);
+
+/// Where a lamp centred at (x, y) meets the shell at the front (`front`) or the back: the z of
+/// the first section from that end that holds its centre and the corners `half` out from it
+/// (pass part of the lamp's half extents: the rest of the lens wraps into the body's curve).
+float FitToShell(const BodyOutline& body, float x, float y, engine::Vector2 half, bool front);
+
+/// How a rim's openings are laid out: `openings` windows between `inner` and `outer` (fractions
+/// of the rim's radius), each `fill` of its share of the turn wide, the outer edge turned by
+/// `twist` (fraction of a share) for swept spokes. Round holes are narrow windows of one step.
+struct RimDesign {
+  std::string name;
+  int openings = 5;
+  float inner = 0.3f, outer = 0.9f;
+  float fill = 0.55f;
+  float twist = 0.0f;
+};
+
+/// The rim designs by name: "fiveSpoke", "multiSpoke", "steel", "turbine", "split"; nullptr for
+/// any other.
+const RimDesign* FindRimDesign(const std::string& name);
+/// Every design name, for messages and docs.
+std::string RimDesignNames();
+
+/// A wheel rolling about X (the engine's wheel: tyre and sidewall in sub-mesh 0, rim in
+/// sub-mesh 1) with the design's openings let into the rim on both faces, in sub-mesh 0 (the dark
+/// of the tyre shows through them). Shared per size and design.
+engine::MeshPtr RimWheel(float radius, float width, const RimDesign& design);
+
+}  // namespace scenes::cars::shape
