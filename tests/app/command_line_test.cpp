@@ -35,6 +35,10 @@ TEST(CommandLine, GoodOptions) {
   ASSERT_TRUE(capped) << capped.error();
   EXPECT_EQ(capped->fps, 0);
   EXPECT_EQ(capped->quality, app::QualityChoice::Low);
+  auto layout = app::ParseCommandLine({"--ui-tree", "tree.json", "--safe-area", "90,0,120,40"});
+  ASSERT_TRUE(layout) << layout.error();
+  EXPECT_EQ(layout->uiTree->string(), "tree.json");
+  EXPECT_EQ(*layout->safeArea, (std::array<int, 4>{90, 0, 120, 40}));
 }
 
 TEST(CommandLine, BadOptionsNameTheProblem) {
@@ -58,6 +62,11 @@ TEST(CommandLine, BadOptionsNameTheProblem) {
       {{"--fps", "-1"}, "-1"},
       {{"--fps", "fast"}, "fast"},
       {{"--quality", "ultra"}, "ultra"},
+      {{"--ui-tree", ""}, "--ui-tree"},
+      {{"--safe-area", "90,0,120"}, "90,0,120"},
+      {{"--safe-area", "90,0,120,40,5"}, "90,0,120,40,5"},
+      {{"--safe-area", "-1,0,0,0"}, "-1,0,0,0"},
+      {{"--safe-area", "a,b,c,d"}, "a,b,c,d"},
       // Headless draws nothing, so a screenshot is refused before the run, not after it.
       {{"--headless", "--screenshot", "shot.png"}, "--headless"},
       {{"--screenshot", "shot.png", "--headless"}, "--screenshot"},
