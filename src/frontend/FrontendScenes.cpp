@@ -50,9 +50,9 @@ void Backdrop(ui::Root& root) {
   root.safeArea->SetAsLastSibling();
 }
 
-void Title(engine::Transform& parent, float y) {
-  ui::CreateLabel(parent, {.name = "Title", .anchor = {0.5f, 0.5f}, .position = {0, y}, .size = {1400, 170},
-                           .text = "CAR PARKING", .fontSize = 150});
+void Title(engine::Transform& parent, float y, float fontSize = 140) {
+  ui::CreateLabel(parent, {.name = "Title", .anchor = {0.5f, 0.5f}, .position = {0, y}, .size = {1500, fontSize + 20},
+                           .text = "CAR PARKING", .fontSize = fontSize});
 }
 
 /// A full-screen shade inside the safe area that takes every pointer; returns it, inactive.
@@ -90,9 +90,9 @@ engine::GameObject* Switch(engine::Transform& parent, const char* name, float x,
 
 /// A button whose child 1 is a lock overlay: a button of its own, so a tap on a locked item
 /// lands on the lock and does nothing.
-void AddLock(engine::Button& b) {
-  ui::CreateButton(b.transform(), {.name = "Lock", .stretch = 0.0f, .color = {0.12f, 0.14f, 0.18f, 0.82f},
-                                   .icon = SpriteShape::Lock, .iconScale = 0.5f});
+void AddLock(engine::Button& b, float alpha = 1.0f) {
+  ui::CreateButton(b.transform(), {.name = "Lock", .stretch = 0.0f, .color = {0.30f, 0.34f, 0.42f, alpha},
+                                   .icon = SpriteShape::Lock, .iconScale = 0.4f});
 }
 
 }  // namespace
@@ -146,45 +146,46 @@ void BuildMainMenu(engine::World& world) {
   // Home: the title and the three choices.
   engine::RectTransform* home = ui::CreatePanel(safe, {.name = "Menu", .stretch = 0.0f, .color = {0, 0, 0, 0}, .blocksPointers = false});
   menu->MainMenuPanel = home->gameObject();
-  Title(home->transform(), 230);
-  Bound(home->transform(), {.name = "PlayBtn", .position = {0, 10}, .size = {560, 170}, .color = kGreen, .label = "PLAY",
+  Title(home->transform(), 170, 120);
+  Bound(home->transform(), {.name = "PlayBtn", .position = {0, -30}, .size = {560, 170}, .color = kGreen, .label = "PLAY",
                             .fontSize = 84},
         *menu, "PlayGame");
-  Bound(home->transform(), {.name = "SettingsBtn", .position = {-250, -190}, .size = {440, 140}, .color = kBlue,
+  Bound(home->transform(), {.name = "SettingsBtn", .position = {-250, -225}, .size = {440, 140}, .color = kBlue,
                             .label = "SETTINGS", .fontSize = 52, .icon = SpriteShape::Gear, .iconScale = 0.55f},
         *menu, "OpenSettings");
-  Bound(home->transform(), {.name = "ExitBtn", .position = {250, -190}, .size = {440, 140}, .color = kGrey, .label = "EXIT",
+  Bound(home->transform(), {.name = "ExitBtn", .position = {250, -225}, .size = {440, 140}, .color = kGrey, .label = "EXIT",
                             .fontSize = 52},
         *menu, "Exit");
 
   // Settings: the control scheme and the three switches.
   engine::GameObject* settingsShade = Shade(safe, "Settings");
   menu->SettingsPanel = settingsShade;
-  engine::RectTransform* card = ui::CreatePanel(settingsShade->transform(), {.name = "Card", .position = {0, -40}, .size = {1240, 760},
+  engine::RectTransform* card = ui::CreatePanel(settingsShade->transform(), {.name = "Card", .position = {0, -90}, .size = {1240, 700},
                                                                             .color = kCard});
   engine::Transform& c = card->transform();
-  ui::CreateLabel(c, {.name = "ControlsTitle", .anchor = {0.5f, 1}, .position = {0, -70}, .size = {800, 70}, .text = "CONTROLS",
+  ui::CreateLabel(c, {.name = "ControlsTitle", .anchor = {0.5f, 1}, .position = {0, -60}, .size = {800, 70}, .text = "CONTROLS",
                       .fontSize = 48, .color = {1.0f, 0.85f, 0.35f, 1}});
   auto choice = [&](const char* name, float x, const char* word, SpriteShape icon, int type) {
-    engine::Button* b = ui::CreateButton(c, {.name = name, .anchor = {0.5f, 1}, .position = {x, -200}, .size = {500, 140},
-                                             .color = kBlue, .label = word, .fontSize = 48, .icon = icon, .iconScale = 0.55f});
+    engine::Button* b = ui::CreateButton(c, {.name = name, .anchor = {0.5f, 1}, .position = {x, -170}, .size = {500, 130},
+                                             .color = kBlue, .label = word, .fontSize = 48});
+    ui::CreateImage(b->transform(), {.name = "Icon", .anchor = {1, 0.5f}, .position = {-60, 0}, .size = {80, 80}, .shape = icon});
     b->onClick.AddListener([menuRef, type] {
       if (!menuRef) return;
       menuRef->ChangeControl(type);
       menuRef->ButtonPressed();
     });
     // The radio mark: filled when chosen.
-    return ui::CreateImage(b->transform(), {.name = "Choice", .anchor = {1, 0.5f}, .position = {-50, 0}, .size = {56, 56},
+    return ui::CreateImage(b->transform(), {.name = "Choice", .anchor = {0, 0.5f}, .position = {60, 0}, .size = {56, 56},
                                             .shape = SpriteShape::Ring});
   };
   menu->SteeringImg = choice("WheelBtn", -270, "WHEEL", SpriteShape::SteeringWheel, 0);
   menu->BtnControlImg = choice("ButtonsBtn", 270, "BUTTONS", SpriteShape::ArrowRight, 1);
   menu->SelectedSteer = menu->SelectedBtnControl = uiSystem.sprite(SpriteShape::Circle);
   menu->UnSelectedSteer = menu->UnSelectedBtnControl = uiSystem.sprite(SpriteShape::Ring);
-  ui::CreateLabel(c, {.name = "SoundTitle", .anchor = {0.5f, 1}, .position = {0, -340}, .size = {800, 70}, .text = "SOUND",
+  ui::CreateLabel(c, {.name = "SoundTitle", .anchor = {0.5f, 1}, .position = {0, -300}, .size = {800, 70}, .text = "SOUND",
                       .fontSize = 48, .color = {1.0f, 0.85f, 0.35f, 1}});
   engine::RectTransform* row = ui::CreatePanel(c, {.name = "Switches", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0},
-                                                   .position = {0, 40}, .size = {1100, 330}, .color = {0, 0, 0, 0},
+                                                   .position = {0, 30}, .size = {1100, 330}, .color = {0, 0, 0, 0},
                                                    .blocksPointers = false});
   engine::Transform& r = row->transform();
   menu->SoundBtn = Switch(r, "SoundBtn", -320, SpriteShape::Speaker, "EFFECTS", *menu, "ChangeSound");
@@ -192,11 +193,13 @@ void BuildMainMenu(engine::World& world) {
   menu->VibrationBtn = Switch(r, "VibrationBtn", 320, SpriteShape::Pedal, "VIBRATION", *menu, "ChangeVibration");
 
   // Modes: starter, arcade, and career behind progress in either of them.
-  engine::GameObject* modesShade = Shade(safe, "Modes");
+  // The panels stay open under the ones opened over them, so a screen's shade hides the last.
+  constexpr Vector4 kScreenShade{0.07f, 0.16f, 0.32f, 0.9f};
+  engine::GameObject* modesShade = Shade(safe, "Modes", kScreenShade);
   menu->ModeSelectionPanel = modesShade;
   engine::Ref<ModeSelectionManager> modesRef = modes;
   auto modeButton = [&](const char* name, float x, const char* word, Vector4 color, int mode) {
-    engine::Button* b = ui::CreateButton(modesShade->transform(), {.name = name, .position = {x, -40}, .size = {500, 560},
+    engine::Button* b = ui::CreateButton(modesShade->transform(), {.name = name, .position = {x, -70}, .size = {500, 520},
                                                                    .color = color, .label = word, .fontSize = 72});
     b->onClick.AddListener([modesRef, mode] {
       if (modesRef) modesRef->SelectMode(mode);
@@ -206,21 +209,23 @@ void BuildMainMenu(engine::World& world) {
   modeButton("StarterBtn", -560, "STARTER", kGreen, 0);
   modeButton("ArcadeBtn", 0, "ARCADE", kBlue, 1);
   engine::Button* career = modeButton("CareerBtn", 560, "CAREER", kOrange, 2);
-  AddLock(*career);
+  AddLock(*career, 0.8f);  // the mode's name shows through its lock
 
   // Levels: one panel a mode, a grid of numbered buttons, each with its lock.
   auto* levels = controller->AddComponent<LevelSelectionCloseManager>();
   levels->StreetMode = career;
   engine::Ref<LevelSelectionCloseManager> levelsRef = levels;
-  auto levelPanel = [&](const char* name, int count, std::vector<engine::Ref<engine::GameObject>>& buttons) {
-    engine::GameObject* shade = Shade(safe, name);
+  auto levelPanel = [&](const char* name, const char* title, int count, std::vector<engine::Ref<engine::GameObject>>& buttons) {
+    engine::GameObject* shade = Shade(safe, name, {0.06f, 0.12f, 0.24f, 0.97f});
+    ui::CreateLabel(shade->transform(), {.name = "ModeTitle", .position = {0, 220}, .size = {1000, 90}, .text = title,
+                                         .fontSize = 64});
     constexpr float kSize = 150, kGap = 26;
     const int perRow = 10;
     for (int i = 0; i < count; ++i) {
       const int rowIndex = i / perRow, col = i % perRow;
       const int inRow = std::min(perRow, count - rowIndex * perRow);
       const float x = (col - (inRow - 1) / 2.0f) * (kSize + kGap);
-      const float y = count > perRow ? (rowIndex == 0 ? 60.0f : -150.0f) : -40.0f;
+      const float y = count > perRow ? (rowIndex == 0 ? 40.0f : -170.0f) : -60.0f;
       engine::Button* b = ui::CreateButton(shade->transform(), {.name = "Level" + std::to_string(i + 1), .position = {x, y},
                                                                 .size = {kSize, kSize}, .color = kGreen,
                                                                 .label = std::to_string(i + 1), .fontSize = 64});
@@ -232,9 +237,9 @@ void BuildMainMenu(engine::World& world) {
     }
     return shade;
   };
-  modes->starterModeLevels = levelPanel("StarterLevels", 20, levels->StarterModeLevels);
-  modes->ArcadeModeLevels = levelPanel("ArcadeLevels", 20, levels->ArcadeModeLevels);
-  modes->CarrerModeLevels = levelPanel("CareerLevels", 10, levels->CarrerModeLevels);
+  modes->starterModeLevels = levelPanel("StarterLevels", "STARTER", 20, levels->StarterModeLevels);
+  modes->ArcadeModeLevels = levelPanel("ArcadeLevels", "ARCADE", 20, levels->ArcadeModeLevels);
+  modes->CarrerModeLevels = levelPanel("CareerLevels", "CAREER", 10, levels->CarrerModeLevels);
 
   // The top bar, over every panel: back, the heading, the coins.
   engine::Button* back = Bound(safe, {.name = "BackBtn", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {40, -30},
@@ -243,15 +248,16 @@ void BuildMainMenu(engine::World& world) {
                                *history, "Back");
   history->backBtn = back->gameObject();
   back->gameObject()->SetActive(false);
-  history->Panelname = ui::CreateLabel(safe, {.name = "Heading", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {200, -40},
-                                              .size = {640, 110}, .text = "MAIN MENU", .fontSize = 60,
-                                              .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
+  // The heading sits under the banner: beside it there is no room for "LEVEL SELECTION".
+  history->Panelname = ui::CreateLabel(safe, {.name = "Heading", .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 1},
+                                              .position = {0, -165}, .size = {1000, 80}, .text = "MAIN MENU", .fontSize = 56,
+                                              .color = {1.0f, 0.9f, 0.4f, 1}, .wrap = false});
   engine::RectTransform* coins = ui::CreatePanel(safe, {.name = "Coins", .anchor = {1, 1}, .pivot = Vector2{1, 1},
-                                                        .position = {-190, -35}, .size = {330, 120}, .blocksPointers = false});
-  ui::CreateImage(coins->transform(), {.name = "CoinIcon", .anchor = {0, 0.5f}, .position = {60, 0}, .size = {76, 76},
+                                                        .position = {-190, -35}, .size = {270, 120}, .blocksPointers = false});
+  ui::CreateImage(coins->transform(), {.name = "CoinIcon", .anchor = {0, 0.5f}, .position = {55, 0}, .size = {70, 70},
                                        .shape = SpriteShape::Coin, .color = {1.0f, 0.82f, 0.2f, 1}});
   menu->UserCash = ui::CreateLabel(coins->transform(), {.name = "UserCash", .anchor = {0, 0.5f}, .pivot = Vector2{0, 0.5f},
-                                                        .position = {110, 0}, .size = {210, 90}, .text = "0", .fontSize = 52,
+                                                        .position = {115, 0}, .size = {145, 90}, .text = "0", .fontSize = 52,
                                                         .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
   Bound(safe, {.name = "CoinPlusBtn", .anchor = {1, 1}, .pivot = Vector2{1, 1}, .position = {-40, -30}, .size = {130, 130},
                .background = SpriteShape::Circle, .color = kOrange, .label = "+", .fontSize = 80},
