@@ -294,9 +294,9 @@ void BuildMainMenu(engine::World& world) {
   engine::RectTransform* linset = ui::CreatePanel(loading->transform(), {.name = "Safe", .stretch = 0.0f, .rounded = false,
                                                                          .color = {0, 0, 0, 0}, .blocksPointers = false});
   linset->insetToSafeArea = true;
-  ui::CreateLabel(linset->transform(), {.name = "LoadingText", .anchor = {0, 0.5f}, .pivot = Vector2{0, 0.5f},
-                                        .position = {120, 0}, .size = {900, 120}, .text = "LOADING...", .fontSize = 80,
-                                        .alignment = engine::TextAnchor::MiddleLeft});
+  // Between the top banner and the large one the openers show meanwhile.
+  ui::CreateLabel(linset->transform(), {.name = "LoadingText", .anchor = {0.5f, 1}, .position = {0, -215}, .size = {900, 110},
+                                        .text = "LOADING...", .fontSize = 80});
   menu->LoadingPanel = loading->gameObject();
   loading->gameObject()->SetActive(false);
 }
