@@ -55,11 +55,19 @@ void Title(engine::Transform& parent, float y, float fontSize = 140) {
                            .text = "CAR PARKING", .fontSize = fontSize});
 }
 
-/// A full-screen shade inside the safe area that takes every pointer; returns it, inactive.
-engine::GameObject* Shade(engine::Transform& parent, const char* name, Vector4 color = kShade) {
-  engine::RectTransform* s = ui::CreatePanel(parent, {.name = name, .stretch = 0.0f, .rounded = false, .color = color});
+/// A shade over the whole window (the notch too) that takes every pointer, inactive, and the
+/// panel inside it, inset to the safe area, that its controls go on.
+struct Screen {
+  engine::GameObject* shade;
+  engine::Transform* content;
+};
+Screen Shade(ui::Root& root, const char* name, Vector4 color = kShade) {
+  engine::RectTransform* s = ui::CreatePanel(*root.full, {.name = name, .stretch = 0.0f, .rounded = false, .color = color});
+  engine::RectTransform* inset = ui::CreatePanel(s->transform(), {.name = "Safe", .stretch = 0.0f, .rounded = false,
+                                                                  .color = {0, 0, 0, 0}, .blocksPointers = false});
+  inset->insetToSafeArea = true;
   s->gameObject()->SetActive(false);
-  return s->gameObject();
+  return {s->gameObject(), &inset->transform()};
 }
 
 engine::Button* Bound(engine::Transform& parent, const ui::ButtonSettings& settings, engine::Component& target,
@@ -158,9 +166,9 @@ void BuildMainMenu(engine::World& world) {
         *menu, "Exit");
 
   // Settings: the control scheme and the three switches.
-  engine::GameObject* settingsShade = Shade(safe, "Settings");
-  menu->SettingsPanel = settingsShade;
-  engine::RectTransform* card = ui::CreatePanel(settingsShade->transform(), {.name = "Card", .position = {0, -90}, .size = {1240, 700},
+  Screen settingsScreen = Shade(root, "Settings");
+  menu->SettingsPanel = settingsScreen.shade;
+  engine::RectTransform* card = ui::CreatePanel(*settingsScreen.content, {.name = "Card", .position = {0, -90}, .size = {1240, 700},
                                                                             .color = kCard});
   engine::Transform& c = card->transform();
   ui::CreateLabel(c, {.name = "ControlsTitle", .anchor = {0.5f, 1}, .position = {0, -60}, .size = {800, 70}, .text = "CONTROLS",
@@ -195,11 +203,11 @@ void BuildMainMenu(engine::World& world) {
   // Modes: starter, arcade, and career behind progress in either of them.
   // The panels stay open under the ones opened over them, so a screen's shade hides the last.
   constexpr Vector4 kScreenShade{0.07f, 0.16f, 0.32f, 0.9f};
-  engine::GameObject* modesShade = Shade(safe, "Modes", kScreenShade);
-  menu->ModeSelectionPanel = modesShade;
+  Screen modesScreen = Shade(root, "Modes", kScreenShade);
+  menu->ModeSelectionPanel = modesScreen.shade;
   engine::Ref<ModeSelectionManager> modesRef = modes;
   auto modeButton = [&](const char* name, float x, const char* word, Vector4 color, int mode) {
-    engine::Button* b = ui::CreateButton(modesShade->transform(), {.name = name, .position = {x, -70}, .size = {500, 520},
+    engine::Button* b = ui::CreateButton(*modesScreen.content, {.name = name, .position = {x, -70}, .size = {500, 520},
                                                                    .color = color, .label = word, .fontSize = 72});
     b->onClick.AddListener([modesRef, mode] {
       if (modesRef) modesRef->SelectMode(mode);
@@ -216,8 +224,8 @@ void BuildMainMenu(engine::World& world) {
   levels->StreetMode = career;
   engine::Ref<LevelSelectionCloseManager> levelsRef = levels;
   auto levelPanel = [&](const char* name, const char* title, int count, std::vector<engine::Ref<engine::GameObject>>& buttons) {
-    engine::GameObject* shade = Shade(safe, name, {0.06f, 0.12f, 0.24f, 0.97f});
-    ui::CreateLabel(shade->transform(), {.name = "ModeTitle", .position = {0, 220}, .size = {1000, 90}, .text = title,
+    Screen screen = Shade(root, name, {0.06f, 0.12f, 0.24f, 0.97f});
+    ui::CreateLabel(*screen.content, {.name = "ModeTitle", .position = {0, 220}, .size = {1000, 90}, .text = title,
                                          .fontSize = 64});
     constexpr float kSize = 150, kGap = 26;
     const int perRow = 10;
@@ -226,7 +234,7 @@ void BuildMainMenu(engine::World& world) {
       const int inRow = std::min(perRow, count - rowIndex * perRow);
       const float x = (col - (inRow - 1) / 2.0f) * (kSize + kGap);
       const float y = count > perRow ? (rowIndex == 0 ? 40.0f : -170.0f) : -60.0f;
-      engine::Button* b = ui::CreateButton(shade->transform(), {.name = "Level" + std::to_string(i + 1), .position = {x, y},
+      engine::Button* b = ui::CreateButton(*screen.content, {.name = "Level" + std::to_string(i + 1), .position = {x, y},
                                                                 .size = {kSize, kSize}, .color = kGreen,
                                                                 .label = std::to_string(i + 1), .fontSize = 64});
       b->onClick.AddListener([levelsRef, i] {
@@ -235,31 +243,35 @@ void BuildMainMenu(engine::World& world) {
       AddLock(*b);
       buttons.emplace_back(b->gameObject());
     }
-    return shade;
+    return screen.shade;
   };
   modes->starterModeLevels = levelPanel("StarterLevels", "STARTER", 20, levels->StarterModeLevels);
   modes->ArcadeModeLevels = levelPanel("ArcadeLevels", "ARCADE", 20, levels->ArcadeModeLevels);
   modes->CarrerModeLevels = levelPanel("CareerLevels", "CAREER", 10, levels->CarrerModeLevels);
 
   // The top bar, over every panel: back, the heading, the coins.
-  engine::Button* back = Bound(safe, {.name = "BackBtn", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {40, -30},
+  engine::RectTransform* bar = ui::CreatePanel(*root.full, {.name = "TopBar", .stretch = 0.0f, .rounded = false,
+                                                            .color = {0, 0, 0, 0}, .blocksPointers = false});
+  bar->insetToSafeArea = true;
+  engine::Transform& top = bar->transform();
+  engine::Button* back = Bound(top, {.name = "BackBtn", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {40, -30},
                                       .size = {130, 130}, .background = SpriteShape::Circle, .color = kGrey,
                                       .icon = SpriteShape::ArrowLeft},
                                *history, "Back");
   history->backBtn = back->gameObject();
   back->gameObject()->SetActive(false);
   // The heading sits under the banner: beside it there is no room for "LEVEL SELECTION".
-  history->Panelname = ui::CreateLabel(safe, {.name = "Heading", .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 1},
+  history->Panelname = ui::CreateLabel(top, {.name = "Heading", .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 1},
                                               .position = {0, -165}, .size = {1000, 80}, .text = "MAIN MENU", .fontSize = 56,
                                               .color = {1.0f, 0.9f, 0.4f, 1}, .wrap = false});
-  engine::RectTransform* coins = ui::CreatePanel(safe, {.name = "Coins", .anchor = {1, 1}, .pivot = Vector2{1, 1},
+  engine::RectTransform* coins = ui::CreatePanel(top, {.name = "Coins", .anchor = {1, 1}, .pivot = Vector2{1, 1},
                                                         .position = {-190, -35}, .size = {270, 120}, .blocksPointers = false});
   ui::CreateImage(coins->transform(), {.name = "CoinIcon", .anchor = {0, 0.5f}, .position = {55, 0}, .size = {70, 70},
                                        .shape = SpriteShape::Coin, .color = {1.0f, 0.82f, 0.2f, 1}});
   menu->UserCash = ui::CreateLabel(coins->transform(), {.name = "UserCash", .anchor = {0, 0.5f}, .pivot = Vector2{0, 0.5f},
                                                         .position = {115, 0}, .size = {145, 90}, .text = "0", .fontSize = 52,
                                                         .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
-  Bound(safe, {.name = "CoinPlusBtn", .anchor = {1, 1}, .pivot = Vector2{1, 1}, .position = {-40, -30}, .size = {130, 130},
+  Bound(top, {.name = "CoinPlusBtn", .anchor = {1, 1}, .pivot = Vector2{1, 1}, .position = {-40, -30}, .size = {130, 130},
                .background = SpriteShape::Circle, .color = kOrange, .label = "+", .fontSize = 80},
         *menu, "WatchRewardedAd");
 

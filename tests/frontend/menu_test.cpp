@@ -329,7 +329,9 @@ TEST_F(Menu, EveryScreenFitsTheSafeAreaWithLargeTargetsAndTextFrom16By9To21By9) 
       for (const auto& w : tree["widgets"]) {
         const std::string path = w["path"];
         // The backdrop and the shades fill the whole window on purpose, notch included.
-        if (path.find("SafeArea") == std::string::npos && path.find("/Safe/") == std::string::npos) continue;
+        if (path.find("SafeArea") == std::string::npos && path.find("/Safe/") == std::string::npos &&
+            path.find("TopBar/") == std::string::npos)
+          continue;
         const auto r = w["rect"];
         const bool takesPointer = w["kind"] == "button";
         // Covered: under the panel that opened over it, not on show.
@@ -345,8 +347,12 @@ TEST_F(Menu, EveryScreenFitsTheSafeAreaWithLargeTargetsAndTextFrom16By9To21By9) 
         EXPECT_GE(int(r[1]), int(safe[1])) << path;
         EXPECT_LE(int(r[0]) + int(r[2]), int(safe[0]) + int(safe[2])) << path;
         EXPECT_LE(int(r[1]) + int(r[3]), int(safe[1]) + int(safe[3])) << path;
-        if (takesPointer) EXPECT_GE(std::min(int(r[2]), int(r[3])), 110) << path;
-        if (w.contains("fontPx")) EXPECT_GE(double(w["fontPx"]), 28.0) << path;
+        if (takesPointer) {
+          EXPECT_GE(std::min(int(r[2]), int(r[3])), 110) << path;
+        }
+        if (w.contains("fontPx")) {
+          EXPECT_GE(double(w["fontPx"]), 28.0) << path;
+        }
       }
     }
   }
