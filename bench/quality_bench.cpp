@@ -11,6 +11,7 @@
 #include "platform/engine/testing/HeadlessWorld.h"
 #include "scenes/Boot.h"
 #include "scenes/Scenes.h"
+#include "scenes/TestDrive.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void RunFrames(benchmark::State& state, engine::GlRendererSettings settings, con
     world.screen().height = 720;
     scenes::RegisterAll(world);
     world.LoadSceneNow(scenes::kBootScene);
-    world.LoadSceneNow(scenes::DefaultScene());
+    world.LoadSceneNow(scenes::kTestDriveScene);
     for (int i = 0; i < 5; ++i) world.Tick();  // shader variants and uploads out of the figure
     for (auto _ : state) world.Tick();
     state.counters["draw_calls"] = gl->stats().drawCalls;

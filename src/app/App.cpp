@@ -19,6 +19,7 @@
 #include "platform/engine/render/GlRenderer.h"
 #include "platform/engine/sdl/SdlInput.h"
 #include "platform/engine/sdl/SdlWindow.h"
+#include "frontend/Frontend.h"
 #include "levelplay/LevelPlay.h"
 #include "scenes/Boot.h"
 #include "state/SaveData.h"
@@ -265,11 +266,22 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
 
 App::~App() = default;
 
+void App::ApplySafeArea() {
+  if (!options_.safeArea) return;
+  // The window may change size, so the inset is applied afresh before every frame.
+  engine::ScreenState& s = world_->screen();
+  const auto& [l, t, r, b] = *options_.safeArea;
+  s.safeAreaSet = true;
+  s.safeArea = {static_cast<float>(l), static_cast<float>(b), static_cast<float>(std::max(1, s.width - l - r)),
+                static_cast<float>(std::max(1, s.height - t - b))};
+}
+
 bool App::Frame() {
   engine::World& world = *world_;
   if (world.quitRequested() || (replay_ && replay_->finished()) || (autopilot_ && autopilot_->done())) return false;
   // An overlay (a full-screen ad, a fade) takes Escape for itself.
   bool overlay = world.inputBlocked();
+  ApplySafeArea();
   world.Tick();
   if (!firstFrameDone_) {
     firstFrameDone_ = true;
@@ -302,6 +314,12 @@ int App::Finish() {
                        (MillisecondsSinceProcessStart() - startup_.main) / 1000.0);
   int code = 0;
   if (options_.screenshot && !world_->renderer().SaveScreenshot(*options_.screenshot)) code = 1;
+  if (options_.uiTree) {
+    if (engine::Status s = engine::Files::WriteAtomic(*options_.uiTree, frontend::UiTreeJson(*world_) + "\n"); !s) {
+      engine::Log::Errorf("--ui-tree: {}", s.error());
+      code = 1;
+    }
+  }
   if (recorder_ && !recorder_->Close()) code = 1;
   if (autopilot_) {
     std::printf("%s\n", autopilot_->report().Json().c_str());

@@ -64,6 +64,8 @@ class App {
 
  private:
   App() = default;
+  /// --safe-area: the simulated inset for the window's current size.
+  void ApplySafeArea();
 
   Options options_;
   std::shared_ptr<engine::InputReplay> replay_;

@@ -61,6 +61,9 @@ std::string Usage(const std::vector<std::string>& scenes) {
          "  --car N               drive garage car N (1-based)\n"
          "  --autopilot           with --level: park it by itself (touches only); prints a JSON report,\n"
          "                        exits 0 when it parked once with hits to spare, else 1\n"
+         "  --ui-tree FILE        at exit, write the visible interface as JSON (docs/frontend.md)\n"
+         "  --safe-area L,T,R,B   simulate a safe-area inset of that many window pixels on the left, top,\n"
+         "                        right and bottom (a notch, rounded corners)\n"
          "  --help                this text\n"
          "\n"
          "environment:\n"
@@ -159,6 +162,23 @@ engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
       int n = 0;
       if (!ParseNumber(v, n) || n < 1 || n > 99) error = "--car: \"" + v + "\" is not a car number from 1";
       o.carNumber = n;
+    } else if (a == "--ui-tree") {
+      if (!value()) break;
+      if (v.empty()) error = "--ui-tree needs a file name";
+      o.uiTree = v;
+    } else if (a == "--safe-area") {
+      if (!value()) break;
+      std::array<int, 4> inset{};
+      size_t at = 0;
+      bool ok = true;
+      for (int k = 0; k < 4 && ok; ++k) {
+        const size_t comma = k < 3 ? v.find(',', at) : v.size();
+        ok = comma != std::string::npos && ParseNumber(v.substr(at, comma - at), inset[k]) && inset[k] >= 0 &&
+             inset[k] <= 4096;
+        at = comma + 1;
+      }
+      if (!ok || at != v.size() + 1) error = "--safe-area: \"" + v + "\" is not four insets like 90,0,90,40";
+      o.safeArea = inset;
     } else if (a == "--seed") {
       uint64_t s = 0;
       if (!value()) break;

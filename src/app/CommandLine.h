@@ -1,5 +1,6 @@
 #pragma once
 /// The game's command line.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,6 +39,10 @@ struct Options {
   /// --autopilot: play the --level by itself, with a player's touches; the run's report goes
   /// to stdout as one JSON line and the exit code says whether it parked.
   bool autopilot = false;
+  /// --ui-tree FILE: at exit, the visible interface as JSON (docs/frontend.md).
+  std::optional<std::filesystem::path> uiTree;
+  /// --safe-area L,T,R,B: a simulated safe-area inset in window pixels (left, top, right, bottom).
+  std::optional<std::array<int, 4>> safeArea;
 };
 
 /// The options, or one line naming the bad option or value.

@@ -1,5 +1,8 @@
 #include "scenes/Scenes.h"
 
+#include "audio/GameSounds.h"
+#include "audio/SoundManager.h"
+#include "frontend/Frontend.h"
 #include "levelplay/LevelPlay.h"
 #include "platform/engine/Engine.h"
 #include "scenes/Boot.h"
@@ -12,7 +15,17 @@
 namespace scenes {
 
 void RegisterAll(engine::World& world, const std::string& firstScene) {
-  world.RegisterScene({kBootScene, 0, [firstScene](engine::World& w) { BuildBoot(w, firstScene); }, {}});
+  world.RegisterScene({kBootScene, -1, [firstScene](engine::World& w) { BuildBoot(w, firstScene); }, {}});
+  // The front end in the order a player meets it; the splash holds the long-lived services.
+  world.RegisterScene({frontend::kSplashScene, frontend::kSplashIndex,
+                       [](engine::World& w) {
+                         CreateAdService(w);
+                         if (!audio::SoundManager::Instance) audio::CreateGameSoundManager(w);
+                         frontend::BuildSplash(w);
+                       },
+                       {}});
+  world.RegisterScene({frontend::kLoadingScene, frontend::kLoadingIndex, frontend::BuildLoading, {}});
+  world.RegisterScene({frontend::kMainMenuScene, frontend::kMainMenuIndex, frontend::BuildMainMenu, {}});
   world.RegisterScene({kDemoScene, 99, [](engine::World& w) { BuildDemoScene(w); }, {}});
   cars::RegisterCarKind();
   levels::RegisterLevelKind();
@@ -20,10 +33,10 @@ void RegisterAll(engine::World& world, const std::string& firstScene) {
   RegisterModeScenes(world);
 }
 
-std::string DefaultScene() { return kTestDriveScene; }
+std::string DefaultScene() { return frontend::kSplashScene; }
 
 std::vector<std::string> SceneNames() {
-  std::vector<std::string> names{kTestDriveScene, kDemoScene};
+  std::vector<std::string> names{frontend::kSplashScene, frontend::kMainMenuScene, kTestDriveScene, kDemoScene};
   for (int mode = 0; mode < 3; ++mode) names.emplace_back(levelplay::ModeScene(mode));
   return names;
 }

@@ -121,7 +121,7 @@ TEST(App, AHeadlessReplayRecordedAgainMatchesTheOriginal) {
   std::string first = Read(dir.path() / "first.jsonl");
   EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 31) << "a header and thirty frames";
   EXPECT_NE(first.find("\"seed\":99"), std::string::npos);
-  EXPECT_NE(first.find("\"scene\":\"TestDrive\""), std::string::npos) << "the default scene";
+  EXPECT_NE(first.find("\"scene\":\"Splash\""), std::string::npos) << "the default scene";
 
   app::Options again;
   again.dataDir = dir.path() / "data";

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "app/App.h"
 #include "app/CommandLine.h"
 #include "platform/engine/testing/HeadlessWorld.h"
@@ -35,6 +37,10 @@ TEST(CommandLine, GoodOptions) {
   ASSERT_TRUE(capped) << capped.error();
   EXPECT_EQ(capped->fps, 0);
   EXPECT_EQ(capped->quality, app::QualityChoice::Low);
+  auto layout = app::ParseCommandLine({"--ui-tree", "tree.json", "--safe-area", "90,0,120,40"});
+  ASSERT_TRUE(layout) << layout.error();
+  EXPECT_EQ(layout->uiTree->string(), "tree.json");
+  EXPECT_EQ(*layout->safeArea, (std::array<int, 4>{90, 0, 120, 40}));
 }
 
 TEST(CommandLine, BadOptionsNameTheProblem) {
@@ -58,6 +64,11 @@ TEST(CommandLine, BadOptionsNameTheProblem) {
       {{"--fps", "-1"}, "-1"},
       {{"--fps", "fast"}, "fast"},
       {{"--quality", "ultra"}, "ultra"},
+      {{"--ui-tree", ""}, "--ui-tree"},
+      {{"--safe-area", "90,0,120"}, "90,0,120"},
+      {{"--safe-area", "90,0,120,40,5"}, "90,0,120,40,5"},
+      {{"--safe-area", "-1,0,0,0"}, "-1,0,0,0"},
+      {{"--safe-area", "a,b,c,d"}, "a,b,c,d"},
       // Headless draws nothing, so a screenshot is refused before the run, not after it.
       {{"--headless", "--screenshot", "shot.png"}, "--headless"},
       {{"--screenshot", "shot.png", "--headless"}, "--screenshot"},
@@ -97,9 +108,41 @@ TEST(Executable, HeadlessRunsAndBadOptionsExitTwo) {
   EXPECT_EQ(RunGame("--no-such-option"), 2);
   EXPECT_EQ(RunGame("--frames zero"), 2);
   // Every scene the help lists opens, the mode scenes too (by name and through --level).
-  for (const char* scene : {"TestDrive", "Demo", "StarterMode", "ArcadeMode", "CarrerMode"})
+  for (const char* scene : {"Splash", "MainMenu", "TestDrive", "Demo", "StarterMode", "ArcadeMode", "CarrerMode"})
     EXPECT_EQ(RunGame(std::string("--headless --frames 3 --scene ") + scene + data), 0) << scene;
   EXPECT_EQ(RunGame("--headless --frames 3 --level arcade:2" + data), 0);
+}
+
+// A plain start plays the splash and the loading bar into the menu; --ui-tree writes what it
+// shows at the end, inside the simulated --safe-area.
+TEST(Executable, AStartReachesTheMenuAndTheUiTreeSaysWhatItShows) {
+  engine::testing::TempDir dir;
+  const std::filesystem::path tree = dir.path() / "tree.json";
+  ASSERT_EQ(RunGame("--headless --frames 60 --safe-area 100,0,80,20 --ui-tree " + tree.string() + " --data-dir " +
+                    (dir.path() / "data").string()),
+            0);
+  const std::string json = engine::Files::ReadAll(tree).value_or("");
+  ASSERT_FALSE(json.empty());
+  nlohmann::json t = nlohmann::json::parse(json);
+  EXPECT_EQ(t["window"], nlohmann::json::array({1280, 720}));
+  EXPECT_EQ(t["safeArea"], nlohmann::json::array({100, 0, 1100, 700}));
+  auto find = [&](const std::string& suffix) -> nlohmann::json {
+    for (const auto& w : t["widgets"]) {
+      const std::string path = w["path"];
+      if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) return w;
+    }
+    return nullptr;
+  };
+  nlohmann::json accept = find("/AcceptBtn"), play = find("/Menu/PlayBtn");
+  ASSERT_FALSE(accept.is_null()) << json;
+  ASSERT_FALSE(play.is_null()) << json;
+  EXPECT_EQ(accept["kind"], "button");
+  EXPECT_EQ(accept["text"], "ACCEPT");
+  EXPECT_EQ(accept["interactable"], true);
+  EXPECT_EQ(accept["covered"], false);
+  EXPECT_EQ(play["covered"], true) << "the consent panel lies over the menu on a first start";
+  EXPECT_GE(int(accept["rect"][0]), 100);
+  EXPECT_LE(int(accept["rect"][1]) + int(accept["rect"][3]), 700);
 }
 
 /// The game's exit code and everything it printed (stdout then stderr).
@@ -118,7 +161,7 @@ TEST(Executable, HelpListsEveryOptionTheScenesTheEnvironmentAndTheKeys) {
   auto [code, out] = RunGameOutput("--help");
   EXPECT_EQ(code, 0);
   for (const char* want : {"--scene", "--data-dir", "--headless", "--frames", "--seconds", "--screenshot", "--seed",
-                           "--window", "--fullscreen", "--fps", "--quality", "--record-input", "--replay-input",
+                           "--window", "--fullscreen", "--fps", "--quality", "--record-input", "--replay-input", "--ui-tree", "--safe-area", "Splash", "MainMenu",
                            "TestDrive", "Demo", "PARKING_DATA_DIR", "PARKING_ASSETS_DIR", "SDL_VIDEODRIVER", "Escape"})
     EXPECT_NE(out.find(want), std::string::npos) << want << " missing from:\n" << out;
   EXPECT_EQ(out.find("Boot"), std::string::npos) << "the boot scene is not one a player opens";

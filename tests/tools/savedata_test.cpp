@@ -218,7 +218,8 @@ TEST_F(SavedataTool, AFileSizeLimitIsAFailedWriteNotACrash) {
   EXPECT_NE(tool.err.find("File too large"), std::string::npos) << tool.err;
   EXPECT_FALSE(fs::exists(SavePath()));
 
-  ToolRun game = limited(std::string(PARKING_BINARY) + " --headless --frames 20 --data-dir " + dir().string());
+  // Sixty frames: the game opens at the splash, and the menu loads (and saves) after the bar.
+  ToolRun game = limited(std::string(PARKING_BINARY) + " --headless --frames 60 --data-dir " + dir().string());
   EXPECT_EQ(game.status, 0) << game.err;
   EXPECT_NE(game.err.find("Saving Contents failed, there is no save file yet"), std::string::npos) << game.err;
 }

@@ -123,7 +123,7 @@ test('the test drive starts, its size is within a phone download', async () => {
   const runs = [];
   let t;
   for (let i = 0; i < kColdLoads; ++i) {
-    await open();
+    await open('?scene=TestDrive');  // the game itself starts at the splash
     t = await page.evaluate(() => {
       const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
       return { firstFrameMs: window.parkingFirstFrameAt, transferred: all.reduce((s, e) => s + (e.transferSize || 0), 0),
