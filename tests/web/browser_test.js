@@ -127,7 +127,7 @@ test('the test drive starts, its size is within a phone download', async () => {
     t = await page.evaluate(() => {
       const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
       return { firstFrameMs: window.parkingFirstFrameAt, transferred: all.reduce((s, e) => s + (e.transferSize || 0), 0),
-        files: all.map((e) => [e.name.split('/').pop(), e.transferSize, e.decodedBodySize]) };
+        files: all.map((e) => [e.name.split('/').pop().split('?')[0], e.transferSize, e.decodedBodySize]) };
     });
     runs.push(Math.round(t.firstFrameMs));
     assert.ok(t.transferred > 0 && t.transferred < 10 * 1024 * 1024, `transferred ${t.transferred} bytes`);
@@ -242,7 +242,7 @@ test('an address the game refuses says why instead of loading for ever', async (
 test('a phone held upright is asked to turn sideways, and the game goes on when it does', async () => {
   await page.setViewport({ width: 540, height: 960, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: false });
   try {
-    await open();
+    await open('?scene=TestDrive');
     const rotate = () => page.evaluate(() => getComputedStyle(document.getElementById('rotate')).display);
     assert.strictEqual(await rotate(), 'flex');
     await page.screenshot({ path: path.join(shots, 'portrait.png') });
