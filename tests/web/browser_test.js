@@ -99,22 +99,21 @@ async function screenshot(name) {
   const file = path.join(shots, name);
   await page.screenshot({ path: file });
   const data = fs.readFileSync(file).toString('base64');
-  const probe = await browser.newPage();
-  try {
-    return await probe.evaluate(async (b64) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width; c.height = img.height;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const px = g.getImageData(0, 0, c.width, c.height).data;
-      const colours = new Set();
-      for (let i = 0; i < px.length; i += 4 * 7) colours.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
-      return { width: img.width, height: img.height, colours: colours.size };
-    }, data);
-  } finally { await probe.close(); }
+  // Decoded in the game's own page: a second tab would send the game to the background and
+  // back, and the return brings up an app-open ad over the controls.
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width; c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    for (let i = 0; i < px.length; i += 4 * 7) colours.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+    return { width: img.width, height: img.height, colours: colours.size };
+  }, data);
 }
 
 test('the test drive starts, its size is within a phone download', async () => {
