@@ -153,7 +153,9 @@ TEST_F(FrontEnd, AFirstStartLeadsThroughConsentModesAndALevelAndBack) {
   ASSERT_TRUE(WaitFor([&] { return Shows("PauseButton") && !fade::Fader::Instance->busy(); }, 3.0));
   ASSERT_TRUE(Tap(hw, "PauseButton"));
   // Pausing shows one of the interstitials still loaded; closed as a player would.
-  if (WaitFor([&] { return net->screen().fullScreen.has_value(); }, 1.0)) ASSERT_TRUE(net->Close());
+  if (WaitFor([&] { return net->screen().fullScreen.has_value(); }, 1.0)) {
+    ASSERT_TRUE(net->Close());
+  }
   hw.StepSeconds(1.6);
   ASSERT_TRUE(Tap(hw, "MenuButton")) << ::testing::PrintToString(engine::testing::VisibleTexts(hw));
   ASSERT_TRUE(WaitFor([&] { return Scene() == frontend::kMainMenuScene; }, 3.0))
