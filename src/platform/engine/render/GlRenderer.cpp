@@ -1103,18 +1103,9 @@ struct GlRenderer::Impl {
       DrawUi(0);
       frameComposed = false;
     } else {
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      glViewport(0, 0, width, height);
-      glDisable(GL_DEPTH_TEST);
-      glDisable(GL_BLEND);
-      glDisable(GL_CULL_FACE);
-      glUseProgram(present.id);
+      BeginWindowPass(0, present.id);
       glUniform1i(present["uFrame"], 0);
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, frameColor);
-      glBindVertexArray(emptyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      CheckGl("present");
+      DrawWindowTriangle(frameColor, "present");
     }
     surface->Present();
     haveFrame = true;
@@ -1129,19 +1120,29 @@ struct GlRenderer::Impl {
 
   /// The scaled scene drawn over the whole of `target`, which has the window's size.
   void StretchScene(GLuint target) {
+    BeginWindowPass(target, upscale.id);
+    glUniform1i(upscale["uScene"], 0);
+    glUniform2f(upscale["uInvSize"], 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    DrawWindowTriangle(sceneColor, "stretch");
+  }
+
+  /// A pass over the whole of `target` (window-sized) with `program`: no depth, blend or culling.
+  void BeginWindowPass(GLuint target, GLuint program) {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(upscale.id);
-    glUniform1i(upscale["uScene"], 0);
-    glUniform2f(upscale["uInvSize"], 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glUseProgram(program);
+  }
+
+  /// One triangle covering the target, sampling `texture` on unit 0.
+  void DrawWindowTriangle(GLuint texture, const char* what) {
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    CheckGl("stretch");
+    CheckGl(what);
   }
 
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
