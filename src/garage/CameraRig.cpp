@@ -78,7 +78,9 @@ void CameraMove::LateUpdate() {
   if (!pivot) return;
 
   // A drag turns the view only when it began off the interface: tapping PLAY must not swing it.
-  if (engine::Input::GetMouseButton(0) && engine::EventSystem::PrimaryPointerFreeForGame(world())) {
+  // The frame a finger lands, the pointer jumps to it: that jump is no drag.
+  if (engine::Input::GetMouseButton(0) && !engine::Input::GetMouseButtonDown(0) &&
+      engine::EventSystem::PrimaryPointerFreeForGame(world())) {
     xVelocity += engine::Input::GetAxis("Mouse X") * rotationSensitivity;
     yVelocity -= engine::Input::GetAxis("Mouse Y") * rotationSensitivity;
   }
