@@ -17,6 +17,7 @@
 #include "platform/engine/ui/UiTesting.h"
 #include "scenes/Boot.h"
 #include "scenes/Scenes.h"
+#include "scenes/cars/CarTemplate.h"
 #include "state/SaveData.h"
 #include "state/SaveLoadManager.h"
 
@@ -443,6 +444,54 @@ TEST_F(Garage, TheSwatchesAndRimNamesFollowTheCarOnShow) {
   EXPECT_EQ(engine::ui::ButtonLabel(*g().RimsBtn[0]->GetComponent<engine::Button>())->text, "SILVER");
   EXPECT_FALSE(Child(g().RimsBtn[0], 1)) << "the first rims come with the car";
   EXPECT_TRUE(Child(g().RimsBtn[2], 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The car list ------------------------------------------------------------------------------------
+
+TEST(GarageCars, TheListComesFromTheTemplatesAndTheSecondCarCostsAboutThreeLevels) {
+  engine::testing::HeadlessWorld hw;
+  const std::vector<garage::GarageCar> cars = garage::LoadGarageCars();
+  ASSERT_EQ(cars.size(), 6u);
+  for (size_t i = 0; i < cars.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cars[i].path, "Cars/Car" + std::to_string(i + 1));
+    EXPECT_FALSE(cars[i].name.empty());
+    EXPECT_EQ(cars[i].UnlcokedRims.size(), static_cast<size_t>(cars[i].rimCount));
+    EXPECT_EQ(cars[i].UnlockedPaints.size(), static_cast<size_t>(cars[i].paintCount));
+    if (i > 0) {
+      EXPECT_GT(cars[i].price, cars[i - 1].price) << "dearer down the list";
+    }
+  }
+  // A level pays 1100 to 1998 coins.
+  EXPECT_GE(cars[1].price, 3 * 1100);
+  EXPECT_LE(cars[1].price, 3 * 1998);
+}
+
+TEST(GarageCars, TheCheckerRefusesMoreThanEightPaintsAndANegativePrice) {
+  engine::testing::HeadlessWorld hw;
+  std::ifstream in(engine::Resources::PathOf("Cars/Car1"));
+  const nlohmann::ordered_json shipped = nlohmann::ordered_json::parse(in);
+  struct Case {
+    const char* name;
+    std::function<void(nlohmann::ordered_json&)> edit;
+    const char* says;
+  } cases[] = {
+      {"nine paints", [](nlohmann::ordered_json& j) { j["paints"].push_back({0.5, 0.5, 0.5}); }, "paints"},
+      {"a negative price", [](nlohmann::ordered_json& j) { j["price"] = -1; }, "price"},
+  };
+  ASSERT_TRUE(scenes::cars::ParseCarTemplate(shipped, "Car1.json")) << "the shipped car reads";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::ordered_json edited = shipped;
+    c.edit(edited);
+    auto parsed = scenes::cars::ParseCarTemplate(edited, "Car1.json");
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.error().find(c.says), std::string::npos) << parsed.error();
+  }
 }
 
 }  // namespace
