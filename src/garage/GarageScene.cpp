@@ -138,7 +138,7 @@ engine::Button* Bound(engine::Transform& parent, const ui::ButtonSettings& setti
 
 // Showroom -------------------------------------------------------------------------------------
 
-/// The bright hall the cars stand in: a pale floor, white walls with light strips, a dark
+/// The bright hall the cars stand in: a pale floor, blue walls with light strips, a dark
 /// turntable, the sun through a skylight, soft fog. Returns the turntable's top.
 engine::Transform& Showroom(engine::World& world, GameObject* root) {
   auto* look = root->AddComponent<engine::RenderSettings>();
@@ -161,7 +161,8 @@ engine::Transform& Showroom(engine::World& world, GameObject* root) {
 
   engine::Transform* hall = &root->transform();
   auto floor = Material::Create("Showroom Floor", {0.80f, 0.82f, 0.85f, 1});
-  auto wall = Material::Create("Showroom Wall", {0.95f, 0.95f, 0.97f, 1});
+  // Blue walls, as the menu's sky was: white type reads on them.
+  auto wall = Material::Create("Showroom Wall", {0.30f, 0.56f, 0.88f, 1});
   auto strip = Material::Create("Showroom Light", {1, 1, 1, 1});
   strip->emission = {0.9f, 0.9f, 0.9f};
   auto stand = Material::Create("Turntable", {0.22f, 0.24f, 0.28f, 1});
@@ -264,8 +265,11 @@ Picker PaintPicker(engine::Transform& screen, GarageManager& garage, GarageLabel
                                                                if (ref) ref->ClickPaint(i);
                                                              }});
     // Child 0: the lock, in a corner so the colour shows; the tap still previews the paint.
-    ui::CreateImage(b->transform(), {.name = "Lock", .anchor = {1, 0}, .pivot = Vector2{1, 0}, .position = {-8, 8},
-                                     .size = {64, 64}, .shape = SpriteShape::Lock, .color = {0.1f, 0.12f, 0.16f, 0.9f}});
+    // A white lock on a dark badge reads on every colour, black and white included.
+    engine::Image* badge = ui::CreateImage(b->transform(), {.name = "Lock", .anchor = {1, 0}, .pivot = Vector2{1, 0}, .position = {-6, 6},
+                                                            .size = {70, 70}, .shape = SpriteShape::Circle,
+                                                            .color = {0.08f, 0.10f, 0.14f, 0.85f}});
+    ui::CreateImage(badge->transform(), {.name = "LockIcon", .size = {44, 44}, .shape = SpriteShape::Lock, .color = {1, 1, 1, 1}});
     garage.PaintBtn.emplace_back(b->gameObject());
     labels.swatches.emplace_back(b->gameObject()->GetComponent<engine::Image>());
   }
@@ -311,7 +315,7 @@ GameObject* NotEnoughPanel(engine::World& world) {
   ui::CreateLabel(c, {.name = "NotEnoughTitle", .anchor = {0.5f, 1}, .position = {0, -90}, .size = {900, 100},
                       .text = "NOT ENOUGH COINS", .fontSize = 72, .color = {1.0f, 0.85f, 0.35f, 1}});
   ui::CreateLabel(c, {.name = "NotEnoughText", .position = {0, 20}, .size = {900, 150},
-                      .text = "Park more cars, or watch a video by your coins, to earn more.", .fontSize = 44});
+                      .text = "Park more cars, or tap + by your coins for a video, to earn more.", .fontSize = 44});
   engine::Ref<GameObject> self = shade->gameObject();
   ui::CreateButton(c, {.name = "NotEnoughOkBtn", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0}, .position = {0, 50},
                        .size = {420, 140}, .color = kGreen, .label = "OK", .fontSize = 64, .onClick = [self] {
@@ -377,12 +381,16 @@ void BuildGarage(engine::World& world) {
   engine::RectTransform* screenRect = ui::CreatePanel(*safe, {.name = "Garage", .stretch = 0.0f, .color = kClear,
                                                               .blocksPointers = false});
   engine::Transform& screen = screenRect->transform();
-  labels->name = ui::CreateLabel(screen, {.name = "CarName", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {40, -270},
-                                          .size = {640, 90}, .text = "CAR", .fontSize = 72,
-                                          .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
-  labels->status = ui::CreateLabel(screen, {.name = "CarStatus", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {40, -360},
-                                            .size = {640, 60}, .text = "OWNED", .fontSize = 44, .color = {1.0f, 0.9f, 0.4f, 1},
-                                            .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
+  // The car's name and whether it is owned, on a card so they read over the light strips.
+  engine::RectTransform* info = ui::CreatePanel(screen, {.name = "CarInfo", .anchor = {0, 1}, .pivot = Vector2{0, 1},
+                                                         .position = {40, -200}, .size = {520, 170}, .color = {0.08f, 0.10f, 0.16f, 0.7f},
+                                                         .blocksPointers = false});
+  labels->name = ui::CreateLabel(info->transform(), {.name = "CarName", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {30, -15},
+                                                     .size = {470, 90}, .text = "CAR", .fontSize = 68,
+                                                     .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
+  labels->status = ui::CreateLabel(info->transform(), {.name = "CarStatus", .anchor = {0, 0}, .pivot = Vector2{0, 0}, .position = {30, 15},
+                                                       .size = {470, 60}, .text = "OWNED", .fontSize = 44, .color = {1.0f, 0.9f, 0.4f, 1},
+                                                       .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
 
   // The bottom bar and the arrows: hidden while a picker is open.
   engine::RectTransform* bar = ui::CreatePanel(screen, {.name = "LowerBar", .stretch = 0.0f, .color = kClear, .blocksPointers = false});
