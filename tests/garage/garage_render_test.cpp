@@ -153,10 +153,10 @@ TEST(GarageRender, TheShowroomItsScreensAndALevelWithTheBoughtPaint) {
       g.ClickRims(3);
       g.GetRimsPanel->SetActive(false);
       f.Draw("garage-rims-closeup");
-      const Rgb closeUp = f.Mean(0.30f, 0.35f, 0.70f, 0.65f);
+      const Rgb closeUp = f.Mean(0.15f, 0.05f, 0.35f, 0.15f);
       g.BuyRimCoin();
       f.Draw("garage-not-enough");
-      EXPECT_GT(f.Mean(0.30f, 0.35f, 0.70f, 0.65f).Distance(closeUp), 40.0f) << "the not-enough card over the wheel";
+      EXPECT_LT(f.Mean(0.15f, 0.05f, 0.35f, 0.15f).Luma(), closeUp.Luma() * 0.5f) << "the not-enough panel's shade";
     }
     {
       // A level whose car wears paint 3, bought before.
