@@ -65,7 +65,8 @@ class GarageManager : public engine::Component {
   int currentCar = 0;
   engine::Ref<engine::GameObject> PaintPanel, RimsPanel, LowerBar;
   std::vector<engine::Ref<engine::GameObject>> RimsBtn;   ///< element i is rim id i + 1; child 1 its lock
-  std::vector<engine::Ref<engine::GameObject>> PaintBtn;  ///< element i is paint id i; child 0 its lock
+  /// Element i is paint id i; child 0 its lock. Element 8 is the factory paint, always owned.
+  std::vector<engine::Ref<engine::GameObject>> PaintBtn;
   engine::Ref<engine::GameObject> GetRimsPanel, GetpaintPanel;
   int selectedRim = 0;     ///< 0: no rim tapped yet
   int selectedPaint = -1;  ///< -1: no paint tapped yet

@@ -108,6 +108,7 @@ class GarageLabels : public engine::Component {
  public:
   engine::Ref<engine::Text> name, status;
   std::vector<engine::Ref<engine::Image>> swatches;
+  engine::Ref<engine::Image> factorySwatch;
   std::vector<engine::Ref<engine::Text>> rimNames;
   void Update() override {
     GarageManager* g = GarageManager::Instance.get();
@@ -124,6 +125,7 @@ class GarageLabels : public engine::Component {
     if (!looks) return;
     for (size_t i = 0; i < swatches.size() && i < looks->paints.size(); ++i)
       if (engine::Image* s = swatches[i].get(); s && looks->paints[i]) s->color = looks->paints[i]->color;
+    if (engine::Image* s = factorySwatch.get(); s && looks->factoryPaint) s->color = looks->factoryPaint->color;
     for (size_t i = 0; i < rimNames.size() && i < looks->rims.size(); ++i)
       if (engine::Text* t = rimNames[i].get()) t->text = Upper(looks->rims[i].name);
   }
@@ -254,12 +256,17 @@ GameObject* Offer(engine::Transform& picker, const char* name, const char* title
 }
 
 Picker PaintPicker(engine::Transform& screen, GarageManager& garage, GarageLabels& labels) {
+  // Eight paints, then a little apart the factory paint (id 8): the way back to how the car came.
+  constexpr float kWidth = 1740, kPad = 40, kSwatch = 150, kStep = 170, kFactoryWidth = 280;
   engine::RectTransform* card = ui::CreatePanel(screen, {.name = "PaintPanel", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0},
-                                                         .position = {0, 30}, .size = {1580, 230}, .color = kCard});
+                                                         .position = {0, 30}, .size = {kWidth, 230}, .color = kCard});
   engine::Ref<GarageManager> ref = &garage;
-  for (int i = 0; i < 8; ++i) {
-    engine::Button* b = ui::CreateButton(card->transform(), {.name = "Paint" + std::to_string(i + 1),
-                                                             .position = {(i - 3.5f) * 185.0f, 0}, .size = {160, 160},
+  for (int i = 0; i <= kFactoryPaint; ++i) {
+    const bool factory = i == kFactoryPaint;
+    const float left = factory ? kPad + 8 * kStep + 20 : kPad + static_cast<float>(i) * kStep;
+    const float width = factory ? kFactoryWidth : kSwatch;
+    engine::Button* b = ui::CreateButton(card->transform(), {.name = factory ? "PaintFactory" : "Paint" + std::to_string(i + 1),
+                                                             .position = {left + width / 2 - kWidth / 2, 0}, .size = {width, kSwatch},
                                                              .color = {1, 1, 1, 1},
                                                              .onClick = [ref, i] {
                                                                if (ref) ref->ClickPaint(i);
@@ -270,8 +277,17 @@ Picker PaintPicker(engine::Transform& screen, GarageManager& garage, GarageLabel
                                                             .size = {70, 70}, .shape = SpriteShape::Circle,
                                                             .color = {0.08f, 0.10f, 0.14f, 0.85f}});
     ui::CreateImage(badge->transform(), {.name = "LockIcon", .size = {44, 44}, .shape = SpriteShape::Lock, .color = {1, 1, 1, 1}});
+    if (factory) {
+      badge->gameObject()->SetActive(false);  // never for sale
+      engine::Image* band = ui::CreateImage(b->transform(), {.name = "FactoryBand", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0},
+                                                             .position = {0, 8}, .size = {width - 16, 56}, .shape = SpriteShape::RoundedRect,
+                                                             .color = {0.08f, 0.10f, 0.14f, 0.8f}});
+      ui::CreateLabel(band->transform(), {.name = "FactoryLabel", .size = {width - 24, 52}, .text = "FACTORY", .fontSize = 36,
+                                          .wrap = false});
+    }
     garage.PaintBtn.emplace_back(b->gameObject());
-    labels.swatches.emplace_back(b->gameObject()->GetComponent<engine::Image>());
+    if (factory) labels.factorySwatch = b->gameObject()->GetComponent<engine::Image>();
+    else labels.swatches.emplace_back(b->gameObject()->GetComponent<engine::Image>());
   }
   GameObject* offer = Offer(card->transform(), "GetpaintPanel", "NEW PAINT", garage, "BuyPaintCoin", "BuyPaintVideo", "Paint");
   card->gameObject()->SetActive(false);
