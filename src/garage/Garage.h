@@ -237,10 +237,14 @@ class MenuCamera : public engine::Component {
   void Start() override;
 };
 
-/// On the rims close-up camera: frames the front wheel of the car on show.
+/// On the rims close-up camera: frames the front wheel of the car on show, with the car's
+/// whole height between the top bar and the rims picker, and the wheel left of the middle where
+/// a rim's offer never covers it.
 class RimCloseUp : public engine::Component {
  public:
-  engine::Vector3 offset{-1.6f, 0.35f, 1.1f};  ///< from the wheel, in the car's frame
+  engine::Vector3 offset{-4.8f, 1.0f, 3.4f};  ///< from the wheel, in the car's frame, metres
+  float lookAbove = 0.45f;                    ///< metres above the wheel's centre: the car's mid-height
+  float wheelLeft = 1.1f;                     ///< metres the view is moved right of the wheel
   void LateUpdate() override;
 };
 

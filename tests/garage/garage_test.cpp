@@ -541,6 +541,85 @@ TEST_F(Garage, TheFactoryPaintIsOwnedFromTheStartAndTakesTheCarBack) {
   EXPECT_EQ(Look(0).DefaultPaint, Look(0).factoryPaint());
 }
 
+// Layout --------------------------------------------------------------------------------------
+
+/// The car as `camera` draws it: the screen box (pixels, bottom-left origin) round every vertex
+/// of every part it shows.
+engine::Rect OnScreen(engine::GameObject& car, const engine::Camera& camera) {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (engine::MeshRenderer* r : car.GetComponentsInChildren<engine::MeshRenderer>()) {
+    if (!r->mesh || !r->enabled()) continue;
+    const engine::Matrix4 m = r->transform().localToWorldMatrix();
+    for (const engine::Vector3& v : r->mesh->positions) {
+      const engine::Vector3 p = camera.WorldToScreenPoint(engine::Vector3(m * engine::Vector4(v, 1)));
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+/// The names of the drawn widgets (anything not see-through) that cover part of `box`.
+std::vector<std::string> Covering(engine::testing::HeadlessWorld& hw, const engine::Rect& box) {
+  std::vector<std::string> out;
+  for (const engine::UiElement& e : hw.world().GetSystem<engine::UiSystem>()->visible())
+    if (e.color.w > 0.05f && Overlap(e.screenRect, box)) out.push_back(e.name);
+  return out;
+}
+
+struct ScreenShape {
+  const char* name;
+  int width, height;
+  float left, right;
+} const kScreenShapes[] = {{"16:9", 1920, 1080, 0, 0}, {"21:9 notch", 2520, 1080, 120, 90}};
+
+// The name card used to cover the car in the rims close-up, and the menu's title crossed the
+// car behind it.
+TEST_F(Garage, NothingCoversTheCarInTheCloseUpAndTheTitleStaysAboveItOnTheHome) {
+  for (const ScreenShape& shape : kScreenShapes) {
+    SCOPED_TRACE(shape.name);
+    hw.Restart();
+    engine::ScreenState& screen = hw.world().screen();
+    screen.width = shape.width;
+    screen.height = shape.height;
+    screen.safeAreaSet = shape.left + shape.right > 0;
+    screen.safeArea = {shape.left, 0, shape.width - shape.left - shape.right, static_cast<float>(shape.height)};
+    Open([](SaveData& s) { s.PrivacyPolicy = true; });
+    hw.Step();
+    engine::GameObject& car = *g().Vehciles[0].Vehicles;
+    engine::GameObject* stand = car.transform().parent()->gameObject();
+    const auto title = engine::testing::FindWidget(hw, "Title");
+    ASSERT_TRUE(title);
+    const engine::Rect titleRect = title->screenRect;
+    // The turntable turns: at every angle the car stays below the title.
+    for (int yaw = 0; yaw < 360; yaw += 30) {
+      stand->transform().SetLocalEulerAngles({0, static_cast<float>(yaw), 0});
+      const engine::Rect box = OnScreen(car, *g().MainCam->GetComponent<engine::Camera>());
+      EXPECT_LT(box.y + box.height, titleRect.y) << "the car's top at yaw " << yaw << " reaches the title";
+    }
+
+    OpenGarage();
+    g().OpenRimsPanel();
+    hw.Step(2);
+    ASSERT_TRUE(g().RimCam->activeInHierarchy());
+    const engine::Camera& closeUp = *g().RimCam->GetComponent<engine::Camera>();
+    const engine::Rect box = OnScreen(car, closeUp);
+    EXPECT_EQ(Covering(hw, box), std::vector<std::string>{}) << "widgets over the car in the close-up";
+    EXPECT_FALSE(Shows("CarInfo")) << "the name card waits for the picker to close";
+    // A locked rim's offer covers part of the car, never the wheel it is about.
+    g().ClickRims(3);
+    hw.Step();
+    engine::GameObject& wheel = *car.transform().Find("WheelFL")->gameObject();
+    EXPECT_EQ(Covering(hw, OnScreen(wheel, closeUp)), std::vector<std::string>{}) << "widgets over the front wheel";
+    menu().genericMenuList->Back();
+    hw.Step();
+    EXPECT_TRUE(Shows("CarInfo"));
+  }
+}
+
 TEST_F(Garage, TheSwatchesAndRimNamesFollowTheCarOnShow) {
   Open([](SaveData& s) { s.PrivacyPolicy = true; });
   OpenGarage();
