@@ -2,6 +2,8 @@
 // the links, and the layout of every menu screen from 16:9 to 21:9, read from the interface tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "audio/SoundManager.h"
@@ -290,7 +292,16 @@ TEST_F(Menu, RewardPaysOnlyAsAWatchedVideosCallback) {
   menu().Reward();
   hw.Step();
   EXPECT_EQ(Saved().UserCoins, 1250);
-  EXPECT_EQ(engine::testing::FindWidget(hw, "UserCash")->text, "1250");
+  // The new sum counts up in about half a second, and stops on it.
+  std::vector<int> shown;
+  for (int i = 0; i < 40; ++i) {
+    shown.push_back(std::stoi(engine::testing::FindWidget(hw, "UserCash")->text));
+    hw.Step();
+  }
+  EXPECT_LT(shown.front(), 1250);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_EQ(shown.back(), 1250);
+  EXPECT_LE(std::find(shown.begin(), shown.end(), 1250) - shown.begin(), 31) << "about 30 frames";
 }
 
 // Layout: every screen of the menu at three shapes, with a notch's inset on the widest.

@@ -566,8 +566,9 @@ AdScreen SimulatedAdNetwork::screen() const {
   out.width = s.width;
   out.height = s.height;
   engine::Rect safe = s.safeAreaSet ? s.safeArea : engine::Rect{0, 0, float(s.width), float(s.height)};
-  // A phone in landscape is about 360 dp tall; the window's short side stands for that.
-  float px = std::max(1, std::min(s.width, s.height)) / 360.0f;
+  // The window's short side stands for a phone's in landscape: 411 dp, the common modern
+  // phone (1080 px at 2.625 px per dp), so a banner covers what it would on one.
+  float px = std::max(1, std::min(s.width, s.height)) / kPhoneShortSideDp;
   out.pixelsPerDp = px;
 
   for (const auto& weak : banners_) {

@@ -82,6 +82,9 @@ struct AdRecord {
 };
 
 /// What the player sees of the network, in window pixels (origin bottom-left, y up).
+/// The short side of the phone a window stands for, in dp (banners are sized in dp).
+inline constexpr float kPhoneShortSideDp = 411.0f;
+
 struct BannerOnScreen {
   int id = 0;
   std::string unit;
