@@ -336,14 +336,14 @@ void BuildMainMenu(engine::World& world) {
                        .text = "Enjoying the game? Tap a star.", .fontSize = 46});
   engine::Ref<levelplay::PopUpPanels> starsRef = stars;
   for (int i = 1; i <= 5; ++i) {
-    engine::Button* star = ui::CreateButton(rc, {.name = "Star" + std::to_string(i), .position = {(i - 3) * 190.0f, -40},
+    engine::Button* star = ui::CreateButton(rc, {.name = "Star" + std::to_string(i), .position = {(i - 3) * 190.0f, 0},
                                                  .size = {160, 160}, .background = SpriteShape::StarOutline,
                                                  .color = {1.0f, 0.80f, 0.16f, 1}, .onClick = [starsRef, i] {
                                                    if (starsRef) starsRef->SelectStars(i);
                                                  }});
     stars->Stars.emplace_back(star->gameObject());
   }
-  ui::CreateButton(rc, {.name = "RateLaterBtn", .anchor = {0.5f, 0}, .position = {0, 115}, .size = {460, 130}, .color = kGrey,
+  ui::CreateButton(rc, {.name = "RateLaterBtn", .anchor = {0.5f, 0}, .position = {0, 60}, .size = {460, 130}, .color = kGrey,
                         .label = "CLOSE", .fontSize = 54, .onClick = [starsRef, menuRef] {
                           if (starsRef) starsRef->Close();
                           if (menuRef) menuRef->ButtonPressed();

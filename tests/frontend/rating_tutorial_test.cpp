@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../scenarios/level_player.h"
+#include "LayoutCheck.h"
 #include "frontend/Frontend.h"
 #include "platform/engine/physics/Physics.h"
 #include "platform/engine/ui/UiKit.h"
@@ -213,6 +214,63 @@ TEST_F(Screens, TheTutorialFromTheModePanelEndsWithTheParkButtonForTheCarOnly) {
   EXPECT_EQ(engine::PlayerPrefs::GetInt("Levelt"), 1);
   ASSERT_TRUE(Tap("TutorialMenuButton"));
   ASSERT_TRUE(WaitFor([&] { return engine::SceneManager::GetActiveSceneName() == frontend::kMainMenuScene; }, 3.0));
+}
+
+// Layout of the screens outside the menu ----------------------------------------------------------
+
+TEST_F(Screens, TheSplashAndLoadingScreensFitEveryShape) {
+  scenes::RegisterAll(world);
+  for (const char* scene : {frontend::kSplashScene, frontend::kLoadingScene}) {
+    for (const layout::Shape& shape : layout::kShapes) {
+      SCOPED_TRACE(testing::Message() << scene << " at " << shape.name);
+      layout::Apply(hw, shape, 1);
+      world.LoadSceneNow(scene);
+      Step(2);
+      ASSERT_EQ(engine::SceneManager::GetActiveSceneName(), scene);
+      layout::ExpectFits(hw, shape, 0);
+    }
+  }
+}
+
+TEST_F(Screens, EveryLevelScreenFitsEveryShape) {
+  Open(0, 0);
+  struct Screen {
+    const char* name;
+    std::function<void()> show, hide;
+  } screens[] = {
+      {"preview", [] {}, [] {}},
+      {"driving", [&] { ASSERT_TRUE(StartEngine()); }, [] {}},
+      {"paused", [&] { handler()->PauseGame(); }, [&] { handler()->ResumeGame(); }},
+      {"failed", [&] { handler()->LevelFailedPanel->SetActive(true); }, [&] { handler()->LevelFailedPanel->SetActive(false); }},
+      {"skip", [&] { handler()->SkipLevelPanel->SetActive(true); }, [&] { handler()->SkipLevelPanel->SetActive(false); }},
+      {"complete", [&] { handler()->Canvas->SetActive(false); handler()->LevelCompletePanel->SetActive(true); }, [] {}},
+  };
+  for (const Screen& s : screens) {
+    s.show();
+    for (const layout::Shape& shape : layout::kShapes) {
+      SCOPED_TRACE(testing::Message() << s.name << " at " << shape.name);
+      layout::ExpectFits(hw, shape);
+    }
+    s.hide();
+  }
+}
+
+TEST_F(Screens, TheTutorialsEndFitsEveryShape) {
+  scenes::RegisterAll(world, levelplay::kTutorialScene);
+  world.LoadSceneNow(scenes::kBootScene);
+  ASSERT_TRUE(WaitFor([&] { return levelplay::TutorailsEnd::instance.get() != nullptr; }, 1.0));
+  driving::Getter& g = *driving::Getter::instance;
+  g.ParkBtn->SetActive(true);
+  for (const layout::Shape& shape : layout::kShapes) {
+    SCOPED_TRACE(testing::Message() << "park button at " << shape.name);
+    layout::ExpectFits(hw, shape);
+  }
+  levelplay::TutorailsEnd::instance->tutorailEndB();
+  g.ParkBtn->SetActive(false);
+  for (const layout::Shape& shape : layout::kShapes) {
+    SCOPED_TRACE(testing::Message() << "passed panel at " << shape.name);
+    layout::ExpectFits(hw, shape);
+  }
 }
 
 }  // namespace
