@@ -2,12 +2,14 @@
 """Screenshots of the front end under Xvfb, reached by taps on named widgets.
 
 Each shot is a list of steps played from a fresh data directory: "wait:S" lets S seconds pass,
-"tap:NAME" taps the centre of the widget named NAME as the game lays it out at that moment. The
+"tap:NAME" taps the centre of the widget named NAME as the game lays it out at that moment,
+"recording:NAME" plays the touches a test saved as RECORDINGS/NAME-WxH.jsonl (the tutorial's drive:
+PARKING_WRITE_REPLAY_DIR=RECORDINGS build/tests/frontend/frontend_scenario_tests). The
 taps' places come from headless replays of the recording so far (--ui-tree), so a shot follows
 the layout at any window size and inset; the last frame of a windowed replay is the picture.
 
   scripts/frontend-screenshots.py OUT_DIR [--window 2520x1080] [--safe-area 120,0,90,0]
-                                  [--only NAME ...]
+                                  [--recordings DIR] [--only NAME ...]
 Needs build/parking (PARKING_BIN overrides) and xvfb-run.
 """
 import argparse
@@ -34,7 +36,8 @@ SHOTS = {
     "loading-panel": ([], ACCEPT + ["tap:PlayBtn", "wait:1.5"]),
     "stars": ([], ACCEPT + ["tap:RateUsBtn", "wait:0.5", "tap:Star4", "wait:0.5"]),
     "hud-timer": (["--level", "starter:1"], ["wait:8", "tap:EngineStartButton", "wait:4"]),
-    "tutorial-end": ([], ACCEPT + ["tap:PlayBtn", "wait:3.5", "tap:TutorialBtn", "wait:1"]),
+    "tutorial": ([], ACCEPT + ["tap:PlayBtn", "wait:3.5", "tap:TutorialBtn", "wait:12"]),
+    "tutorial-end": (["--scene", "Tutorial"], ["recording:tutorial-end"]),
 }
 
 
@@ -94,7 +97,7 @@ def find(tree, name):
 def shoot(args, name, extra, steps):
     width, height = (int(v) for v in args.window.split("x"))
     rec = Recording(width, height)
-    scene = "StarterMode" if "--level" in extra else "Splash"
+    scene = "StarterMode" if "--level" in extra else extra[extra.index("--scene") + 1] if "--scene" in extra else "Splash"
     for step in steps:
         verb, _, what = step.partition(":")
         if verb == "wait":
@@ -110,6 +113,15 @@ def shoot(args, name, extra, steps):
                 sys.exit(f"{name}: no widget \"{what}\" on screen after {len(rec.frames)} frames")
             x, y, w_, h_ = w["rect"]
             rec.tap(x + w_ / 2, height - (y + h_ / 2))
+        elif verb == "recording":
+            path = os.path.join(args.recordings, f"{what}-{args.window}.jsonl")
+            if not os.path.exists(path):
+                print(f"{name}: no {path}; skipped")
+                return
+            with open(path) as f:
+                lines = [json.loads(l) for l in f.read().splitlines()[1:]]
+            rec.frames[-1] = rec.frames[-1] + lines[0].get("e", [])
+            rec.frames.extend(l.get("e", []) for l in lines[1:])
         else:
             sys.exit(f"unknown step {step}")
     with tempfile.TemporaryDirectory() as data:
@@ -123,6 +135,7 @@ def main():
     p.add_argument("out")
     p.add_argument("--window", default="1920x1080")
     p.add_argument("--safe-area", default="")
+    p.add_argument("--recordings", default="")
     p.add_argument("--only", nargs="*")
     args = p.parse_args()
     os.makedirs(args.out, exist_ok=True)

@@ -26,6 +26,7 @@ constexpr Vector4 kGreen{0.18f, 0.74f, 0.33f, 1};
 constexpr Vector4 kBlue{0.16f, 0.45f, 0.92f, 1};
 constexpr Vector4 kOrange{0.98f, 0.60f, 0.12f, 1};
 constexpr Vector4 kGrey{0.34f, 0.38f, 0.45f, 1};
+constexpr Vector4 kTeal{0.07f, 0.60f, 0.62f, 1};
 constexpr Vector4 kCard{0.10f, 0.13f, 0.20f, 0.94f};
 constexpr Vector4 kShade{0.04f, 0.06f, 0.10f, 0.55f};
 
@@ -232,7 +233,7 @@ void BuildMainMenu(engine::World& world) {
   levels->StreetMode = career;
   engine::Ref<LevelSelectionCloseManager> levelsRef = levels;
   // Under the modes: the short tutorial level, a first drive to a parking spot.
-  ui::CreateButton(*modesScreen.content, {.name = "TutorialBtn", .position = {0, -395}, .size = {560, 120}, .color = kGrey,
+  ui::CreateButton(*modesScreen.content, {.name = "TutorialBtn", .position = {0, -395}, .size = {560, 120}, .color = kTeal,
                                           .label = "TUTORIAL", .fontSize = 54, .icon = SpriteShape::SteeringWheel,
                                           .iconScale = 0.6f, .onClick = [levelsRef] {
                                             if (levelsRef) levelsRef->StartTutorial();

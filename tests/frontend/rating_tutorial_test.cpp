@@ -82,6 +82,22 @@ class Screens : public LevelScenario {
     }
     Step();
   }
+  /// Opens the tutorial by name in a window of `shape` and drives it to its passed panel; with
+  /// PARKING_WRITE_REPLAY_DIR set the touches are saved for the screenshots.
+  void DriveTheTutorial(const layout::Shape& shape) {
+    layout::Apply(hw, shape, 0);
+    scenes::RegisterAll(world, levelplay::kTutorialScene);
+    world.LoadSceneNow(scenes::kBootScene);
+    ASSERT_TRUE(WaitFor([&] { return levelplay::TutorailsEnd::instance.get() != nullptr; }, 1.0));
+    const engine::Vector3 end = levelplay::TutorailsEnd::instance->transform().position();
+    ASSERT_TRUE(StartEngine());
+    ASSERT_TRUE(Drive([&] { return end; }, 10.0f, 40.0, [&] { return Shows("ParkBtn"); }));
+    ASSERT_TRUE(Tap("ParkBtn"));
+    Step();
+    EXPECT_TRUE(Shows("TutorialPassedPanel"));
+    EXPECT_TRUE(ShowsText("WELL PARKED!"));
+    SaveRecording(fmt::format("tutorial-end-{}x{}", shape.width, shape.height), 60);
+  }
   int FilledStars() {
     int n = 0;
     levelplay::PopUpPanels* p = levelplay::PopUpPanels::Instance.get();
@@ -215,6 +231,9 @@ TEST_F(Screens, TheTutorialFromTheModePanelEndsWithTheParkButtonForTheCarOnly) {
   ASSERT_TRUE(Tap("TutorialMenuButton"));
   ASSERT_TRUE(WaitFor([&] { return engine::SceneManager::GetActiveSceneName() == frontend::kMainMenuScene; }, 3.0));
 }
+
+TEST_F(Screens, TheTutorialOpenedByNameIsDrivenToItsEndAt16By9) { DriveTheTutorial(layout::kShapes[0]); }
+TEST_F(Screens, TheTutorialOpenedByNameIsDrivenToItsEndAt21By9WithANotch) { DriveTheTutorial(layout::kShapes[2]); }
 
 // Layout of the screens outside the menu ----------------------------------------------------------
 
