@@ -36,7 +36,6 @@ SHOTS = {
     "loading-panel": ([], ACCEPT + ["tap:PlayBtn", "wait:1.5"]),
     "stars": ([], ACCEPT + ["tap:RateUsBtn", "wait:0.5", "tap:Star4", "wait:0.5"]),
     "hud-timer": (["--level", "starter:1"], ["wait:8", "tap:EngineStartButton", "wait:4"]),
-    "tutorial": ([], ACCEPT + ["tap:PlayBtn", "wait:3.5", "tap:TutorialBtn", "wait:12"]),
     "tutorial-end": (["--scene", "Tutorial"], ["recording:tutorial-end"]),
 }
 

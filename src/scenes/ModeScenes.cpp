@@ -434,9 +434,16 @@ void BuildTutorialScene(engine::World& world) {
   Bound(pc, {.name = "TutorialMenuButton", .anchor = {0.5f, 1}, .position = {0, -400}, .size = {900, 130}, .color = kGreen,
              .label = "PLAY THE LEVELS", .fontSize = 60},
         *handler, "MainMenu");
-  Bound(pc, {.name = "TutorialRestartButton", .anchor = {0.5f, 1}, .position = {0, -545}, .size = {440, 110}, .color = kGrey,
+  Bound(pc, {.name = "TutorialRestartButton", .anchor = {0.5f, 1}, .position = {-230, -545}, .size = {440, 110}, .color = kGrey,
              .label = "AGAIN", .fontSize = 50},
         *handler, "Restart");
+  // The tutorial's rating button: the game's store page.
+  auto* rating = pc.gameObject()->AddComponent<levelplay::Tutorails>();
+  rating->StorePage = world.settings().GetString("storePage");
+  rating->BundleId = world.settings().GetString("bundleId");
+  engine::Button* rate = ui::CreateButton(pc, {.name = "TutorialRateButton", .anchor = {0.5f, 1}, .position = {230, -545},
+                                               .size = {440, 110}, .color = kVideo, .label = "RATE US", .fontSize = 50});
+  rate->BindOperation(rating, "RateUsBtn");
   getter->PassPanel = passed;
 }
 

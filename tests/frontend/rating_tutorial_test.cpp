@@ -90,7 +90,11 @@ class Screens : public LevelScenario {
     world.LoadSceneNow(scenes::kBootScene);
     ASSERT_TRUE(WaitFor([&] { return levelplay::TutorailsEnd::instance.get() != nullptr; }, 1.0));
     const engine::Vector3 end = levelplay::TutorailsEnd::instance->transform().position();
+    // A player's pause before each tap leaves a replay room for a frame or two of lag.
+    ASSERT_TRUE(WaitFor([&] { return Shows("EngineStartButton"); }, 7.0));
+    StepSeconds(1.0);
     ASSERT_TRUE(StartEngine());
+    StepSeconds(0.5);
     ASSERT_TRUE(Drive([&] { return end; }, 10.0f, 40.0, [&] { return Shows("ParkBtn"); }));
     ASSERT_TRUE(Tap("ParkBtn"));
     Step();
@@ -204,6 +208,7 @@ TEST_F(Screens, TheTutorialFromTheModePanelEndsWithTheParkButtonForTheCarOnly) {
   ASSERT_TRUE(WaitFor([&] { return levelplay::TutorailsEnd::instance.get() != nullptr; }, 1.0));
   levelplay::TutorailsEnd& end = *levelplay::TutorailsEnd::instance;
   EXPECT_EQ(state::SaveData::Instance.CurrentLevel, 0) << "the saved level is left alone";
+  hw.services().openedUrls.clear();
 
   // A cone pushed into the spot is not the car.
   engine::GameObject* obstacles = manager()->LevelObject->transform().Find("Obstacles")->gameObject();
@@ -228,6 +233,11 @@ TEST_F(Screens, TheTutorialFromTheModePanelEndsWithTheParkButtonForTheCarOnly) {
   EXPECT_FALSE(Shows("PauseButton"));
   EXPECT_EQ(Played("level_complete"), passedSounds + 1);
   EXPECT_EQ(engine::PlayerPrefs::GetInt("Levelt"), 1);
+  ASSERT_TRUE(Tap("TutorialRateButton"));
+  ASSERT_EQ(hw.services().openedUrls.size(), 1u);
+  EXPECT_EQ(hw.services().openedUrls[0].rfind(world.settings().GetString("storePage") + "?id=", 0), 0u)
+      << hw.services().openedUrls[0];
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("Rateus"), 1);
   ASSERT_TRUE(Tap("TutorialMenuButton"));
   ASSERT_TRUE(WaitFor([&] { return engine::SceneManager::GetActiveSceneName() == frontend::kMainMenuScene; }, 3.0));
 }
