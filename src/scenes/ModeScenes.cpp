@@ -417,15 +417,17 @@ void BuildTutorialScene(engine::World& world) {
   ui::Root done = ui::CreateCanvas(world, {.name = "TutorialCanvas", .sortOrder = 20});
   engine::Button* park = ui::CreateButton(*done.safeArea, {.name = "ParkBtn", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0},
                                                           .position = {0, 60}, .size = {460, 150}, .color = kGreen,
-                                                          .label = "PARK", .fontSize = 72, .onClick = [] {
-                                                            if (auto* end = levelplay::TutorailsEnd::instance.get())
-                                                              end->tutorailEndB();
-                                                          }});
+                                                          .label = "PARK", .fontSize = 72});
+  engine::Ref<engine::GameObject> parkRef = park->gameObject();
+  park->onClick.AddListener([parkRef] {
+    if (auto* end = levelplay::TutorailsEnd::instance.get()) end->tutorailEndB();
+    if (parkRef) parkRef->SetActive(false);  // done with: not left under the passed panel
+  });
   park->gameObject()->SetActive(false);
   getter->ParkBtn = park->gameObject();
 
   engine::GameObject* passed = nullptr;
-  engine::Transform& pc = Card(done, passed, "TutorialPassedPanel", {0, 0.1f, 0.04f, 0.5f}, {1100, 640}, "WELL PARKED!",
+  engine::Transform& pc = Card(done, passed, "TutorialPassedPanel", {0, 0.1f, 0.04f, 0.5f}, {1100, 700}, "WELL PARKED!",
                                {0.5f, 1.0f, 0.55f, 1});
   pc.gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -60};
   ui::CreateLabel(pc, {.name = "TutorialPassedText", .anchor = {0.5f, 1}, .position = {0, -200}, .size = {960, 130},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ inline void ExpectFits(engine::testing::HeadlessWorld& hw, const Shape& shape, i
   EXPECT_EQ(tree["window"], nlohmann::json::array({shape.width, shape.height}));
   const auto safe = tree["safeArea"];
   std::vector<std::pair<std::string, nlohmann::json>> shown;  // the buttons on show
+  std::map<std::string, nlohmann::json> cards;               // path -> rect of every "Card"
+  for (const auto& w : tree["widgets"]) {
+    const std::string path = w["path"];
+    if (path.size() >= 5 && path.compare(path.size() - 5, 5, "/Card") == 0) cards[path] = w["rect"];
+  }
   int checked = 0;
   for (const auto& w : tree["widgets"]) {
     const std::string path = w["path"];
@@ -68,6 +74,16 @@ inline void ExpectFits(engine::testing::HeadlessWorld& hw, const Shape& shape, i
     EXPECT_LE(int(r[1]) + int(r[3]), int(safe[1]) + int(safe[3])) << path;
     if (button) {
       EXPECT_GE(std::min(int(r[2]), int(r[3])), 110) << path;
+    }
+    // What sits on a card stays on it.
+    if (const size_t at = path.find("/Card/"); at != std::string::npos) {
+      const auto it = cards.find(path.substr(0, at + 5));
+      if (it != cards.end()) {
+        const auto& c = it->second;
+        EXPECT_TRUE(int(r[0]) >= int(c[0]) && int(r[1]) >= int(c[1]) && int(r[0]) + int(r[2]) <= int(c[0]) + int(c[2]) &&
+                    int(r[1]) + int(r[3]) <= int(c[1]) + int(c[3]))
+            << path << " runs off its card";
+      }
     }
     if (w.contains("fontPx")) {
       EXPECT_GE(double(w["fontPx"]), 28.0) << path;
