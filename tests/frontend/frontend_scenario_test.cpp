@@ -29,7 +29,10 @@ class FrontEnd : public ::testing::Test {
   /// Starts the game as the app does with no --scene: the splash, then the loading screen.
   void Start() {
     hw.services().memoryMB = 4096;
-    net = ads::SimulatedAdNetwork::Install(hw.world(), ads::NetworkConfig::Scripted());
+    // Scripted, on the game's phone: banners as big as the settings make them.
+    ads::NetworkConfig config = ads::NetworkConfig::Scripted();
+    config.shortSideDp = ads::NetworkConfig::FromSettings(hw.world().settings()).shortSideDp;
+    net = ads::SimulatedAdNetwork::Install(hw.world(), config);
     events = &analytics::Analytics::Record();
     scenes::RegisterAll(hw.world());
     hw.world().LoadSceneNow(scenes::DefaultScene());
