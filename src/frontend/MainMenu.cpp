@@ -216,18 +216,17 @@ void MainMenuManager::Exit() { engine::Application::Quit(); }
 
 void MainMenuManager::UpdateCoinUi() {
   SaveLoadManager::LoadGame();
-  if (!UserCash) return;
-  // The new sum counts up, so a reward is seen arriving.
-  if (auto* count = UserCash->gameObject()->GetComponent<SmoothCount>(); count && SaveData::Instance.UserCoins > 0)
-    count->StartSmoothCount(1.0f, static_cast<float>(SaveData::Instance.UserCoins), 0.0f);
-  else
-    UserCash->text = std::to_string(SaveData::Instance.UserCoins);
+  if (UserCash) UserCash->text = std::to_string(SaveData::Instance.UserCoins);
 }
 
 void MainMenuManager::Reward() {
   SaveData::Instance.UserCoins += 1000;
   SaveLoadManager::SaveGame();
   UpdateCoinUi();
+  // The new sum counts up, so the reward is seen arriving (a purchase just shows the rest).
+  if (UserCash)
+    if (auto* count = UserCash->gameObject()->GetComponent<SmoothCount>())
+      count->StartSmoothCount(1.0f, static_cast<float>(SaveData::Instance.UserCoins), 0.0f);
 }
 
 void MainMenuManager::WatchRewardedAd() {
