@@ -27,7 +27,7 @@ FPS = 60
 ACCEPT = ["wait:4", "tap:AcceptBtn"]
 SHOTS = {
     "splash": ([], ["wait:0.2"]),
-    "loading": ([], ["wait:0.37"]),
+    "loading": ([], ["wait:0.39"]),  # the loading screen shows for about three frames
     "consent": ([], ["wait:4"]),
     "menu": ([], ACCEPT + ["wait:2"]),
     "settings": ([], ACCEPT + ["tap:SettingsBtn", "wait:1"]),
