@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <optional>
 
 #include "audio/GameSounds.h"
@@ -410,6 +411,17 @@ void BuildTutorialScene(engine::World& world) {
   engine::Transform* safe = canvas->transform().Find("SafeArea");
   engine::Transform* pause = safe ? safe->Find("PauseButton") : nullptr;
   getter->PauseBtn = pause ? pause->gameObject() : nullptr;
+  // No skipping the tutorial: a skip pays into the saved mode (its next level unlocked and
+  // saved). The main-menu buttons take the skip buttons' rows alone.
+  for (auto [panel, skip, menuButton] : {std::array<const char*, 3>{"PausePanel", "SkipButton", "MenuButton"},
+                                         std::array<const char*, 3>{"LevelFailedPanel", "FailedSkipButton", "FailedMenuButton"}}) {
+    engine::Transform* p = canvas->transform().Find(panel);
+    engine::Transform* card = p ? p->Find("Safe/Card") : nullptr;
+    if (!card) continue;
+    if (engine::Transform* b = card->Find(skip)) b->gameObject()->SetActive(false);
+    if (engine::Transform* b = card->Find(menuButton))
+      if (auto* r = b->gameObject()->GetComponent<engine::RectTransform>()) r->anchoredPosition.x = 0;
+  }
   auto* sound = manager->gameObject()->AddComponent<engine::AudioSource>();
   getter->Sound = sound;
   getter->LevelPassed = engine::Resources::LoadAudioClip(audio::sounds::LevelComplete);

@@ -284,6 +284,25 @@ TEST_F(Screens, EveryLevelScreenFitsEveryShape) {
   }
 }
 
+TEST_F(Screens, TheTutorialCannotBeSkippedIntoTheSavedMode) {
+  scenes::RegisterAll(world, levelplay::kTutorialScene);
+  world.LoadSceneNow(scenes::kBootScene);
+  ASSERT_TRUE(StartEngine());
+  ASSERT_TRUE(Tap("PauseButton"));
+  Step(2);
+  EXPECT_TRUE(Shows("MenuButton"));
+  EXPECT_FALSE(Shows("SkipButton")) << "a skip would unlock and save the next starter level";
+  ASSERT_TRUE(Tap("ResumeButton"));
+  handler()->LevelFailed();
+  Step(2);
+  EXPECT_TRUE(Shows("FailedMenuButton"));
+  EXPECT_FALSE(Shows("FailedSkipButton"));
+  for (const layout::Shape& shape : layout::kShapes) {
+    SCOPED_TRACE(testing::Message() << "failed panel at " << shape.name);
+    layout::ExpectFits(hw, shape);
+  }
+}
+
 TEST_F(Screens, TheTutorialsEndFitsEveryShape) {
   scenes::RegisterAll(world, levelplay::kTutorialScene);
   world.LoadSceneNow(scenes::kBootScene);
