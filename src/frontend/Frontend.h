@@ -6,11 +6,13 @@
 ///
 /// Index: SplashScreen · SplashScreenManager · Loading · LoadingScreenManager · MainMenu ·
 ///        GenericMenuList · MainMenuManager · PanelSwitcher · ModeSelectionManager ·
-///        LevelSelectionCloseManager · scene builders · UiTreeJson
+///        LevelSelectionCloseManager · decorative helpers (SmoothCount, Rotator, Parallax,
+///        ChangedSprite, ReplaceItself, AnimationEventHandler) · scene builders · UiTreeJson
 #include <string>
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/render/Render.h"
 #include "platform/engine/ui/Ui.h"
 
 namespace frontend {
@@ -204,6 +206,9 @@ class LevelSelectionCloseManager : public engine::Component {
   void Start() override;
   void CheckUnlockLevel();
   void SelectLevel(int i);
+  /// Starts the tutorial level as a level starts (loading panel, banner, interstitial, 4 s,
+  /// fade); the saved mode and level stay as they were.
+  void StartTutorial();
   void Back() {}
   bool leaving() const { return leaving_; }
 
@@ -213,14 +218,85 @@ class LevelSelectionCloseManager : public engine::Component {
 };
 
 // ---------------------------------------------------------------------------------------------
+// Decorative motion and visual helpers.
+
+/// Counts a number up in the Text on its own object, one step a frame, after a delay.
+class SmoothCount : public engine::Component {
+ public:
+  float desiredCount = 0.0f;
+  /// Activates its object and starts a count from 0 to `value` after `d` s of scaled time, in
+  /// about 30 x `t` frames (t 0: the value at once), ending on `value` itself. Each call runs
+  /// its own count; earlier ones go on.
+  void StartSmoothCount(float t, float value, float d);
+
+ private:
+  engine::Routine Count(float t, float d);
+};
+
+/// Spins its object about its own axes: `dir` x `speed` degrees a second (scaled time).
+class Rotator : public engine::Component {
+ public:
+  engine::Vector3 dir{0, 1, 0};
+  float speed = 100.0f;
+  void Start() override;
+  void Update() override;
+
+ private:
+  engine::Ref<engine::Transform> target;
+};
+
+/// Scrolls the texture of the mesh on its object sideways: `speed` widths a second of scaled
+/// time from `start`.
+class Parallax : public engine::Component {
+ public:
+  float speed = 0.5f;
+  float start = 0.0f;
+  void Start() override;
+  void Update() override;
+  engine::Vector2 currentOffset() const { return offset; }
+
+ private:
+  engine::Vector2 offset{0, 0};
+  double begun_ = 0.0;
+};
+
+/// A parking sign: `noParked` until `TEST`, then `parked`, and the level's parking animation
+/// started the first time only. Shows its pictures on the Image on its object.
+class ChangedSprite : public engine::Component {
+ public:
+  engine::SpritePtr parked, noParked;
+  bool TEST = false;
+  engine::Ref<engine::GameObject> point;  ///< not used
+  bool oneTime = false;
+  void Update() override;
+};
+
+/// Replaces its object by a copy of `obj` at its own place plus `posOffset`, at once.
+class ReplaceItself : public engine::Component {
+ public:
+  std::shared_ptr<const engine::Resource> obj;
+  engine::Vector3 posOffset{0, 0, 0};
+  engine::Vector3 rotOffset{0, 0, 0};  ///< not applied: the copy takes this object's rotation
+  ReplaceItself();
+  /// The copy, or null when there is no template (nothing is replaced then).
+  engine::GameObject* replace();
+};
+
+/// Forwards an animation event: calls each of `Event`'s operations by name, in list order.
+class AnimationEventHandler : public engine::Component {
+ public:
+  std::vector<engine::OperationBinding> Event;
+  AnimationEventHandler();
+  void Action();
+};
+
+// ---------------------------------------------------------------------------------------------
 /// The scene data of the three front-end scenes. The splash scene expects the long-lived
 /// services (ads, sound) to be made by its caller.
 void BuildSplash(engine::World& world);
 void BuildLoading(engine::World& world);
 void BuildMainMenu(engine::World& world);
 
-/// Percent-encodes a query value (RFC 3986 unreserved characters stay).
-std::string PercentEncode(const std::string& value);
 
 /// The visible interface as JSON: window size, safe area, and one entry per visible widget
 /// (path, kind, text, rect in window pixels from the top left, interactable, covered).

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontend/Frontend.h"
+#include "levelplay/LevelPlay.h"
 #include "platform/engine/ui/UiKit.h"
 
 namespace frontend {
@@ -25,6 +26,7 @@ constexpr Vector4 kGreen{0.18f, 0.74f, 0.33f, 1};
 constexpr Vector4 kBlue{0.16f, 0.45f, 0.92f, 1};
 constexpr Vector4 kOrange{0.98f, 0.60f, 0.12f, 1};
 constexpr Vector4 kGrey{0.34f, 0.38f, 0.45f, 1};
+constexpr Vector4 kTeal{0.07f, 0.60f, 0.62f, 1};
 constexpr Vector4 kCard{0.10f, 0.13f, 0.20f, 0.94f};
 constexpr Vector4 kShade{0.04f, 0.06f, 0.10f, 0.55f};
 
@@ -158,11 +160,18 @@ void BuildMainMenu(engine::World& world) {
   Bound(home->transform(), {.name = "PlayBtn", .position = {0, -30}, .size = {560, 170}, .color = kGreen, .label = "PLAY",
                             .fontSize = 84},
         *menu, "PlayGame");
-  Bound(home->transform(), {.name = "SettingsBtn", .position = {-250, -225}, .size = {440, 140}, .color = kBlue,
-                            .label = "SETTINGS", .fontSize = 52, .icon = SpriteShape::Gear, .iconScale = 0.55f},
+  Bound(home->transform(), {.name = "SettingsBtn", .position = {-450, -225}, .size = {420, 140}, .color = kBlue,
+                            .label = "SETTINGS", .fontSize = 50, .icon = SpriteShape::Gear, .iconScale = 0.55f},
         *menu, "OpenSettings");
-  Bound(home->transform(), {.name = "ExitBtn", .position = {250, -225}, .size = {440, 140}, .color = kGrey, .label = "EXIT",
-                            .fontSize = 52},
+  // RATE US opens the star pop-up, the one kept across loads (an earlier menu's, if any).
+  ui::CreateButton(home->transform(), {.name = "RateUsBtn", .position = {0, -225}, .size = {420, 140}, .color = kOrange,
+                                       .label = "RATE US", .fontSize = 50, .icon = SpriteShape::Star, .iconScale = 0.55f,
+                                       .onClick = [menuRef] {
+                                         if (levelplay::PopUpPanels* stars = levelplay::PopUpPanels::Instance.get()) stars->Open();
+                                         if (menuRef) menuRef->ButtonPressed();
+                                       }});
+  Bound(home->transform(), {.name = "ExitBtn", .position = {450, -225}, .size = {420, 140}, .color = kGrey, .label = "EXIT",
+                            .fontSize = 50},
         *menu, "Exit");
 
   // Settings: the control scheme and the three switches.
@@ -207,7 +216,7 @@ void BuildMainMenu(engine::World& world) {
   menu->ModeSelectionPanel = modesScreen.shade;
   engine::Ref<ModeSelectionManager> modesRef = modes;
   auto modeButton = [&](const char* name, float x, const char* word, Vector4 color, int mode) {
-    engine::Button* b = ui::CreateButton(*modesScreen.content, {.name = name, .position = {x, -70}, .size = {500, 520},
+    engine::Button* b = ui::CreateButton(*modesScreen.content, {.name = name, .position = {x, -40}, .size = {500, 460},
                                                                    .color = color, .label = word, .fontSize = 72});
     b->onClick.AddListener([modesRef, mode] {
       if (modesRef) modesRef->SelectMode(mode);
@@ -223,6 +232,12 @@ void BuildMainMenu(engine::World& world) {
   auto* levels = controller->AddComponent<LevelSelectionCloseManager>();
   levels->StreetMode = career;
   engine::Ref<LevelSelectionCloseManager> levelsRef = levels;
+  // Under the modes: the short tutorial level, a first drive to a parking spot.
+  ui::CreateButton(*modesScreen.content, {.name = "TutorialBtn", .position = {0, -395}, .size = {560, 120}, .color = kTeal,
+                                          .label = "TUTORIAL", .fontSize = 54, .icon = SpriteShape::SteeringWheel,
+                                          .iconScale = 0.6f, .onClick = [levelsRef] {
+                                            if (levelsRef) levelsRef->StartTutorial();
+                                          }});
   auto levelPanel = [&](const char* name, const char* title, int count, std::vector<engine::Ref<engine::GameObject>>& buttons) {
     Screen screen = Shade(root, name, {0.06f, 0.12f, 0.24f, 0.97f});
     ui::CreateLabel(*screen.content, {.name = "ModeTitle", .position = {0, 220}, .size = {1000, 90}, .text = title,
@@ -264,13 +279,15 @@ void BuildMainMenu(engine::World& world) {
   history->Panelname = ui::CreateLabel(top, {.name = "Heading", .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 1},
                                               .position = {0, -165}, .size = {1000, 80}, .text = "MAIN MENU", .fontSize = 56,
                                               .color = {1.0f, 0.9f, 0.4f, 1}, .wrap = false});
+  // The coin count: the icon at the left, the number from a gap after it, room for 7 digits.
   engine::RectTransform* coins = ui::CreatePanel(top, {.name = "Coins", .anchor = {1, 1}, .pivot = Vector2{1, 1},
-                                                        .position = {-190, -35}, .size = {270, 120}, .blocksPointers = false});
-  ui::CreateImage(coins->transform(), {.name = "CoinIcon", .anchor = {0, 0.5f}, .position = {55, 0}, .size = {70, 70},
-                                       .shape = SpriteShape::Coin, .color = {1.0f, 0.82f, 0.2f, 1}});
+                                                        .position = {-190, -35}, .size = {330, 120}, .blocksPointers = false});
+  ui::CreateImage(coins->transform(), {.name = "CoinIcon", .anchor = {0, 0.5f}, .pivot = Vector2{0, 0.5f}, .position = {22, 0},
+                                       .size = {72, 72}, .shape = SpriteShape::Coin, .color = {1.0f, 0.82f, 0.2f, 1}});
   menu->UserCash = ui::CreateLabel(coins->transform(), {.name = "UserCash", .anchor = {0, 0.5f}, .pivot = Vector2{0, 0.5f},
-                                                        .position = {115, 0}, .size = {145, 90}, .text = "0", .fontSize = 52,
+                                                        .position = {112, 0}, .size = {200, 90}, .text = "0", .fontSize = 50,
                                                         .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
+  menu->UserCash->gameObject()->AddComponent<SmoothCount>();
   Bound(top, {.name = "CoinPlusBtn", .anchor = {1, 1}, .pivot = Vector2{1, 1}, .position = {-40, -30}, .size = {130, 130},
                .background = SpriteShape::Circle, .color = kOrange, .label = "+", .fontSize = 80},
         *menu, "WatchRewardedAd");
@@ -298,6 +315,42 @@ void BuildMainMenu(engine::World& world) {
         *menu, "AcceptPrivacy");
   menu->GDPRPanel = gdpr->gameObject();
   gdpr->gameObject()->SetActive(false);
+
+  // The star pop-up: one for the run, kept across loads; RATE US shows it.
+  ui::Root rate = ui::CreateCanvas(world, {.name = "RateUsCanvas", .sortOrder = 25});
+  auto* stars = rate.canvas->gameObject()->AddComponent<levelplay::PopUpPanels>();
+  stars->StorePage = menu->StorePage;
+  stars->BundleId = menu->BundleId;
+  stars->FilledStars = uiSystem.sprite(SpriteShape::Star);
+  stars->UnfilledStars = uiSystem.sprite(SpriteShape::StarOutline);
+  engine::RectTransform* rshade = ui::CreatePanel(*rate.full, {.name = "RateUSPanel", .stretch = 0.0f, .rounded = false,
+                                                               .color = {0.03f, 0.05f, 0.09f, 0.72f}});
+  engine::RectTransform* rinset = ui::CreatePanel(rshade->transform(), {.name = "Safe", .stretch = 0.0f, .rounded = false,
+                                                                        .color = {0, 0, 0, 0}, .blocksPointers = false});
+  rinset->insetToSafeArea = true;
+  engine::RectTransform* rcard = ui::CreatePanel(rinset->transform(), {.name = "Card", .position = {0, -60}, .size = {1180, 640},
+                                                                       .color = kCard});
+  engine::Transform& rc = rcard->transform();
+  ui::CreateLabel(rc, {.name = "RateTitle", .anchor = {0.5f, 1}, .position = {0, -90}, .size = {900, 100}, .text = "RATE US",
+                       .fontSize = 76, .color = {1.0f, 0.85f, 0.35f, 1}});
+  ui::CreateLabel(rc, {.name = "RateText", .anchor = {0.5f, 1}, .position = {0, -190}, .size = {1000, 70},
+                       .text = "Enjoying the game? Tap a star.", .fontSize = 46});
+  engine::Ref<levelplay::PopUpPanels> starsRef = stars;
+  for (int i = 1; i <= 5; ++i) {
+    engine::Button* star = ui::CreateButton(rc, {.name = "Star" + std::to_string(i), .position = {(i - 3) * 190.0f, 0},
+                                                 .size = {160, 160}, .background = SpriteShape::StarOutline,
+                                                 .color = {1.0f, 0.80f, 0.16f, 1}, .onClick = [starsRef, i] {
+                                                   if (starsRef) starsRef->SelectStars(i);
+                                                 }});
+    stars->Stars.emplace_back(star->gameObject());
+  }
+  ui::CreateButton(rc, {.name = "RateLaterBtn", .anchor = {0.5f, 0}, .position = {0, 60}, .size = {460, 130}, .color = kGrey,
+                        .label = "CLOSE", .fontSize = 54, .onClick = [starsRef, menuRef] {
+                          if (starsRef) starsRef->Close();
+                          if (menuRef) menuRef->ButtonPressed();
+                        }});
+  stars->RateUSPanel = rshade->gameObject();
+  rshade->gameObject()->SetActive(false);
 
   // The loading panel the openers show while a panel is revealed or a level starts.
   ui::Root wait = ui::CreateCanvas(world, {.name = "MenuLoadingCanvas", .sortOrder = 30});

@@ -1,9 +1,9 @@
 // The main menu: the panel history, the menu's controller and the first-panel switcher.
 #include <algorithm>
-#include <cctype>
 
 #include "audio/SoundManager.h"
 #include "frontend/Frontend.h"
+#include "levelplay/LevelPlay.h"
 #include "monetisation/AdsManager.h"
 #include "platform/analytics/Analytics.h"
 #include "state/SaveData.h"
@@ -34,32 +34,7 @@ void ShowSwitch(engine::GameObject* g, bool on) {
   SetChild(g, 2, on);
 }
 
-/// Opens an http or https address with the engine's opener (no shell); anything else, empty
-/// included, is refused with a warning rather than left to the system.
-void OpenAddress(const std::string& url, const char* what) {
-  if (!engine::Application::IsOpenableUrl(url)) {
-    engine::Log::Warningf("{}: \"{}\" is not an http or https address; not opened", what, url);
-    return;
-  }
-  engine::Application::OpenURL(url);
-}
-
 }  // namespace
-
-std::string PercentEncode(const std::string& value) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 // GenericMenuList ------------------------------------------------------------------------------
 
@@ -224,7 +199,7 @@ void MainMenuManager::AcceptPrivacy() {
   ButtonPressed();
 }
 
-void MainMenuManager::OpenPrivacyLink() { OpenAddress(PrivacyUrl, "The privacy policy"); }
+void MainMenuManager::OpenPrivacyLink() { levelplay::OpenAddress(PrivacyUrl, "The privacy policy"); }
 
 void MainMenuManager::RateUs() {
   if (!Android) return;
@@ -232,10 +207,10 @@ void MainMenuManager::RateUs() {
     engine::Log::Warningf("The store page: no bundle id set; not opened");
     return;
   }
-  OpenAddress(StorePage + "?id=" + PercentEncode(BundleId), "The store page");
+  levelplay::OpenAddress(levelplay::StorePageAddress(StorePage, BundleId), "The store page");
 }
 
-void MainMenuManager::OpenLink(const std::string& l) { OpenAddress(l, "A link"); }
+void MainMenuManager::OpenLink(const std::string& l) { levelplay::OpenAddress(l, "A link"); }
 
 void MainMenuManager::Exit() { engine::Application::Quit(); }
 
@@ -248,6 +223,10 @@ void MainMenuManager::Reward() {
   SaveData::Instance.UserCoins += 1000;
   SaveLoadManager::SaveGame();
   UpdateCoinUi();
+  // The new sum counts up, so the reward is seen arriving (a purchase just shows the rest).
+  if (UserCash)
+    if (auto* count = UserCash->gameObject()->GetComponent<SmoothCount>())
+      count->StartSmoothCount(1.0f, static_cast<float>(SaveData::Instance.UserCoins), 0.0f);
 }
 
 void MainMenuManager::WatchRewardedAd() {

@@ -94,6 +94,11 @@ void LevelSelectionCloseManager::SelectLevel(int i) {
   StartCoroutine(activePanel(levelplay::ModeScene(mode)));
 }
 
+void LevelSelectionCloseManager::StartTutorial() {
+  if (leaving_) return;
+  StartCoroutine(activePanel(levelplay::kTutorialScene));
+}
+
 engine::Routine LevelSelectionCloseManager::activePanel(std::string sceneName) {
   leaving_ = true;
   if (engine::GameObject* loading = LoadingPanelOfMenu()) loading->SetActive(true);

@@ -5,7 +5,7 @@
 /// Index: LevelData · LevelManager · LevelLoader (set-up) · GameHandler (flow and switches) ·
 /// LevelPassedTrigger · OnHit · ActivePoleBarrier · StopOnColision · Transparent ·
 /// ChangeCameraZoom · ParkingTriggerCheck · ParkingPoint · OnColidion (triggers) ·
-/// PreviewCamera · CounterPulse (interface) · Rims · Paint · BodyPaint · CarCustomization · ChangeColor · MaterialChnage ·
+/// PreviewCamera · CounterPulse · Timer · PopUpPanels · Tutorails · TutorailsEnd (interface) · Rims · Paint · BodyPaint · CarCustomization · ChangeColor · MaterialChnage ·
 /// ColorPicker · ColorLoader · ChangeName (appearance)
 #include <memory>
 #include <string>
@@ -303,6 +303,86 @@ class CounterPulse final : public engine::Component {
   std::string seen_;
   engine::Vector4 baseColor_{1, 1, 1, 1};
   float t_ = -1.0f;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The level clock, the star pop-up and the tutorial.
+
+/// The tutorial level's scene: a starter-mode scene that plays "Levels/Tutorial/Level1".
+inline constexpr const char* kTutorialScene = "Tutorial";
+
+/// "{0:00} : {1:00} : {2:00}": minutes (all their digits past 99), seconds and hundredths.
+std::string FormatClock(double seconds);
+
+/// The game's own store page: `storePage` completed with the percent-encoded `bundleId` as the
+/// "id" value; "" when either is empty.
+std::string StorePageAddress(const std::string& storePage, const std::string& bundleId);
+/// Percent-encodes a query value (RFC 3986 unreserved characters stay).
+std::string PercentEncode(const std::string& value);
+/// Opens an http or https address with the engine's opener (no shell); anything else, empty
+/// included, is refused with a warning naming `what`. True when it was handed on.
+bool OpenAddress(const std::string& url, const char* what);
+
+/// The running level clock in `timerLabel`: scaled game time since its own first frame, so a
+/// pause stops it. Kept in double, so hundredths do not drift on a long level.
+class Timer final : public engine::Component {
+ public:
+  engine::Ref<engine::Text> timerLabel;
+  void Start() override;
+  void Update() override;
+  /// Seconds on the clock at the last frame.
+  double elapsed() const { return timecount; }
+
+ private:
+  double timecount = 0.0;
+  double starttime = 0.0;
+  int fraction = 0, minutes = 0, seconds = 0;
+};
+
+/// The star-rating pop-up: one for the whole run (kept across loads; a later copy removes
+/// itself on its first frame). Sits on an object that stays active; `RateUSPanel` is what shows.
+class PopUpPanels final : public engine::Component {
+ public:
+  static engine::Ref<PopUpPanels> Instance;
+  engine::Ref<engine::GameObject> RateUSPanel;
+  std::vector<engine::Ref<engine::GameObject>> Stars;  ///< each with an Image
+  engine::SpritePtr FilledStars, UnfilledStars;
+  /// Where a rating above three leads (the game's own store page, from the settings).
+  std::string StorePage;
+  std::string BundleId;
+
+  PopUpPanels();
+  void Start() override;
+  void OnDestroy() override;
+  /// Fills stars 1 to i (all of them past the last); above three opens the store page.
+  void SelectStars(int i);
+  /// Shows and hides `RateUSPanel`.
+  void Open();
+  void Close();
+};
+
+/// The tutorial's rating button: opens the game's store page; "Rateus" = 1.
+class Tutorails final : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> LevelSelection, Loading;  ///< not used
+  std::string StorePage, BundleId;
+  Tutorails();
+  void RateUsBtn();
+  void StartTutorial() {}
+};
+
+/// The tutorial level's end volume: the car ("Player") entering shows the park button; the
+/// park button ends the tutorial with the passed panel and sound; "Levelt" = 1.
+class TutorailsEnd final : public engine::Component {
+ public:
+  static engine::Ref<TutorailsEnd> instance;
+  bool Parking = false;
+  engine::MaterialPtr Parked;
+  TutorailsEnd();
+  void Start() override;
+  void OnDestroy() override;
+  void OnTriggerEnter(engine::Collider& other) override;
+  void tutorailEndB();
 };
 
 // ---------------------------------------------------------------------------------------------

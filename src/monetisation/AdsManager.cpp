@@ -198,11 +198,10 @@ void AdsManager::DestroyBannerView() {
 }
 
 void AdsManager::ShowSmallBanner(ads::BannerAnchor anchor) {
-  if (topCenterBannerPlux && smallBannerLoaded) {
-    topCenterBannerPlux->SetPosition(anchor);
-    topCenterBannerPlux->Show();
-  }
-  // Also while it loads: the load shows it (where it was created, at the top).
+  // The place is kept while it loads too, so the load shows it where it was last asked for
+  // (not where it was created).
+  if (topCenterBannerPlux) topCenterBannerPlux->SetPosition(anchor);
+  if (topCenterBannerPlux && smallBannerLoaded) topCenterBannerPlux->Show();
   iAmShowingSmallBanner = true;
 }
 
@@ -250,13 +249,11 @@ void AdsManager::DestroyRectangleBannerView() {
 }
 
 void AdsManager::ShowMediumRectangleBannerPlux(ads::BannerAnchor anchor) {
-  if (mediumRectangleBannerPlux && mediumRectangleLoaded) {
-    mediumRectangleBannerPlux->SetPosition(anchor);
-    iAmShowingLargeBanner = true;
-    mediumRectangleBannerPlux->Show();
-  } else {
-    iAmShowingLargeBanner = true;
-  }
+  // As the small banner: a rectangle still loading shows where it was last asked for (the
+  // menu's bottom right), not at its bottom-left creation place.
+  if (mediumRectangleBannerPlux) mediumRectangleBannerPlux->SetPosition(anchor);
+  iAmShowingLargeBanner = true;
+  if (mediumRectangleBannerPlux && mediumRectangleLoaded) mediumRectangleBannerPlux->Show();
 }
 
 void AdsManager::HideLargeBannerPlux() {

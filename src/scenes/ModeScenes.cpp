@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <optional>
 
 #include "audio/GameSounds.h"
@@ -124,6 +125,13 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
                                                                 .text = fmt::format("{}", h.hitRemaning), .fontSize = 76});
   h.Hit = hits;
   hitsPanel->gameObject()->AddComponent<levelplay::CounterPulse>()->counter = hits;
+
+  // Top centre, under the banner: the level clock, running from the scene's first frame.
+  engine::RectTransform* clock = ui::CreatePanel(safe, {.name = "TimerPanel", .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 1},
+                                                        .position = {0, -150}, .size = {380, 84}, .blocksPointers = false});
+  clock->gameObject()->AddComponent<levelplay::Timer>()->timerLabel =
+      ui::CreateLabel(clock->transform(), {.name = "TimerText", .stretch = 0.0f, .text = "00 : 00 : 00", .fontSize = 54,
+                                           .wrap = false});
 
   // KOVCanvas, shown at the preview's handover: engine start, the switches, the controls.
   engine::RectTransform* kov = ui::CreatePanel(safe, {.name = "KOVCanvas", .stretch = 0.0f, .rounded = false,
@@ -281,9 +289,8 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   return kov->gameObject();
 }
 
-}  // namespace
-
-void BuildModeScene(engine::World& world, int mode) {
+/// The scene of `mode` with everything but its level; the controller's LevelManager.
+levelplay::LevelManager* BuildGameplay(engine::World& world, int mode) {
   const ModeData data = DataOf(mode);
   engine::GameObject* env = world.CreateGameObject("Environment");
   env->AddComponent<engine::RenderSettings>();
@@ -346,11 +353,118 @@ void BuildModeScene(engine::World& world, int mode) {
     previewObject->transform().LookAt({0, 0, 0});
     preview->target = &target->transform();
   }
+  return manager;
+}
+
+// The tutorial --------------------------------------------------------------------------------
+
+/// On the tutorial's controller: once the level is there, its parking spot becomes the
+/// tutorial's end volume (the park button instead of the level's completion).
+class TutorialSpot final : public engine::Component {
+ public:
+  engine::MaterialPtr parked;
+  void Start() override {
+    auto* manager = gameObject()->GetComponent<levelplay::LevelManager>();
+    engine::GameObject* level = manager ? manager->LevelObject.get() : nullptr;
+    auto* passed = level ? level->GetComponentInChildren<levelplay::LevelPassedTrigger>(true) : nullptr;
+    if (!passed) {
+      engine::Log::Warningf("The tutorial level has no parking spot to end at");
+      return;
+    }
+    engine::GameObject* bay = passed->gameObject();
+    auto* volume = bay->GetComponent<engine::BoxCollider>();
+    // The end volume goes on the bay's painted fill, whose look changes once parked.
+    engine::Transform* fill = nullptr;
+    for (int i = 0; i < bay->transform().childCount(); ++i)
+      if (bay->transform().GetChild(i)->gameObject()->name() == "Fill") fill = bay->transform().GetChild(i);
+    engine::GameObject* end = fill ? fill->gameObject() : bay;
+    if (volume && end != bay) {
+      auto* copy = end->AddComponent<engine::BoxCollider>();
+      copy->isTrigger = true;
+      copy->size = volume->size;
+      copy->center = volume->center - fill->localPosition();
+      engine::DestroyImmediate(volume);
+    }
+    engine::DestroyImmediate(passed);
+    if (auto* check = bay->GetComponent<levelplay::ParkingTriggerCheck>()) engine::DestroyImmediate(check);
+    end->AddComponent<levelplay::TutorailsEnd>()->Parked = parked;
+  }
+};
+
+}  // namespace
+
+void BuildModeScene(engine::World& world, int mode) { BuildGameplay(world, mode); }
+
+void BuildTutorialScene(engine::World& world) {
+  levelplay::LevelManager* manager = BuildGameplay(world, 0);
+  manager->StarterModeLevelPath = "Levels/Tutorial/Level";
+  manager->debug = true;  // level 1 of its own, whatever the save says
+  manager->currentLevel = 0;
+  manager->gameObject()->AddComponent<TutorialSpot>()->parked =
+      engine::Material::Create("Tutorial Parked", {0.2f, 1.0f, 0.4f, 0.6f});
+
+  // The park button, the passed panel and its sound, which the end volume's operations use.
+  engine::GameObject* canvas = world.Find("Canvas");
+  auto* handler = manager->gameObject()->GetComponent<levelplay::GameHandler>();
+  auto* getter = manager->getter.get();
+  if (!canvas || !handler || !getter) return;
+  engine::Transform* safe = canvas->transform().Find("SafeArea");
+  engine::Transform* pause = safe ? safe->Find("PauseButton") : nullptr;
+  getter->PauseBtn = pause ? pause->gameObject() : nullptr;
+  // No skipping the tutorial: a skip pays into the saved mode (its next level unlocked and
+  // saved). The main-menu buttons take the skip buttons' rows alone.
+  for (auto [panel, skip, menuButton] : {std::array<const char*, 3>{"PausePanel", "SkipButton", "MenuButton"},
+                                         std::array<const char*, 3>{"LevelFailedPanel", "FailedSkipButton", "FailedMenuButton"}}) {
+    engine::Transform* p = canvas->transform().Find(panel);
+    engine::Transform* card = p ? p->Find("Safe/Card") : nullptr;
+    if (!card) continue;
+    if (engine::Transform* b = card->Find(skip)) b->gameObject()->SetActive(false);
+    if (engine::Transform* b = card->Find(menuButton))
+      if (auto* r = b->gameObject()->GetComponent<engine::RectTransform>()) r->anchoredPosition.x = 0;
+  }
+  auto* sound = manager->gameObject()->AddComponent<engine::AudioSource>();
+  getter->Sound = sound;
+  getter->LevelPassed = engine::Resources::LoadAudioClip(audio::sounds::LevelComplete);
+
+  ui::Root done = ui::CreateCanvas(world, {.name = "TutorialCanvas", .sortOrder = 20});
+  engine::Button* park = ui::CreateButton(*done.safeArea, {.name = "ParkBtn", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0},
+                                                          .position = {0, 60}, .size = {460, 150}, .color = kGreen,
+                                                          .label = "PARK", .fontSize = 72});
+  engine::Ref<engine::GameObject> parkRef = park->gameObject();
+  park->onClick.AddListener([parkRef] {
+    if (auto* end = levelplay::TutorailsEnd::instance.get()) end->tutorailEndB();
+    if (parkRef) parkRef->SetActive(false);  // done with: not left under the passed panel
+  });
+  park->gameObject()->SetActive(false);
+  getter->ParkBtn = park->gameObject();
+
+  engine::GameObject* passed = nullptr;
+  engine::Transform& pc = Card(done, passed, "TutorialPassedPanel", {0, 0.1f, 0.04f, 0.5f}, {1100, 700}, "WELL PARKED!",
+                               {0.5f, 1.0f, 0.55f, 1});
+  pc.gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -60};
+  ui::CreateLabel(pc, {.name = "TutorialPassedText", .anchor = {0.5f, 1}, .position = {0, -200}, .size = {960, 130},
+                       .text = "That is the whole game: drive in without too many hits. Now try the levels!",
+                       .fontSize = 44, .color = {0.85f, 0.88f, 0.92f, 1}});
+  Bound(pc, {.name = "TutorialMenuButton", .anchor = {0.5f, 1}, .position = {0, -400}, .size = {900, 130}, .color = kGreen,
+             .label = "PLAY THE LEVELS", .fontSize = 60},
+        *handler, "MainMenu");
+  Bound(pc, {.name = "TutorialRestartButton", .anchor = {0.5f, 1}, .position = {-230, -545}, .size = {440, 110}, .color = kGrey,
+             .label = "AGAIN", .fontSize = 50},
+        *handler, "Restart");
+  // The tutorial's rating button: the game's store page.
+  auto* rating = pc.gameObject()->AddComponent<levelplay::Tutorails>();
+  rating->StorePage = world.settings().GetString("storePage");
+  rating->BundleId = world.settings().GetString("bundleId");
+  engine::Button* rate = ui::CreateButton(pc, {.name = "TutorialRateButton", .anchor = {0.5f, 1}, .position = {230, -545},
+                                               .size = {440, 110}, .color = kVideo, .label = "RATE US", .fontSize = 50});
+  rate->BindOperation(rating, "RateUsBtn");
+  getter->PassPanel = passed;
 }
 
 void RegisterModeScenes(engine::World& world) {
   for (int mode = 0; mode < 3; ++mode)
     world.RegisterScene({levelplay::ModeScene(mode), -1, [mode](engine::World& w) { BuildModeScene(w, mode); }, {}});
+  world.RegisterScene({levelplay::kTutorialScene, -1, BuildTutorialScene, {}});
 }
 
 }  // namespace scenes

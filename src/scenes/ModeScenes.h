@@ -12,7 +12,10 @@ namespace scenes {
 
 /// Builds the gameplay scene of `mode` (0 starter, 1 arcade, 2 career).
 void BuildModeScene(engine::World& world, int mode);
-/// Registers the three mode scenes.
+/// Builds the tutorial: a starter-mode scene that plays "Levels/Tutorial/Level1", whose parking
+/// spot shows a PARK button instead of completing, and a passed panel back to the menu.
+void BuildTutorialScene(engine::World& world);
+/// Registers the three mode scenes and the tutorial.
 void RegisterModeScenes(engine::World& world);
 
 }  // namespace scenes

@@ -45,6 +45,7 @@ std::string DefaultScene() { return frontend::kSplashScene; }
 std::vector<std::string> SceneNames() {
   std::vector<std::string> names{frontend::kSplashScene, frontend::kMainMenuScene, kTestDriveScene, kDemoScene};
   for (int mode = 0; mode < 3; ++mode) names.emplace_back(levelplay::ModeScene(mode));
+  names.emplace_back(levelplay::kTutorialScene);
   return names;
 }
 

@@ -29,7 +29,10 @@ class FrontEnd : public ::testing::Test {
   /// Starts the game as the app does with no --scene: the splash, then the loading screen.
   void Start() {
     hw.services().memoryMB = 4096;
-    net = ads::SimulatedAdNetwork::Install(hw.world(), ads::NetworkConfig::Scripted());
+    // Scripted, on the game's phone: banners as big as the settings make them.
+    ads::NetworkConfig config = ads::NetworkConfig::Scripted();
+    config.shortSideDp = ads::NetworkConfig::FromSettings(hw.world().settings()).shortSideDp;
+    net = ads::SimulatedAdNetwork::Install(hw.world(), config);
     events = &analytics::Analytics::Record();
     scenes::RegisterAll(hw.world());
     hw.world().LoadSceneNow(scenes::DefaultScene());
@@ -208,6 +211,50 @@ TEST_F(FrontEnd, MoreTapsWhileALevelWaitsLoadItOnce) {
   state::SaveLoadManager::LoadGame();
   EXPECT_EQ(SaveData::Instance.CurrentLevel, 0) << "the ignored taps saved nothing";
   EXPECT_EQ(SaveData::Instance.CurrentMode, 1);
+}
+
+TEST_F(FrontEnd, TheWaitsRectangleSitsBottomRightClearOfTheLoadingText) {
+  // At 16:9, 19.5:9 and 21:9 with a notch: the rectangle the openers show is phone-sized and
+  // keeps off the words the wait shows and the top banner.
+  const struct {
+    int width, height, left, right;
+  } shapes[] = {{1920, 1080, 0, 0}, {2340, 1080, 0, 0}, {2520, 1080, 120, 90}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.width);
+    hw.Restart();
+    engine::ScreenState& screen = hw.world().screen();
+    screen.width = shape.width;
+    screen.height = shape.height;
+    screen.safeAreaSet = shape.left + shape.right > 0;
+    screen.safeArea = {float(shape.left), 0, float(shape.width - shape.left - shape.right), float(shape.height)};
+    Start();
+    ToTheMenu();
+    auto& ads = *monetisation::AdsManager::Instance;
+    net->QueueLoad(ads.mediumRectangleBannerID, ads::LoadOutcome::Fill());
+    net->QueueLoad(ads.topCenterBannerID, ads::LoadOutcome::Fill());
+    if (Shows("AcceptBtn")) {
+      ASSERT_TRUE(Tap(hw, "AcceptBtn"));  // the first start only: the flag is saved
+    }
+    ASSERT_TRUE(Tap(hw, "PlayBtn"));
+    hw.Step();
+    auto rect = net->screen().FindBanner(ads.mediumRectangleBannerID);
+    auto top = net->screen().FindBanner(ads.topCenterBannerID);
+    auto words = FindWidget(hw, "LoadingText");
+    ASSERT_TRUE(rect) << net->WaitingLoads(ads.mediumRectangleBannerID) << " waiting, " << net->RequestsFor(ads.mediumRectangleBannerID).size() << " asked, " << net->screen().banners.size() << " on show";
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(words);
+    EXPECT_EQ(rect->anchor, ads::BannerAnchor::BottomRight);
+    EXPECT_NEAR(rect->rect.x + rect->rect.width, screen.safeArea.x + screen.safeArea.width, 0.5f);
+    EXPECT_LE(rect->rect.height, 0.62f * float(shape.height)) << "a phone's 300 x 250 dp, not 900 x 750 px";
+    const engine::Rect& w = words->screenRect;
+    // The words' drawn line, not the label's whole rect.
+    auto overlaps = [](const engine::Rect& a, const engine::Rect& b) {
+      return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    EXPECT_FALSE(overlaps(rect->rect, w)) << "LOADING... stays readable";
+    EXPECT_FALSE(overlaps(top->rect, w));
+    EXPECT_FALSE(overlaps(top->rect, rect->rect));
+  }
 }
 
 }  // namespace

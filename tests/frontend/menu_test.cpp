@@ -2,11 +2,15 @@
 // the links, and the layout of every menu screen from 16:9 to 21:9, read from the interface tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "audio/SoundManager.h"
+#include "LayoutCheck.h"
 #include "frontend/Frontend.h"
 #include "garage/Garage.h"
+#include "levelplay/LevelPlay.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 #include "platform/engine/ui/UiTesting.h"
@@ -292,15 +296,20 @@ TEST_F(Menu, RewardPaysOnlyAsAWatchedVideosCallback) {
   menu().Reward();
   hw.Step();
   EXPECT_EQ(Saved().UserCoins, 1250);
-  EXPECT_EQ(engine::testing::FindWidget(hw, "UserCash")->text, "1250");
+  // The new sum counts up in about half a second, and stops on it.
+  std::vector<int> shown;
+  for (int i = 0; i < 40; ++i) {
+    shown.push_back(std::stoi(engine::testing::FindWidget(hw, "UserCash")->text));
+    hw.Step();
+  }
+  EXPECT_LT(shown.front(), 1250);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_EQ(shown.back(), 1250);
+  EXPECT_LE(std::find(shown.begin(), shown.end(), 1250) - shown.begin(), 31) << "about 30 frames";
 }
 
 // Layout: every screen of the menu at three shapes, with a notch's inset on the widest.
 TEST_F(Menu, EveryScreenFitsTheSafeAreaWithLargeTargetsAndTextFrom16By9To21By9) {
-  struct Shape {
-    const char* name;
-    int width, height, left, right;
-  } shapes[] = {{"16:9", 1920, 1080, 0, 0}, {"19.5:9", 2340, 1080, 0, 0}, {"21:9 notch", 2520, 1080, 120, 90}};
   Open();
   auto* modes = hw.world().FindObjectOfType<frontend::ModeSelectionManager>();
   struct Screen {
@@ -318,50 +327,35 @@ TEST_F(Menu, EveryScreenFitsTheSafeAreaWithLargeTargetsAndTextFrom16By9To21By9) 
       {"rims offer", [&] { history().Back(); garage().OpenRimsPanel(); garage().ClickRims(2); }},
       {"not enough coins", [&] { garage().BuyRimCoin(); }},
       {"loading", [&] { menu().LoadingPanel->SetActive(true); }},
+      {"stars", [&] {
+         menu().LoadingPanel->SetActive(false);
+         levelplay::PopUpPanels::Instance->Open();
+         levelplay::PopUpPanels::Instance->SelectStars(3);
+       }},
   };
   for (const Screen& s : screens) {
     s.show();
-    for (const Shape& shape : shapes) {
+    for (const layout::Shape& shape : layout::kShapes) {
       SCOPED_TRACE(testing::Message() << s.name << " at " << shape.name);
-      engine::ScreenState& screen = hw.world().screen();
-      screen.width = shape.width;
-      screen.height = shape.height;
-      screen.safeAreaSet = shape.left + shape.right > 0;
-      screen.safeArea = {float(shape.left), 0, float(shape.width - shape.left - shape.right), float(shape.height)};
-      hw.Step(2);
-      nlohmann::json tree = nlohmann::json::parse(frontend::UiTreeJson(hw.world()));
-      EXPECT_EQ(tree["window"], nlohmann::json::array({shape.width, shape.height}));
-      const auto safe = tree["safeArea"];
-      std::vector<nlohmann::json> shown;  // the rects of the buttons on show
-      for (const auto& w : tree["widgets"]) {
-        const std::string path = w["path"];
-        // The backdrop and the shades fill the whole window on purpose, notch included.
-        if (path.find("SafeArea") == std::string::npos && path.find("/Safe/") == std::string::npos &&
-            path.find("TopBar/") == std::string::npos)
-          continue;
-        const auto r = w["rect"];
-        const bool takesPointer = w["kind"] == "button";
-        // Covered: under the panel that opened over it, not on show.
-        if (w["covered"] == true) continue;
-        if (takesPointer) {
-          for (const auto& other : shown)
-            if (int(r[0]) < int(other[0]) + int(other[2]) && int(other[0]) < int(r[0]) + int(r[2]) &&
-                int(r[1]) < int(other[1]) + int(other[3]) && int(other[1]) < int(r[1]) + int(r[3]))
-              ADD_FAILURE() << path << " overlaps another button on show";
-          shown.push_back(r);
-        }
-        EXPECT_GE(int(r[0]), int(safe[0])) << path;
-        EXPECT_GE(int(r[1]), int(safe[1])) << path;
-        EXPECT_LE(int(r[0]) + int(r[2]), int(safe[0]) + int(safe[2])) << path;
-        EXPECT_LE(int(r[1]) + int(r[3]), int(safe[1]) + int(safe[3])) << path;
-        if (takesPointer) {
-          EXPECT_GE(std::min(int(r[2]), int(r[3])), 110) << path;
-        }
-        if (w.contains("fontPx")) {
-          EXPECT_GE(double(w["fontPx"]), 28.0) << path;
-        }
-      }
+      layout::ExpectFits(hw, shape);
     }
+  }
+}
+
+TEST_F(Menu, TheCoinCountStaysClearOfItsIconAtAnyWidth) {
+  Open([](SaveData& s) { s.UserCoins = 9999999, s.PrivacyPolicy = true; });
+  for (const layout::Shape& shape : layout::kShapes) {
+    SCOPED_TRACE(shape.name);
+    layout::Apply(hw, shape);
+    auto icon = engine::testing::FindWidget(hw, "CoinIcon");
+    auto count = engine::testing::FindWidget(hw, "UserCash");
+    ASSERT_TRUE(icon && count);
+    // The glyphs, not the label's rect: the number's left edge is where its text starts.
+    const float iconRight = icon->screenRect.x + icon->screenRect.width;
+    EXPECT_GE(count->screenRect.x - iconRight, 8.0f) << "a gap between the coin and the number";
+    const float textWidth = count->object->GetComponent<engine::Text>()->MeasureWidth(count->text) * layout::Scale(hw);
+    EXPECT_LE(count->screenRect.x + textWidth, count->screenRect.x + count->screenRect.width + 0.5f)
+        << "seven digits fit their place";
   }
 }
 

@@ -16,12 +16,13 @@ TEST_F(AdsTest, SmallBannerWishedForBeforeItLoadsShowsWhenItLoads) {
     const char* name;
     std::function<void(AdsManager&)> beforeLoad;
     bool visible;
+    ads::BannerAnchor anchor = ads::BannerAnchor::Top;
   } rows[] = {
       {"no request", [](AdsManager&) {}, false},
       {"show", [](AdsManager& m) { m.ShowTopCenterBannerPlux(); }, true},
       {"show, then hide", [](AdsManager& m) { m.ShowTopCenterBannerPlux(); m.HideSmallBanner(); }, true},
       {"hide only", [](AdsManager& m) { m.HideSmallBanner(); }, false},
-      {"show at the bottom", [](AdsManager& m) { m.ShowBottomCenterBanner(); }, true},
+      {"show at the bottom", [](AdsManager& m) { m.ShowBottomCenterBanner(); }, true, ads::BannerAnchor::Bottom},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -37,11 +38,27 @@ TEST_F(AdsTest, SmallBannerWishedForBeforeItLoadsShowsWhenItLoads) {
     auto banner = network->screen().FindBanner(kTop);
     ASSERT_EQ(banner.has_value(), row.visible);
     if (banner) {
-      EXPECT_EQ(banner->anchor, ads::BannerAnchor::Top) << "where it was created: a position waits for the load";
+      EXPECT_EQ(banner->anchor, row.anchor) << "where it was last asked for, not where it was created";
       EXPECT_EQ(banner->widthDp, 320);
       EXPECT_EQ(banner->heightDp, 50);
     }
   }
+}
+
+TEST_F(AdsTest, ARectangleAskedForWhileItLoadsShowsWhereItWasAskedFor) {
+  // The menu's wait asks for the bottom right; the view was created at the bottom left.
+  Create();
+  StartBanners(hw);
+  ads->ShowBottomRightLargeBanner();
+  hw.Step();
+  EXPECT_FALSE(net->screen().FindBanner(kRect));
+  net->QueueLoad(kRect, ads::LoadOutcome::Fill());
+  hw.Step();
+  auto rect = net->screen().FindBanner(kRect);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->anchor, ads::BannerAnchor::BottomRight);
+  const ads::AdScreen screen = net->screen();
+  EXPECT_NEAR(rect->rect.x + rect->rect.width, float(screen.width), 0.5f) << "drawn against the right edge";
 }
 
 TEST_F(AdsTest, LoadedBannersMoveShowAndHideAsAsked) {

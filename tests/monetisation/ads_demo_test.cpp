@@ -34,7 +34,8 @@ TEST(AdDemo, ButtonsBringUpABannerAnInterstitialAndAVideo) {
   ASSERT_TRUE(Tap(hw, "AdBannerButton"));
   auto banner = FindWidget(hw, "AdBanner");
   ASSERT_TRUE(banner);
-  EXPECT_NEAR(banner->screenRect.width, 640.0f, 1.0f);
+  // 320 dp on the phone the settings name (a 720 px short side).
+  EXPECT_NEAR(banner->screenRect.width, 320.0f * 720.0f / float(s.GetNumber("adNetworkShortSideDp", 360.0)), 1.0f);
 
   ASSERT_TRUE(Tap(hw, "AdInterstitialButton"));
   EXPECT_TRUE(FindWidget(hw, "LoadingText"));

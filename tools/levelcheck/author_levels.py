@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the level templates Starter 4-20, Arcade 4-15 and Career 4-10 (assets/Levels).
+"""Writes the level templates Starter 4-20, Arcade 4-15, Career 4-10 and the tutorial (assets/Levels).
 
 Levels 1-3 of each mode are kept as they were drawn by hand. Each level below is a few calls
 that place lanes of cones, parked cars, walls, barrier gates and movers; docs/levels.md gives the
@@ -204,6 +204,7 @@ class Level:
                            ("cameraZones", self.zones), ("decor", self.decor)):
             if value:
                 j[key] = value
+        os.makedirs(os.path.join(ROOT, self.mode), exist_ok=True)
         path = os.path.join(ROOT, self.mode, f"Level{self.n}.json")
         with open(path, "w") as f:
             f.write(dump(j) + "\n")
@@ -583,7 +584,17 @@ def career():
     L.trees_round(); L.write()
 
 
+def tutorial():
+    """The first drive: a short, wide lane straight ahead to an open bay, nothing that moves."""
+    L = Level("Tutorial", 1, 5, (24, 44), (0, -16, 0), (0, 12, 0), (3.6, 6.6))
+    side(L, [(0, -20), (0, 7)], 4.5, 2.2); side(L, [(0, -20), (0, 7)], -4.5, 2.2)
+    L.beside_bay(1, 1)
+    L.arrow(0, -8, 0); L.arrow(0, 0, 0)
+    L.trees_round(); L.write()
+
+
 if __name__ == "__main__":
+    tutorial()
     starter()
     arcade()
     career()

@@ -53,6 +53,11 @@ NetworkConfig NetworkConfig::FromSettings(const engine::Settings& s) {
   c.rewardedSeconds = Seconds(s, "adNetworkRewardedSeconds", c.rewardedSeconds);
   c.appOpenSeconds = Seconds(s, "adNetworkAppOpenSeconds", c.appOpenSeconds);
   c.expirySeconds = Seconds(s, "adNetworkExpirySeconds", c.expirySeconds);
+  if (s.Has("adNetworkShortSideDp")) {
+    const double dp = s.GetNumber("adNetworkShortSideDp", -1.0);
+    if (s.IsNumber("adNetworkShortSideDp") && dp >= 240.0 && dp <= 1200.0) c.shortSideDp = dp;
+    else engine::Log::Warningf("Setting adNetworkShortSideDp must be a number from 240 to 1200; using {}", c.shortSideDp);
+  }
   return c;
 }
 
@@ -566,8 +571,9 @@ AdScreen SimulatedAdNetwork::screen() const {
   out.width = s.width;
   out.height = s.height;
   engine::Rect safe = s.safeAreaSet ? s.safeArea : engine::Rect{0, 0, float(s.width), float(s.height)};
-  // A phone in landscape is about 360 dp tall; the window's short side stands for that.
-  float px = std::max(1, std::min(s.width, s.height)) / 360.0f;
+  // The window's short side stands for a phone's in landscape, so a banner covers what it
+  // would on that phone.
+  float px = std::max(1, std::min(s.width, s.height)) / static_cast<float>(config_.shortSideDp);
   out.pixelsPerDp = px;
 
   for (const auto& weak : banners_) {

@@ -45,6 +45,9 @@ struct NetworkConfig {
   double rewardedSeconds = 15.0;     // countdown until the reward is earned
   double appOpenSeconds = 3.0;       // countdown before the close button appears
   double expirySeconds = 3600.0;     // a loaded, unshown ad stops being showable after this
+  /// The phone a window stands for: its short side in dp (banners are sized in dp). The game's
+  /// settings give a modern phone's 411 (1080 px at 2.625 px a dp).
+  double shortSideDp = 360.0;
 
   /// The game's network from the settings keys documented in docs/ads.md; a value of the wrong
   /// type or out of range keeps its default with a warning naming the key.

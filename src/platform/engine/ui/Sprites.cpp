@@ -47,6 +47,20 @@ float Arrow(V p) {  // pointing right
   return Union(Segment(p, {-0.7f, 0}, {0.1f, 0}, 0.17f), Convex(p, {{0.05f, -0.6f}, {0.8f, 0}, {0.05f, 0.6f}}));
 }
 
+// A five-pointed star, point up: five convex kites (centre, inner corner, tip, inner corner).
+float Star(V p) {
+  float d = 1e9f;
+  const float outer = 0.98f, inner = 0.42f;
+  for (int k = 0; k < 5; ++k) {
+    const float a = (90.0f + 72.0f * static_cast<float>(k)) * Mathf::Deg2Rad, h = 36.0f * Mathf::Deg2Rad;
+    const V tip{outer * std::cos(a), outer * std::sin(a) - 0.06f};
+    const V right{inner * std::cos(a - h), inner * std::sin(a - h) - 0.06f};
+    const V left{inner * std::cos(a + h), inner * std::sin(a + h) - 0.06f};
+    d = Union(d, Convex(p, {{0, -0.06f}, right, tip, left}));
+  }
+  return d;
+}
+
 float Shape(SpriteShape shape, V p) {
   switch (shape) {
     case SpriteShape::RoundedRect: return RoundBox(p, {0, 0}, {1, 1}, 0.75f);
@@ -108,6 +122,8 @@ float Shape(SpriteShape shape, V p) {
       return Union(Segment(p, {-0.65f, 0.0f}, {-0.2f, -0.5f}, 0.14f), Segment(p, {-0.2f, -0.5f}, {0.7f, 0.55f}, 0.14f));
     case SpriteShape::Cross:
       return Union(Segment(p, {-0.6f, -0.6f}, {0.6f, 0.6f}, 0.14f), Segment(p, {-0.6f, 0.6f}, {0.6f, -0.6f}, 0.14f));
+    case SpriteShape::Star: return Star(p);
+    case SpriteShape::StarOutline: return std::max(Star(p), -(Star(p) + 0.16f));
     case SpriteShape::Count: break;
   }
   return 1.0f;
@@ -115,7 +131,7 @@ float Shape(SpriteShape shape, V p) {
 
 constexpr std::array<std::string_view, static_cast<size_t>(SpriteShape::Count)> kNames = {
     "RoundedRect", "Circle", "Ring", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "SteeringWheel",
-    "Pedal", "Speaker", "MusicNote", "Gear", "Lock", "Coin", "Check", "Cross"};
+    "Pedal", "Speaker", "MusicNote", "Gear", "Lock", "Coin", "Check", "Cross", "Star", "StarOutline"};
 
 }  // namespace
 

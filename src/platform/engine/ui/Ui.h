@@ -69,7 +69,7 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 /// image colour.
 enum class SpriteShape {
   RoundedRect, Circle, Ring, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, SteeringWheel, Pedal,
-  Speaker, MusicNote, Gear, Lock, Coin, Check, Cross, Count
+  Speaker, MusicNote, Gear, Lock, Coin, Check, Cross, Star, StarOutline, Count
 };
 
 /// The name a shape's sprite carries ("RoundedRect", "Gear", ...).
