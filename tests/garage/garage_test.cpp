@@ -620,6 +620,32 @@ TEST_F(Garage, NothingCoversTheCarInTheCloseUpAndTheTitleStaysAboveItOnTheHome) 
   }
 }
 
+// The garage shows the menu's own coin box: the count keeps clear of its coin there too.
+TEST_F(Garage, TheCoinCountStaysClearOfItsIconInTheGarage) {
+  Open([](SaveData& s) { s.PrivacyPolicy = true, s.UserCoins = 9999999; });
+  OpenGarage();
+  for (const ScreenShape& shape : kScreenShapes) {
+    SCOPED_TRACE(shape.name);
+    engine::ScreenState& screen = hw.world().screen();
+    screen.width = shape.width;
+    screen.height = shape.height;
+    screen.safeAreaSet = shape.left + shape.right > 0;
+    screen.safeArea = {shape.left, 0, shape.width - shape.left - shape.right, static_cast<float>(shape.height)};
+    for (const char* picker : {"", "RimsOpenBtn"}) {
+      if (*picker) {
+        ASSERT_TRUE(engine::testing::Tap(hw, picker));
+      }
+      hw.StepSeconds(1.5);  // the count up to the sum
+      auto icon = engine::testing::FindWidget(hw, "CoinIcon");
+      auto count = engine::testing::FindWidget(hw, "UserCash");
+      ASSERT_TRUE(icon && count);
+      EXPECT_EQ(count->text, "9999999");
+      EXPECT_GE(count->screenRect.x - (icon->screenRect.x + icon->screenRect.width), 8.0f) << "a gap between the coin and the number";
+    }
+    ASSERT_TRUE(engine::testing::Tap(hw, "BackBtn"));
+  }
+}
+
 TEST_F(Garage, TheSwatchesAndRimNamesFollowTheCarOnShow) {
   Open([](SaveData& s) { s.PrivacyPolicy = true; });
   OpenGarage();
