@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -199,6 +200,9 @@ struct AutopilotInput::Impl {
   Vector3 lastPosition{0, 0, 0};
   bool havePosition = false;
   int replans = 0;
+  // PARKING_AUTOPILOT_TRACE=1: twice a game second, what the autopilot sees and does, on stderr.
+  bool trace = std::getenv("PARKING_AUTOPILOT_TRACE") != nullptr;
+  double tracedAt = -1.0;
 
   Problem problem;
   std::optional<Tracker> tracker;
@@ -419,6 +423,14 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
       };
 
       Command c = m.tracker->Update(car, speed, reversing, moverClear);
+      if (m.trace && now - m.tracedAt >= 0.5) {
+        m.tracedAt = now;
+        std::fprintf(stderr, "autopilot %.1f s: car %.2f %.2f %.0f deg, %.2f m/s, %s; stretch %d/%d, off path %.2f m, steer %.2f, %s%s\n",
+                     now, car.x, car.z, car.heading / kDeg, speed, reversing ? "R" : "D", m.tracker->stretch() + 1,
+                     m.tracker->stretches(), m.tracker->crossTrack(), c.steer,
+                     c.pedal == Command::Pedal::Gas ? "gas" : c.pedal == Command::Pedal::Brake ? "brake" : "coast",
+                     c.waiting ? ", waiting" : "");
+      }
       turnWheel(c.steer * 200.0f);
       if (c.reverse != reversing) {
         // The gear is changed standing, with the brake held.

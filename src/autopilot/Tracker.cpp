@@ -64,11 +64,15 @@ Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std
 
   const float sign = st.reverse ? -1.0f : 1.0f;
   const Pose2& end = path_[st.last].pose;
-  // How far the stretch's end still lies ahead in the direction of travel.
-  const float toEnd = ((end.x - car.x) * std::sin(end.heading) + (end.z - car.z) * std::cos(end.heading)) * sign;
+  // How far the stretch's end still lies ahead in the direction of travel: along the path while
+  // it is far (a U-turn ends facing back, behind the car as the crow flies), then straight at it.
+  const float left = along_[st.last] - along_[nearest_];
+  const float toEndStraight = ((end.x - car.x) * std::sin(end.heading) + (end.z - car.z) * std::cos(end.heading)) * sign;
+  const bool nearEnd = left < 1.5f;
+  const float toEnd = nearEnd ? toEndStraight : left;
   const float progressSpeed = speed * sign;
 
-  if (!lastStretch && (stopping_ || toEnd < 0.2f)) {
+  if (!lastStretch && (stopping_ || (nearEnd && toEnd < 0.2f))) {
     stopping_ = true;
     if (std::fabs(speed) < 0.05f) {
       ++stretch_;
@@ -77,7 +81,7 @@ Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std
       return Update(car, speed, reversing, moverClear);
     }
   }
-  if (lastStretch && toEnd < -0.6f) out.finished = true;
+  if (lastStretch && nearEnd && toEnd < -0.6f) out.finished = true;
 
   // The first mover's area still ahead on this stretch, unless it was let through.
   float stopAt = lastStretch ? 1e9f : std::max(toEnd, 0.0f);
@@ -112,10 +116,10 @@ Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std
   }
   if (j > st.last) {
     rear(st.last, tx, tz);
-    const float left = ld - std::hypot(tx - rx, tz - rz);
-    if (left > 0) {
-      tx += std::sin(end.heading) * sign * left;
-      tz += std::cos(end.heading) * sign * left;
+    const float beyond = ld - std::hypot(tx - rx, tz - rz);
+    if (beyond > 0) {
+      tx += std::sin(end.heading) * sign * beyond;
+      tz += std::cos(end.heading) * sign * beyond;
     }
   }
   const float facing = st.reverse ? car.heading + kPi : car.heading;
