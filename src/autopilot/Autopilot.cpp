@@ -232,6 +232,7 @@ struct AutopilotInput::Impl {
   static constexpr int kReplans = 6;
   double waitingSince = -1.0;
   bool backingOff = false;
+  bool limitsShown = false;
   Pose2 backedFrom;
   // PARKING_AUTOPILOT_TRACE=1: twice a game second, what the autopilot sees and does, on stderr.
   bool trace = std::getenv("PARKING_AUTOPILOT_TRACE") != nullptr;
@@ -532,6 +533,13 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         return plan.found;
       };
 
+      if (m.trace && !m.limitsShown) {
+        m.limitsShown = true;
+        std::string l;
+        for (size_t i = 0; i < m.tracker->path().size(); i += 5)
+          l += std::to_string(m.tracker->path()[i].pose.x).substr(0, 5) + "," + std::to_string(m.tracker->path()[i].pose.z).substr(0, 5) + ":" + std::to_string(m.tracker->limits()[i]).substr(0, 3) + " ";
+        std::fprintf(stderr, "autopilot limits %s\n", l.c_str());
+      }
       turnWheel(c.steer * 200.0f);
       if (c.reverse != reversing) {
         // The gear is changed standing, with the brake held.

@@ -227,6 +227,40 @@ Pose2 Drive(const Pose2& c, float k, float s, float rearBack) {
   return {nx + nf.x * rearBack, nz + nf.z * rearBack, Wrap(nh)};
 }
 
+/// Irons out the zigzag of the search's arcs: each point moves towards the middle of its
+/// neighbours where the car there stays clear; the ends of each stretch stay put, and the
+/// headings follow the new line.
+void Smooth(const Space& space, std::vector<Waypoint>& points) {
+  const size_t n = points.size();
+  if (n < 5) return;
+  std::vector<bool> fixed(n, false);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t k = (i < 2 ? 0 : i - 2); k <= std::min(n - 1, i + 2); ++k)
+      if (k == 0 || k == n - 1 || (k > 0 && points[k].reverse != points[k - 1].reverse)) fixed[i] = true;
+  auto headingAt = [&](size_t i, float x0, float z0, float x1, float z1) {
+    const float h = std::atan2(x1 - x0, z1 - z0);
+    return points[i].reverse ? Wrap(h + kPi) : h;
+  };
+  for (int pass = 0; pass < 40; ++pass)
+    for (size_t i = 1; i + 1 < n; ++i) {
+      if (fixed[i]) continue;
+      Waypoint& w = points[i];
+      const Pose2& a = points[i - 1].pose;
+      const Pose2& b = points[i + 1].pose;
+      Pose2 moved = w.pose;
+      moved.x += 0.3f * ((a.x + b.x) * 0.5f - w.pose.x);
+      moved.z += 0.3f * ((a.z + b.z) * 0.5f - w.pose.z);
+      moved.heading = headingAt(i, a.x, a.z, b.x, b.z);
+      if (!space.Collides(moved)) w.pose = moved;
+    }
+  for (size_t i = 1; i + 1 < n; ++i) {
+    if (fixed[i]) continue;
+    Pose2 turned = points[i].pose;
+    turned.heading = headingAt(i, points[i - 1].pose.x, points[i - 1].pose.z, points[i + 1].pose.x, points[i + 1].pose.z);
+    if (!space.Collides(turned)) points[i].pose = turned;
+  }
+}
+
 }  // namespace
 
 bool Collides(const Problem& problem, const Pose2& pose) { return Space(problem).Collides(pose); }
@@ -302,7 +336,9 @@ Plan FindPath(const Problem& p) {
     const int n = static_cast<int>(std::fabs(along) / kSample) + 1;
     for (int i = 1; i <= n; ++i) {
       const float t = along * static_cast<float>(i) / static_cast<float>(n);
-      if (space.Collides({c.x + f.x * t, c.z + f.z * t, c.heading})) return false;
+      const Pose2 on{c.x + f.x * t, c.z + f.z * t, c.heading};
+      // Through a mover's path it is the search's to weigh the way.
+      if (space.Collides(on) || (!p.movers.empty() && space.MoverShare(on) > 0.0f)) return false;
     }
     return true;
   };
@@ -374,6 +410,7 @@ Plan FindPath(const Problem& p) {
       plan.points.push_back({Drive(from.pose, to.steer * kMax, to.dir * to.length * static_cast<float>(i) / static_cast<float>(n), rb),
                              to.dir < 0, -1});
   }
+  Smooth(space, plan.points);
   for (size_t i = 1; i < plan.points.size(); ++i) {
     plan.length += std::hypot(plan.points[i].pose.x - plan.points[i - 1].pose.x, plan.points[i].pose.z - plan.points[i - 1].pose.z);
     if (plan.points[i].reverse && (i == 1 || !plan.points[i - 1].reverse)) ++plan.reverseMoves;

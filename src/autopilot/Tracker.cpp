@@ -41,14 +41,14 @@ Tracker::Tracker(std::vector<Waypoint> path, CarShape car, TrackerSettings setti
   limit_.assign(path_.size(), 0.0f);
   for (size_t i = 0; i < path_.size(); ++i) {
     // The turn over a couple of metres: the pursuit smooths out the plan's short wiggles.
-    const size_t a = i > 5 ? i - 5 : 0, b = std::min(i + 5, path_.size() - 1);
+    const size_t a = i > 10 ? i - 10 : 0, b = std::min(i + 10, path_.size() - 1);
     const float run = along_[b] - along_[a];
     const float turn = run > 1e-3f ? std::fabs(Wrap(path_[b].pose.heading - path_[a].pose.heading)) / run : 0.0f;
     const float lock = std::clamp(std::atan(car_.wheelBase * turn) / std::max(car_.maxSteer, 0.1f), 0.0f, 1.0f);
     const float cruise = path_[b].reverse ? s_.reverseCruise : s_.cruise;
     // Little room matters where the car turns (the tracker lags there); on the straight the
     // car holds its line.
-    const float tight = lock > 0.15f ? s_.tightSpeed + s_.roomSpeed * path_[i].clearance : cruise;
+    const float tight = lock > 0.3f ? s_.tightSpeed + s_.roomSpeed * path_[i].clearance : cruise;
     limit_[i] = std::min(cruise * (1.0f - s_.turnSlowdown * lock), tight);
   }
   for (size_t k = 0; k + 1 < stretches_.size(); ++k) limit_[stretches_[k].last] = 0.0f;
