@@ -392,8 +392,8 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
       m.lastReverse = reversing;
 
       // A mover may be crossed when, driving on from here as the speed plan goes, the car would
-      // meet none of its part's poses: checked for a brisk and a slow pull away, since the
-      // pedal's feel lies between.
+      // meet none of its part's poses: checked for a brisk and a softer pull away round what
+      // the cars do (the gas comes in over half a second, then about 3 m/s²).
       auto moverClear = [&](int mover) {
         auto* data = scene.level->GetComponent<levelplay::LevelData>();
         if (!data || mover >= static_cast<int>(data->objects.size())) return true;
@@ -437,9 +437,10 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         const float carTop = m.problem.car.height;
         const float margin = m.problem.settings.moverMargin;
         const float sign = path[near].reverse ? -1.0f : 1.0f;
-        for (float pull : {2.6f, 1.8f}) {
+        for (float pull : {3.3f, 2.5f}) {
           size_t i = near;
-          float v = std::max(speed * sign, 0.0f), run = 0.0f;
+          const float v0 = std::max(speed * sign, 0.0f);
+          float v = v0, run = 0.0f;
           double startsAt = 1e9;
           constexpr float kDt = 0.05f;
           for (int n = 0; n * kDt <= 9.0f; ++n) {
@@ -472,7 +473,8 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
               }
             }
             // The car moves on: up to what the plan allows here, not slower than a crawl.
-            v = std::min(v + pull * kDt, std::max(limits[i], 0.8f));
+            const float a = std::min(pull, v0 < 0.3f ? 5.5f * tau : pull);
+            v = std::min(v + a * kDt, std::max(limits[i] - 0.2f, 0.8f));
             run += v * kDt;
             while (i + 1 < path.size() && run >= 0.0f) {
               const float step = std::hypot(path[i + 1].pose.x - path[i].pose.x, path[i + 1].pose.z - path[i].pose.z);
@@ -486,7 +488,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
       };
 
       Command c = m.tracker->Update(car, speed, reversing, moverClear);
-      if (m.trace && now - m.tracedAt >= 0.5) {
+      if (m.trace && now - m.tracedAt >= (std::getenv("PARKING_AUTOPILOT_TRACE")[0] == 'f' ? 0.1 : 0.5)) {
         m.tracedAt = now;
         std::fprintf(stderr, "autopilot %.1f s: car %.2f %.2f %.0f deg, %.2f m/s, %s; stretch %d/%d, off path %.2f m, steer %.2f, %s%s\n",
                      now, car.x, car.z, car.heading / kDeg, speed, reversing ? "R" : "D", m.tracker->stretch() + 1,
