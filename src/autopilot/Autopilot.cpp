@@ -539,7 +539,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         m.limitsShown = true;
         std::string l;
         for (size_t i = 0; i < m.tracker->path().size(); i += 5)
-          l += std::to_string(m.tracker->path()[i].pose.x).substr(0, 5) + "," + std::to_string(m.tracker->path()[i].pose.z).substr(0, 5) + ":" + std::to_string(m.tracker->limits()[i]).substr(0, 3) + " ";
+          l += std::to_string(m.tracker->path()[i].pose.x).substr(0, 5) + "," + std::to_string(m.tracker->path()[i].pose.z).substr(0, 5) + ":" + std::to_string(m.tracker->limits()[i]).substr(0, 3) + "/" + std::to_string(MoverShare(m.problem, m.tracker->path()[i].pose)).substr(0, 4) + "/" + std::to_string(MoverShare(m.problem, {-m.tracker->path()[i].pose.x, m.tracker->path()[i].pose.z, m.tracker->path()[i].pose.heading})).substr(0, 4) + " ";
         std::fprintf(stderr, "autopilot limits %s\n", l.c_str());
       }
       turnWheel(c.steer * 200.0f);

@@ -137,6 +137,7 @@ struct TrackerSettings {
   float tightSpeed = 2.0f;     ///< m/s with no room beyond the margin ...
   float roomSpeed = 3.0f;      ///< ... and this much more per metre of room
   float runUp = 3.0f;          ///< m: the car waits this far short of a mover, to cross it at speed
+  float crossCruise = 6.0f;    ///< m/s through a mover's path and its run-up, where straight
 };
 
 /// Follows a plan: pure pursuit on the rear axle (mirrored backwards), a speed plan that stops

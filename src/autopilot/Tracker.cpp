@@ -45,7 +45,15 @@ Tracker::Tracker(std::vector<Waypoint> path, CarShape car, TrackerSettings setti
     const float run = along_[b] - along_[a];
     const float turn = run > 1e-3f ? std::fabs(Wrap(path_[b].pose.heading - path_[a].pose.heading)) / run : 0.0f;
     const float lock = std::clamp(std::atan(car_.wheelBase * turn) / std::max(car_.maxSteer, 0.1f), 0.0f, 1.0f);
-    const float cruise = path_[b].reverse ? s_.reverseCruise : s_.cruise;
+    float cruise = path_[b].reverse ? s_.reverseCruise : s_.cruise;
+    // Through a mover's path, and its run-up, as briskly as the line allows: the gap it leaves
+    // is short.
+    if (!path_[i].reverse && lock < 0.3f) {
+      bool crossing = false;
+      for (size_t k = i; k < path_.size() && along_[k] <= along_[i] + s_.runUp + 0.4f && !crossing; ++k)
+        crossing = path_[k].mover >= 0 && path_[k].reverse == path_[i].reverse;
+      if (crossing) cruise = std::max(cruise, s_.crossCruise);
+    }
     // Little room matters where the car turns (the tracker lags there); on the straight the
     // car holds its line.
     const float tight = lock > 0.3f ? s_.tightSpeed + s_.roomSpeed * path_[i].clearance : cruise;
@@ -152,8 +160,7 @@ Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std
   out.steer = std::clamp(delta / car_.maxSteer, -1.0f, 1.0f);
 
   // Speed: what still lets the car stop where it must, slower in tight turns.
-  const float cruise = st.reverse ? s_.reverseCruise : s_.cruise;
-  float target = std::min({cruise, limit_[nearest_], std::sqrt(2.0f * s_.deceleration * std::max(stopAt - 0.1f, 0.0f))});
+  float target = std::min({limit_[nearest_], std::sqrt(2.0f * s_.deceleration * std::max(stopAt - 0.1f, 0.0f))});
   if (lastStretch && !out.waiting) target = std::max(target, s_.arrive);
   // Creeping on to a stop that the speed plan would stall short of.
   if (!lastStretch && !stopping_ && !out.waiting && toEnd > 0.2f) target = std::max(target, 0.5f);
