@@ -82,41 +82,14 @@ Pose2 CarPose(const Scene& s) {
 
 }  // namespace
 
-std::optional<Problem> ProblemFromScene(engine::World& world) {
-  const Scene s = Look(world);
-  if (!s.level || !s.car) return std::nullopt;
-  const int n = levelplay::TemplateNumber(state::SaveData::Instance.CurrentMode, state::SaveData::Instance.CurrentLevel,
-                                          s.manager->currentLevel);
-  auto resource = engine::Resources::Load(s.manager->StarterModeLevelPath + std::to_string(n));
-  if (!resource || !resource->data) return std::nullopt;
-  engine::Result<scenes::levels::LevelTemplate> parsed = scenes::levels::ParseLevelTemplate(*resource->data, resource->file.string());
-  if (!parsed) return std::nullopt;
-  const scenes::levels::LevelTemplate& t = *parsed;
-
+Problem ProblemFromTemplate(const scenes::levels::LevelTemplate& t, const CarShape& car) {
   Problem p;
   p.minX = -t.groundSize.x * 0.5f;
   p.maxX = t.groundSize.x * 0.5f;
   p.minZ = -t.groundSize.y * 0.5f;
   p.maxZ = t.groundSize.y * 0.5f;
-
-  // The car as it was built: its collider from above, its axles and full lock.
-  const engine::BoxCollider* box = s.car->GetComponent<engine::BoxCollider>();
-  const vehicle::CarController* controller = s.car->GetComponent<vehicle::CarController>();
-  if (!box || !controller) return std::nullopt;
-  p.car.width = box->size.x;
-  p.car.length = box->size.z;
-  float front = -1e9f, rear = 1e9f;
-  for (const vehicle::Wheel& w : controller->wheels) {
-    front = std::max(front, w.position.z);
-    rear = std::min(rear, w.position.z);
-  }
-  if (front > rear) {
-    p.car.wheelBase = front - rear;
-    p.car.rearAxleBack = box->center.z - rear;
-  }
-  p.car.maxSteer = controller->settings.maxSteerAngle * kDeg;
-  const float carTop = box->center.y + box->size.y * 0.5f;
-  p.car.height = carTop + 0.3f;
+  p.car = car;
+  const float carTop = car.height - 0.3f;
 
   for (const auto& o : t.obstacles)
     p.obstacles.push_back({o.pose.position.x, o.pose.position.z, o.size.x * 0.5f, o.size.z * 0.5f, o.pose.yaw * kDeg});
@@ -173,10 +146,48 @@ std::optional<Problem> ProblemFromScene(engine::World& world) {
       p.obstacles.push_back({a.body.pose.position.x, a.body.pose.position.z, 0.15f, 0.15f, 0.0f});  // the post
   }
 
-  p.start = CarPose(s);
   p.goal = {t.endPoint.position.x, t.endPoint.position.z, t.endPoint.yaw * kDeg};
+  // Where the set-up spawns the car: its root on the start point, its collider ahead of it.
+  const float h = t.startPoint.yaw * kDeg;
+  p.start = {t.startPoint.position.x + std::sin(h) * car.colliderAhead, t.startPoint.position.z + std::cos(h) * car.colliderAhead, h};
   return p;
 }
+
+std::optional<Problem> ProblemFromScene(engine::World& world) {
+  const Scene s = Look(world);
+  if (!s.level || !s.car) return std::nullopt;
+  const int n = levelplay::TemplateNumber(state::SaveData::Instance.CurrentMode, state::SaveData::Instance.CurrentLevel,
+                                          s.manager->currentLevel);
+  auto resource = engine::Resources::Load(s.manager->StarterModeLevelPath + std::to_string(n));
+  if (!resource || !resource->data) return std::nullopt;
+  engine::Result<scenes::levels::LevelTemplate> parsed = scenes::levels::ParseLevelTemplate(*resource->data, resource->file.string());
+  if (!parsed) return std::nullopt;
+  const scenes::levels::LevelTemplate& t = *parsed;
+
+  // The car as it was built: its collider from above, its axles and full lock.
+  CarShape car;
+  const engine::BoxCollider* box = s.car->GetComponent<engine::BoxCollider>();
+  const vehicle::CarController* controller = s.car->GetComponent<vehicle::CarController>();
+  if (!box || !controller) return std::nullopt;
+  car.width = box->size.x;
+  car.length = box->size.z;
+  float front = -1e9f, rear = 1e9f;
+  for (const vehicle::Wheel& w : controller->wheels) {
+    front = std::max(front, w.position.z);
+    rear = std::min(rear, w.position.z);
+  }
+  if (front > rear) {
+    car.wheelBase = front - rear;
+    car.rearAxleBack = box->center.z - rear;
+  }
+  car.maxSteer = controller->settings.maxSteerAngle * kDeg;
+  car.height = box->center.y + box->size.y * 0.5f + 0.3f;
+  car.colliderAhead = box->center.z;
+  Problem p = ProblemFromTemplate(t, car);
+  p.start = CarPose(s);
+  return p;
+}
+
 
 int Report::ExitCode() const {
   return result == "complete" && completions == 1 && !failedSeen && hits < allowed ? 0 : 1;
@@ -361,7 +372,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         break;
       }
       m.problem = *problem;
-      Plan plan = FindPath(m.problem);
+      Plan plan = FindPathOrTighter(m.problem);
       report_.planMilliseconds += plan.milliseconds;
       report_.planLength = plan.length;
       if (!plan.found) {
@@ -519,7 +530,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
           again.movers[i] = {};
           if (i < again.moverCycles.size()) again.moverCycles[i].clear();
         }
-        Plan plan = FindPath(again);
+        Plan plan = FindPathOrTighter(again);
         // Pressed against something: the margin may not fit where the car stands.
         for (float margin : {0.15f, 0.05f}) {
           if (plan.found) break;

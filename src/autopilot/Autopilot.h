@@ -3,8 +3,8 @@
 /// touches on the engine start, the wheel, the pedals and the reverse switch.
 ///
 /// Index: Pose2 · Box2 · CarShape · Problem · Plan · FindPath (planner, Planner.cpp) ·
-/// Tracker (path following, Tracker.cpp) · ProblemFromLevel (a loaded level as a problem,
-/// Level.cpp) · Report · AutopilotInput (the player's hands in a mode scene, Autopilot.cpp)
+/// Tracker (path following, Tracker.cpp) · ProblemFromScene, ProblemFromTemplate (a level as
+/// a problem, Autopilot.cpp) · Report · AutopilotInput (the player's hands in a mode scene, Autopilot.cpp)
 ///
 /// Axes as the levels: x right, z forward; a heading h (radians) faces (sin h, cos h), so a
 /// growing heading turns right, as a positive steer does.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "scenes/levels/LevelTemplate.h"
 
 namespace autopilot {
 
@@ -44,6 +45,8 @@ struct CarShape {
   float maxSteer = 0.663f;
   /// Its roof above the ground, with a little room: a mover's part higher than this passes over.
   float height = 2.0f;
+  /// From the car's root (where it spawns) forward to its collider's centre, m.
+  float colliderAhead = 0.0f;
 };
 
 struct PlannerSettings {
@@ -108,6 +111,9 @@ struct Plan {
 /// Hybrid A* over (x, z, heading) with forward and reverse arcs; bounded by
 /// `settings.maxExpansions`, so a walled-in spot comes back unreachable, never a hang.
 Plan FindPath(const Problem& problem);
+/// FindPath, and where it finds nothing, once more as a careful player would try it: closer to
+/// things and on fuller lock.
+Plan FindPathOrTighter(const Problem& problem);
 /// Whether the car, its centre at `pose`, touches an obstacle or leaves the ground (with the
 /// margin).
 bool Collides(const Problem& problem, const Pose2& pose);
@@ -185,6 +191,9 @@ class Tracker {
 /// them, cones too: a touch costs a hit), the movers' swept areas, the car's start and the bay.
 /// Empty when the scene holds no level or car yet.
 std::optional<Problem> ProblemFromScene(engine::World& world);
+/// A level template as a planning problem for a car of `car`'s shape, from the template's start
+/// (as the set-up spawns the car there) to its bay: what ProblemFromScene reads, without a scene.
+Problem ProblemFromTemplate(const scenes::levels::LevelTemplate& level, const CarShape& car);
 
 /// What one autopilot run reports, one JSON line.
 struct Report {

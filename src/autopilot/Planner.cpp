@@ -266,6 +266,18 @@ void Smooth(const Space& space, std::vector<Waypoint>& points) {
 bool Collides(const Problem& problem, const Pose2& pose) { return Space(problem).Collides(pose); }
 float MoverShare(const Problem& problem, const Pose2& pose) { return Space(problem).MoverShare(pose); }
 
+Plan FindPathOrTighter(const Problem& problem) {
+  Plan plan = FindPath(problem);
+  if (plan.found) return plan;
+  Problem tighter = problem;
+  tighter.settings.margin = std::min(problem.settings.margin, 0.15f);
+  tighter.settings.steerShare = std::max(problem.settings.steerShare, 0.95f);
+  Plan second = FindPath(tighter);
+  second.milliseconds += plan.milliseconds;
+  if (!second.found) second.reason = plan.reason;
+  return second;
+}
+
 Plan FindPath(const Problem& p) {
   const auto began = std::chrono::steady_clock::now();
   Plan plan;
