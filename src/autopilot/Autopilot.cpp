@@ -477,7 +477,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
               for (const Vector3& q : points) {
                 const engine::Vector4 w = full * engine::Vector4(q, 1.0f);
                 if (w.y < carTop && Inside(carBox, w.x, w.z, margin)) {
-                  if (m.trace && static_cast<int>(now * 60) % 30 == 0)
+                  if (m.trace && (std::getenv("PARKING_AUTOPILOT_TRACE")[0] == 'm' || static_cast<int>(now * 60) % 30 == 0))
                     std::fprintf(stderr, "autopilot: mover %d meets the car in %.2f s at %.2f %.2f (pull %.1f, moving %d, starts %.1f, part %.2f %.2f %.2f)\n", mover, tau, at.x, at.z, pull, moving, startsAt, w.x, w.y, w.z);
                   return false;
                 }
