@@ -243,10 +243,13 @@ struct AutopilotInput::Impl {
   static constexpr int kReplans = 6;
   double waitingSince = -1.0;
   bool backingOff = false;
-  bool limitsShown = false;
   Pose2 backedFrom;
-  // PARKING_AUTOPILOT_TRACE=1: twice a game second, what the autopilot sees and does, on stderr.
-  bool trace = std::getenv("PARKING_AUTOPILOT_TRACE") != nullptr;
+  // PARKING_AUTOPILOT_TRACE: what the autopilot sees and does, on stderr: "1" twice a game
+  // second, "f" ten times, "m" also every mover check that says not yet.
+  const char* traceMode = std::getenv("PARKING_AUTOPILOT_TRACE");
+  bool trace = traceMode != nullptr;
+  double traceEvery = traceMode && traceMode[0] == 'f' ? 0.1 : 0.5;
+  bool traceMovers = traceMode && traceMode[0] == 'm';
   double tracedAt = -1.0;
 
   Problem problem;
@@ -477,7 +480,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
               for (const Vector3& q : points) {
                 const engine::Vector4 w = full * engine::Vector4(q, 1.0f);
                 if (w.y < carTop && Inside(carBox, w.x, w.z, margin)) {
-                  if (m.trace && (std::getenv("PARKING_AUTOPILOT_TRACE")[0] == 'm' || static_cast<int>(now * 60) % 30 == 0))
+                  if (m.traceMovers)
                     std::fprintf(stderr, "autopilot: mover %d meets the car in %.2f s at %.2f %.2f (pull %.1f, moving %d, starts %.1f, part %.2f %.2f %.2f)\n", mover, tau, at.x, at.z, pull, moving, startsAt, w.x, w.y, w.z);
                   return false;
                 }
@@ -499,7 +502,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
       };
 
       Command c = m.tracker->Update(car, speed, reversing, moverClear);
-      if (m.trace && now - m.tracedAt >= (std::getenv("PARKING_AUTOPILOT_TRACE")[0] == 'f' ? 0.1 : 0.5)) {
+      if (m.trace && now - m.tracedAt >= m.traceEvery) {
         m.tracedAt = now;
         std::fprintf(stderr, "autopilot %.1f s: car %.2f %.2f %.0f deg, %.2f m/s, %s; stretch %d/%d, off path %.2f m, steer %.2f, %s%s\n",
                      now, car.x, car.z, car.heading / kDeg, speed, reversing ? "R" : "D", m.tracker->stretch() + 1,
@@ -546,13 +549,6 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         return plan.found;
       };
 
-      if (m.trace && !m.limitsShown) {
-        m.limitsShown = true;
-        std::string l;
-        for (size_t i = 0; i < m.tracker->path().size(); i += 5)
-          l += std::to_string(m.tracker->path()[i].pose.x).substr(0, 5) + "," + std::to_string(m.tracker->path()[i].pose.z).substr(0, 5) + ":" + std::to_string(m.tracker->limits()[i]).substr(0, 3) + "/" + std::to_string(MoverShare(m.problem, m.tracker->path()[i].pose)).substr(0, 4) + "/" + std::to_string(MoverShare(m.problem, {-m.tracker->path()[i].pose.x, m.tracker->path()[i].pose.z, m.tracker->path()[i].pose.heading})).substr(0, 4) + " ";
-        std::fprintf(stderr, "autopilot limits %s\n", l.c_str());
-      }
       turnWheel(c.steer * 200.0f);
       if (c.reverse != reversing) {
         // The gear is changed standing, with the brake held.
