@@ -160,6 +160,33 @@ engine::Status WindowBackends(const Options& options, QualityChoice quality, eng
   return {};
 }
 
+/// A headless run's last state, drawn once by a real renderer in an off-screen window: the
+/// picture of a run that went wrong without drawing every frame of it.
+bool DrawFinalFrame(engine::World& world, const Options& options, const std::filesystem::path& file) {
+  // No display wanted, nor needed: EGL off-screen, unless the caller named a driver.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || !*driver) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::WindowOptions wo;
+  wo.width = world.screen().width;
+  wo.height = world.screen().height;
+  engine::WindowError error = engine::WindowError::None;
+  std::string message;
+  std::shared_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(wo, &error, &message);
+  if (!window) {
+    engine::Log::Errorf("--final-frame: no off-screen window ({})", message);
+    return false;
+  }
+  std::string why;
+  std::unique_ptr<engine::GlRenderer> renderer = engine::GlRenderer::Create(
+      window, engine::RendererSettingsFor(ResolveQuality(options.quality.value_or(QualityChoice::Low))), &why);
+  if (!renderer) {
+    engine::Log::Errorf("--final-frame: the renderer cannot start ({})", why);
+    return false;
+  }
+  renderer->Render(world);
+  return renderer->SaveScreenshot(file);
+}
+
 bool QuitsOnEscape() {
 #if defined(__ANDROID__) || defined(__EMSCRIPTEN__) || (defined(__APPLE__) && defined(TARGET_OS_IPHONE) && TARGET_OS_IPHONE)
   return false;  // there Escape is the back button, which the scenes handle
@@ -314,6 +341,7 @@ int App::Finish() {
                        (MillisecondsSinceProcessStart() - startup_.main) / 1000.0);
   int code = 0;
   if (options_.screenshot && !world_->renderer().SaveScreenshot(*options_.screenshot)) code = 1;
+  if (options_.finalFrame && !DrawFinalFrame(*world_, options_, *options_.finalFrame)) code = 1;
   if (options_.uiTree) {
     if (engine::Status s = engine::Files::WriteAtomic(*options_.uiTree, frontend::UiTreeJson(*world_) + "\n"); !s) {
       engine::Log::Errorf("--ui-tree: {}", s.error());

@@ -50,6 +50,7 @@ std::string Usage(const std::vector<std::string>& scenes) {
          "  --seconds S           quit after S seconds of the game's clock: wall time in a window,\n"
          "                        60 frames a second with --headless\n"
          "  --screenshot FILE     write the last frame as PNG (needs a window)\n"
+         "  --final-frame FILE    with --headless: draw the last frame once, off-screen, as PNG\n"
          "  --seed N              seed the random numbers\n"
          "  --window WxH          window size (default 1280x720)\n"
          "  --fullscreen          full screen\n"
@@ -142,6 +143,10 @@ engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
       if (!value()) break;
       if (v.empty()) error = "--screenshot needs a file name";
       o.screenshot = v;
+    } else if (a == "--final-frame") {
+      if (!value()) break;
+      if (v.empty()) error = "--final-frame needs a file name";
+      o.finalFrame = v;
     } else if (a == "--record-input" || a == "--replay-input") {
       if (!value()) break;
       if (v.empty()) error = a + " needs a file name";
@@ -203,6 +208,7 @@ engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
   if (o.seconds && o.frames) return engine::Fail("--seconds and --frames cannot be used together");
   // A headless run draws nothing, so it would only find out at the end that it has no picture.
   if (o.headless && o.screenshot) return engine::Fail("--screenshot needs a window; --headless draws nothing");
+  if (o.finalFrame && !o.headless) return engine::Fail("--final-frame is for --headless runs; a window takes --screenshot");
   // Recording over the file being replayed would replace it while it is read.
   auto canonical = [](const std::filesystem::path& p) {
     std::error_code ec;

@@ -21,6 +21,8 @@ struct Options {
   std::optional<double> seconds;  // of the clock: wall time in a window, 60 frames a second headless
   std::optional<int> frames;
   std::optional<std::filesystem::path> screenshot;
+  /// --headless only: the last frame, drawn once off-screen at the end, as PNG.
+  std::optional<std::filesystem::path> finalFrame;
   std::optional<uint64_t> seed;
   int windowWidth = 1280;
   int windowHeight = 720;
