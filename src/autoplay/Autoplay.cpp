@@ -1,0 +1,484 @@
+// The autoplay's hands: every frame it reads the interface the last frame drew (the --ui-tree
+// view), decides what a player would do next and adds that tap. Inside a level the autopilot
+// has the wheel and the pedals. It never calls into the game: what it knows of the game's state
+// it reads from the screen and from the data directory.
+//
+// The run, as a list of what a player does (each line a decision below):
+//   splash and loading: wait · consent: accept · garage (when the menu has one) · PLAY ·
+//   the mode · the next unlocked level · the level: the autopilot drives · each ad: closed
+//   after its countdown · the complete panel: the double-reward video on every third level,
+//   then NEXT (MAIN MENU after the mode's last level) · the next mode · done.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "autopilot/Autopilot.h"
+#include "autoplay/Autoplay.h"
+#include "frontend/Frontend.h"
+#include "levelplay/LevelPlay.h"
+
+namespace autoplay {
+namespace {
+
+using engine::InputEvent;
+
+// The autopilot uses fingers 0 to 2; the autoplay's taps are a finger of their own.
+constexpr int kTapFinger = 4;
+// After a tap, what it opens needs a moment to show before the next look means anything.
+constexpr double kSettleSeconds = 0.3;
+
+const char* const kModeButtons[] = {"StarterBtn", "ArcadeBtn", "CareerBtn"};
+const char* const kLevelPanels[] = {"StarterLevels", "ArcadeLevels", "CareerLevels"};
+
+std::optional<int> Number(const UiWidget* w) {
+  if (!w) return std::nullopt;
+  char* end = nullptr;
+  const long v = std::strtol(w->text.c_str(), &end, 10);
+  if (end == w->text.c_str()) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+/// A level's place in the whole game (1 to 50), which decides the double-reward levels.
+int Ordinal(int mode, int level) {
+  int n = level + 1;
+  for (int m = 0; m < mode; ++m) n += levelplay::LevelCount(m);
+  return n;
+}
+
+}  // namespace
+
+std::string Step::Json() const {
+  nlohmann::ordered_json j;
+  j["t"] = std::round(time * 100.0) / 100.0;
+  j["scene"] = scene;
+  j["action"] = action;
+  j["coinsShown"] = coinsShown ? nlohmann::ordered_json(*coinsShown) : nlohmann::ordered_json();
+  j["coinsSaved"] = coinsSaved;
+  std::string text = j.dump();
+  if (!detail.empty()) text.insert(text.size() - 1, "," + detail);
+  return text;
+}
+
+int Summary::ExitCode() const { return result == "complete" && problems.empty() ? 0 : 1; }
+
+std::string Summary::Json() const {
+  nlohmann::ordered_json j;
+  j["summary"] = result;
+  j["levels"] = played.size();
+  long long shown = 0;
+  for (const PlayedLevel& p : played) shown += p.total;
+  j["shownTotals"] = shown;
+  j["skipped"] = nlohmann::ordered_json::array();
+  for (const PlayedLevel& p : skipped) j["skipped"].push_back(fmt::format("{} {}", ModeName(p.mode), p.level + 1));
+  j["doubled"] = doubled;
+  j["adsClosed"] = adsClosed;
+  j["purchases"] = purchases;
+  j["coinsAtStart"] = coinsAtStart;
+  j["coinsAtEnd"] = coinsAtEnd;
+  j["unlocked"] = {unlocked[0], unlocked[1], unlocked[2]};
+  j["gameSeconds"] = std::round(gameSeconds * 10.0) / 10.0;
+  j["problems"] = problems;
+  return j.dump();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct AutoplayInput::Impl {
+  std::vector<InputEvent> pending;
+  bool tapDown = false;
+  engine::Vector2 tapAt{0, 0};
+  double settleUntil = 0;
+  double lastStepAt = 0;
+  std::string lastScene;
+
+  SavedState atStart;
+  bool garageDone = false;
+
+  // The complete panel, step by step.
+  enum class Panel { Read, Video, WaitVideo, Leave, Left, Skip };
+  // The level being played.
+  struct Level {
+    int mode = 0, level = 0;
+    engine::Ref<levelplay::GameHandler> handler;
+    std::unique_ptr<autopilot::AutopilotInput> driver;
+    double startedAt = 0;
+    int coinsBefore = 0;
+    bool driven = false;
+    Panel panel = Panel::Read;
+    std::optional<int> total;  // as the panel showed it last
+    double videoAskedAt = 0;
+    bool videoShown = false;   // an ad came up after the video was asked for
+  };
+  std::optional<Level> level;
+  // The level the last tap in the menu chose.
+  std::optional<std::pair<int, int>> chosen;
+  bool adOnScreen = false;
+  std::string adTitle;
+  double adClosedAt = -1e9;
+};
+
+bool AutoplayInput::Skipped(int mode, int level) const {
+  return std::any_of(summary_.skipped.begin(), summary_.skipped.end(),
+                     [&](const PlayedLevel& p) { return p.mode == mode && p.level == level; });
+}
+
+AutoplayInput::AutoplayInput(Settings settings, std::unique_ptr<engine::InputBackend> inner)
+    : impl_(std::make_unique<Impl>()), settings_(std::move(settings)), inner_(std::move(inner)) {}
+
+AutoplayInput::~AutoplayInput() = default;
+
+void AutoplayInput::Bind(engine::World& world) {
+  world_ = &world;
+  impl_->atStart = ReadSavedState(world.dataDir());
+  summary_.coinsAtStart = impl_->atStart.usable ? impl_->atStart.coins : 0;
+}
+
+void AutoplayInput::Poll(std::vector<InputEvent>& out) {
+  if (inner_) inner_->Poll(out);
+  if (!world_ || done_) return;
+  Impl& m = *impl_;
+  engine::World& world = *world_;
+  const double now = world.time().realtimeSinceStartup;
+  const std::string scene = engine::SceneManager::GetActiveSceneName();
+  m.pending.clear();
+  auto flush = [&] { out.insert(out.end(), m.pending.begin(), m.pending.end()); };
+
+  // A tap is down one frame and up the next.
+  if (m.tapDown) {
+    m.pending.push_back({InputEvent::Type::TouchUp, kTapFinger, m.tapAt.x, m.tapAt.y});
+    m.tapDown = false;
+    flush();
+    return;
+  }
+
+  SavedState saved;  // read when a step is reported
+  auto step = [&](std::string action, std::optional<int> coinsShown = std::nullopt, std::string detail = {}) {
+    saved = ReadSavedState(world.dataDir());
+    Step s{now, scene, std::move(action), coinsShown, saved.coins, std::move(detail)};
+    std::printf("%s\n", s.Json().c_str());
+    std::fflush(stdout);
+    steps_.push_back(std::move(s));
+    m.lastStepAt = now;
+  };
+  auto problem = [&](std::string what) {
+    std::fprintf(stderr, "autoplay: %s\n", what.c_str());
+    summary_.problems.push_back(std::move(what));
+  };
+  auto end = [&](const std::string& result) {
+    summary_.result = result;
+    summary_.gameSeconds = now;
+    done_ = true;
+  };
+  auto tap = [&](const UiTree& tree, const UiWidget& w) {
+    m.tapAt = tree.TouchPoint(w);
+    m.pending.push_back({InputEvent::Type::TouchDown, kTapFinger, m.tapAt.x, m.tapAt.y});
+    m.tapDown = true;
+    m.settleUntil = now + kSettleSeconds;
+  };
+
+  if (scene != m.lastScene) {
+    m.lastScene = scene;
+    step("scene");
+  }
+  const bool driving = m.level && m.level->driver && !m.level->driven;
+  if (!driving && now - m.lastStepAt > settings_.stuckSeconds) {
+    const UiTree tree = ReadUiTree(world);
+    std::string shown;
+    for (const UiWidget& w : tree.widgets)
+      if (w.interactable) shown += (shown.empty() ? "" : ", ") + w.path + (w.covered ? " (covered)" : "");
+    problem(fmt::format("nothing to do for {:.0f} s in {}; taking taps: {}", settings_.stuckSeconds, scene, shown));
+    end("stuck");
+    return;
+  }
+
+  // In a level, until the car is parked, the autopilot has the hands.
+  if (driving) {
+    Impl::Level& l = *m.level;
+    l.driver->Poll(m.pending);
+    if (!l.driver->done() && now - l.startedAt > settings_.levelSeconds) {
+      // The autopilot's own limit should have ended it: its fingers may still be down.
+      problem(fmt::format("{} level {}: the autopilot did not end within {:.0f} s", ModeName(l.mode), l.level + 1,
+                          settings_.levelSeconds));
+      end("stuck");
+      return flush();
+    }
+    if (l.driver->done()) {
+      l.driven = true;
+      const autopilot::Report& r = l.driver->report();
+      nlohmann::ordered_json d;
+      d["mode"] = ModeName(l.mode);
+      d["level"] = l.level + 1;
+      d["result"] = r.result;
+      d["parkSeconds"] = std::round(r.parkSeconds * 100.0) / 100.0;
+      d["hits"] = r.hits;
+      d["allowed"] = r.allowed;
+      d["completions"] = r.completions;
+      const std::string text = d.dump();
+      step("drive", std::nullopt, text.substr(1, text.size() - 2));
+      if (r.result != "complete" || r.completions != 1 || r.failedSeen) {
+        // A player who cannot park it watches the video that skips it, and the run goes on.
+        problem(fmt::format("{} level {}: {} ({} completions); skipped by video", ModeName(l.mode), l.level + 1, r.result,
+                            r.completions));
+        summary_.skipped.push_back({l.mode, l.level, 0});
+        l.panel = Impl::Panel::Skip;
+      }
+    }
+    flush();
+    return;
+  }
+  if (now < m.settleUntil) return flush();
+
+  const UiTree tree = ReadUiTree(world);
+  auto find = [&](std::string_view name, std::string_view folder = {}) { return tree.Find(name, folder); };
+
+  // An ad over everything: closed once its countdown has run out (a video once it has paid).
+  if (find("AdFullScreen")) {
+    if (!m.adOnScreen) {
+      m.adOnScreen = true;
+      const UiWidget* title = find("AdTitle");
+      m.adTitle = title ? title->text : "";
+      if (m.level && m.level->panel == Impl::Panel::WaitVideo) m.level->videoShown = true;
+    }
+    const UiWidget* countdown = find("AdCountdown");
+    const std::string text = countdown ? countdown->text : "";
+    const bool waiting = text.rfind("Reward in", 0) == 0 || text.rfind("Close in", 0) == 0;
+    if (const UiWidget* close = find("AdCloseButton"); close && !waiting) {
+      ++summary_.adsClosed;
+      tap(tree, *close);
+      nlohmann::ordered_json d;
+      d["ad"] = m.adTitle;
+      d["countdown"] = text;
+      const std::string detail = d.dump();
+      step("close ad", std::nullopt, detail.substr(1, detail.size() - 2));
+      m.adOnScreen = false;
+      m.adClosedAt = now;
+    }
+    return flush();
+  }
+  m.adOnScreen = false;
+  if (find("LoadingPanel") || find("LoadingShade")) return flush();  // an opener or an ad's lead-in
+
+  const UiWidget* cashText = find("UserCash");
+  const std::optional<int> shownCoins = Number(cashText);
+
+  // ---- The menus.
+  if (scene == frontend::kMainMenuScene) {
+    if (find("GDPRPanel")) {
+      if (const UiWidget* accept = find("AcceptBtn"); accept && accept->Tappable()) {
+        tap(tree, *accept);
+        step("tap AcceptBtn", shownCoins);
+      }
+      return flush();
+    }
+    saved = ReadSavedState(world.dataDir());
+    // What the counter shows must be what the file holds.
+    if (shownCoins && saved.usable && *shownCoins != saved.coins && now >= m.settleUntil + 0.5) {
+      problem(fmt::format("the menu shows {} coins, the save file holds {}", *shownCoins, saved.coins));
+      end("failed");
+      return flush();
+    }
+    std::optional<std::pair<int, int>> target;
+    for (int mode : settings_.modes)
+      if (std::optional<int> next = saved.NextLevel(mode); next && !Skipped(mode, *next)) {
+        target = std::make_pair(mode, *next);
+        break;
+      }
+    if (!target) {
+      step("done", shownCoins);
+      end("complete");
+      return flush();
+    }
+    const auto [mode, next] = *target;
+
+    // A level panel: the one of the target mode shows the save's levels open, the rest locked.
+    for (int panel = 0; panel < 3; ++panel) {
+      if (!find("Level1", kLevelPanels[panel])) continue;
+      if (panel != mode) {
+        if (const UiWidget* back = find("BackBtn"); back && back->Tappable()) {
+          tap(tree, *back);
+          step("tap BackBtn", shownCoins);
+        }
+        return flush();
+      }
+      for (int i = 0; i < levelplay::LevelCount(mode); ++i) {
+        const UiWidget* b = find("Level" + std::to_string(i + 1), kLevelPanels[mode]);
+        const bool open = b && !b->covered;
+        if (open != (i <= saved.unlocked[mode])) {
+          problem(fmt::format("{} level {} shows {}, but the save's counter is {}", ModeName(mode), i + 1,
+                              open ? "open" : "locked", saved.unlocked[mode]));
+          end("failed");
+          return flush();
+        }
+      }
+      const UiWidget* b = find("Level" + std::to_string(next + 1), kLevelPanels[mode]);
+      if (b && b->Tappable()) {
+        tap(tree, *b);
+        m.chosen = *target;
+        step(fmt::format("tap {}/Level{}", kLevelPanels[mode], next + 1), shownCoins);
+      }
+      return flush();
+    }
+    if (const UiWidget* modeBtn = find(kModeButtons[mode])) {
+      if (modeBtn->covered) {
+        problem(fmt::format("{} is locked", kModeButtons[mode]));
+        end("failed");
+      } else if (modeBtn->Tappable()) {
+        tap(tree, *modeBtn);
+        step(std::string("tap ") + kModeButtons[mode], shownCoins);
+      }
+      return flush();
+    }
+    if (const UiWidget* play = find("PlayBtn"); play && play->Tappable()) {
+      // The garage: once per run, before the first PLAY, when this build's menu has one.
+      if (!m.garageDone) {
+        m.garageDone = true;
+        if (!find("GarageBtn")) step("garage: no GARAGE button in this menu", shownCoins);
+      }
+      tap(tree, *play);
+      step("tap PlayBtn", shownCoins);
+      return flush();
+    }
+    if (const UiWidget* back = find("BackBtn"); back && back->Tappable()) {
+      tap(tree, *back);  // some other panel (the settings): back towards the menu
+      step("tap BackBtn", shownCoins);
+    }
+    return flush();
+  }
+
+  // ---- A level.
+  levelplay::GameHandler* handler = levelplay::GameHandler::Instance.get();
+  if (!handler || handler->leaving()) return flush();
+  if (!m.level || m.level->handler != handler) {
+    // A new level scene: the autopilot takes the wheel once the preview is over.
+    saved = ReadSavedState(world.dataDir());
+    Impl::Level l;
+    l.mode = saved.mode;
+    l.level = saved.level;
+    l.handler = levelplay::GameHandler::Instance;
+    l.startedAt = now;
+    l.coinsBefore = saved.coins;
+    if (m.chosen && *m.chosen != std::make_pair(l.mode, l.level)) {
+      problem(fmt::format("{} level {} was chosen, the save says {} level {}", ModeName(m.chosen->first),
+                          m.chosen->second + 1, ModeName(l.mode), l.level + 1));
+    }
+    m.chosen = std::make_pair(l.mode, l.level);
+    autopilot::AutopilotInput::Settings pilot;
+    pilot.mode = l.mode;
+    pilot.index = l.level + 1;
+    pilot.car = saved.car + 1;
+    l.driver = std::make_unique<autopilot::AutopilotInput>(pilot, nullptr);
+    l.driver->Bind(world);
+    m.level = std::move(l);
+    step(fmt::format("play {} level {}", ModeName(m.level->mode), m.level->level + 1));
+    return flush();
+  }
+
+  Impl::Level& l = *m.level;
+  if (l.panel == Impl::Panel::Left) return flush();
+  if (l.panel == Impl::Panel::Skip) {
+    // Pause (or the failed panel), SKIP, WATCH VIDEO: the video's reward opens the next level.
+    for (const char* name : {"WatchSkipVideoButton", "FailedSkipButton", "SkipButton", "PauseButton"})
+      if (const UiWidget* b = find(name); b && b->Tappable()) {
+        tap(tree, *b);
+        step(std::string("tap ") + name);
+        if (std::string_view(name) == "WatchSkipVideoButton") {
+          l.panel = Impl::Panel::Left;
+          m.chosen = std::make_pair(l.mode, l.level + 1);
+        }
+        break;
+      }
+    return flush();
+  }
+  const UiWidget* nextBtn = find("NextButton");
+  if (!nextBtn || !nextBtn->Tappable()) return flush();
+  const std::optional<int> total = Number(find("TotalText"));
+  const std::string where = fmt::format("{} level {}", ModeName(l.mode), l.level + 1);
+  auto detail = [](const nlohmann::ordered_json& d) {
+    const std::string text = d.dump();
+    return text.substr(1, text.size() - 2);
+  };
+  switch (l.panel) {
+    case Impl::Panel::Read: {
+      const std::optional<int> reward = Number(find("RewardText"));
+      const std::optional<int> tip = Number(find("TipText"));
+      l.total = total;
+      step("reward", std::nullopt,
+           detail({{"reward", reward.value_or(-1)}, {"tip", tip.value_or(-1)}, {"total", total.value_or(-1)}}));
+      if (!reward || !tip || !total || *reward + *tip != *total)
+        problem(where + ": the panel's reward, tip and total do not add up");
+      else if (saved.coins != l.coinsBefore + *total)
+        problem(fmt::format("{}: the panel shows {} coins won, the save went from {} to {}", where, *total, l.coinsBefore,
+                            saved.coins));
+      // Every third level of the game: the video that doubles the reward.
+      l.panel = Ordinal(l.mode, l.level) % 3 == 0 ? Impl::Panel::Video : Impl::Panel::Leave;
+      break;
+    }
+    case Impl::Panel::Video:
+      if (const UiWidget* video = find("DoubleRewardButton"); video && video->Tappable()) {
+        tap(tree, *video);
+        l.videoAskedAt = now;
+        l.panel = Impl::Panel::WaitVideo;
+        step("tap DoubleRewardButton");
+      }
+      break;
+    case Impl::Panel::WaitVideo:
+      if (total && l.total && *total != *l.total) {
+        ++summary_.doubled;
+        step("reward doubled", std::nullopt, detail({{"total", *total}}));
+        if (*total != 2 * *l.total) problem(fmt::format("{}: the doubled total is {}, not twice {}", where, *total, *l.total));
+        if (saved.coins != l.coinsBefore + *total)
+          problem(fmt::format("{}: the panel shows {} coins won, the save went from {} to {}", where, *total, l.coinsBefore,
+                              saved.coins));
+        l.total = total;
+        l.panel = Impl::Panel::Leave;
+      } else if (!l.videoShown && now - l.videoAskedAt > 20.0) {
+        step("no video came");  // no fill: a player goes on without it
+        l.panel = Impl::Panel::Leave;
+      } else if (l.videoShown && now - m.adClosedAt > 3.0) {
+        problem(fmt::format("{}: the video was watched to its reward, the total stayed {}", where, l.total.value_or(0)));
+        l.panel = Impl::Panel::Leave;
+      }
+      break;
+    case Impl::Panel::Leave: {
+      // On: the next level, or the menu after the mode's last.
+      const bool last = l.level + 1 >= levelplay::LevelCount(l.mode);
+      const char* button = last ? "CompleteMenuButton" : "NextButton";
+      if (const UiWidget* b = find(button); b && b->Tappable()) {
+        summary_.played.push_back({l.mode, l.level, l.total.value_or(0)});
+        tap(tree, *b);
+        l.panel = Impl::Panel::Left;
+        if (!last) m.chosen = std::make_pair(l.mode, l.level + 1);
+        step(std::string("tap ") + button);
+      }
+      break;
+    }
+    case Impl::Panel::Left:
+    case Impl::Panel::Skip: break;
+  }
+  flush();
+}
+
+const Summary& AutoplayInput::Finish() {
+  if (finished_ || !world_) return summary_;
+  finished_ = true;
+  if (summary_.result == "running") {
+    summary_.result = "stopped";
+    summary_.gameSeconds = world_->time().realtimeSinceStartup;
+    summary_.problems.push_back("the run was stopped before every mode was played");
+  }
+  const SavedState atEnd = ReadSavedState(world_->dataDir());
+  summary_.coinsAtEnd = atEnd.coins;
+  for (int m = 0; m < 3; ++m) summary_.unlocked[m] = atEnd.unlocked[m];
+  if (summary_.result == "complete")
+    for (std::string& p : EndChecks(impl_->atStart, atEnd, settings_.modes, summary_.played, summary_.purchases)) {
+      std::fprintf(stderr, "autoplay: %s\n", p.c_str());
+      summary_.problems.push_back(std::move(p));
+    }
+  return summary_;
+}
+
+}  // namespace autoplay
