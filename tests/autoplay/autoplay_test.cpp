@@ -1,0 +1,176 @@
+// What the autoplay reads and judges: the interface tree it taps by, the data directory as the
+// game reads it (a changed file is not believed), which level a player takes next, and the end
+// checks that catch a run whose coins, counters or analytics log went wrong.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "autoplay/Autoplay.h"
+#include "frontend/Frontend.h"
+#include "monetisation/AnalyticsEvents.h"
+#include "platform/engine/testing/HeadlessWorld.h"
+#include "platform/engine/ui/UiTesting.h"
+#include "scenes/Scenes.h"
+#include "state/SaveData.h"
+#include "state/SaveLoadManager.h"
+
+namespace {
+
+using autoplay::PlayedLevel;
+using autoplay::SavedState;
+using monetisation::AnalyticsEvents::ModeLevelCompleted;
+using monetisation::AnalyticsEvents::ModeLevelStarted;
+
+TEST(AutoplayModes, NamesAndAll) {
+  EXPECT_EQ(autoplay::ParseModes("all"), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(autoplay::ParseModes("starter"), (std::vector<int>{0}));
+  EXPECT_EQ(autoplay::ParseModes("arcade"), (std::vector<int>{1}));
+  EXPECT_EQ(autoplay::ParseModes("career"), (std::vector<int>{2}));
+  for (const char* bad : {"", "Starter", "carrer", "all,starter"}) EXPECT_FALSE(autoplay::ParseModes(bad)) << bad;
+}
+
+TEST(AutoplayUiTree, FindsTheMenuButtonsByNameAndFolderAndTapsLandOnThem) {
+  engine::testing::HeadlessWorld hw;
+  scenes::RegisterAll(hw.world());
+  hw.world().LoadSceneNow(frontend::kMainMenuScene);
+  hw.Step(2);
+  autoplay::UiTree tree = autoplay::ReadUiTree(hw.world());
+  EXPECT_GT(tree.windowWidth, 0);
+  const autoplay::UiWidget* accept = tree.Find("AcceptBtn");
+  ASSERT_TRUE(accept);
+  EXPECT_TRUE(accept->Tappable());
+  const autoplay::UiWidget* play = tree.Find("PlayBtn");
+  ASSERT_TRUE(play);
+  EXPECT_TRUE(play->covered) << "the consent panel lies over the menu";
+  EXPECT_FALSE(play->Tappable());
+  EXPECT_FALSE(tree.Find("PlayBtn", "GDPRPanel")) << "a folder narrows the search";
+  EXPECT_TRUE(tree.Find("AcceptBtn", "GDPRPanel"));
+
+  // The touch point is the centre in input coordinates (from the bottom): a tap there accepts.
+  engine::testing::TapAt(hw, tree.TouchPoint(*accept));
+  hw.Step();
+  tree = autoplay::ReadUiTree(hw.world());
+  EXPECT_FALSE(tree.Find("GDPRPanel"));
+  ASSERT_TRUE(tree.Find("PlayBtn"));
+  EXPECT_TRUE(tree.Find("PlayBtn")->Tappable());
+}
+
+class AutoplaySaved : public ::testing::Test {
+ protected:
+  void Save(int coins, int starter, int arcade, int career) {
+    state::SaveLoadManager::LoadGame();
+    state::SaveData& s = state::SaveData::Instance;
+    s.UserCoins = coins;
+    s.StarterModeLevelUnlocked = starter;
+    s.ArcadeModeLevelUnlocked = arcade;
+    s.CarrerModeLevelUnlocked = career;
+    state::SaveLoadManager::SaveGame();
+  }
+  void Log(const std::vector<std::string>& events) {
+    std::ofstream out(hw.dataDir() / "analytics.jsonl", std::ios::app);
+    for (const std::string& e : events) out << R"({"event":")" << e << R"(","session":"s","time":1})" << "\n";
+  }
+  engine::testing::HeadlessWorld hw;
+};
+
+TEST_F(AutoplaySaved, ReadsTheFileAsTheGameDoesAndDoesNotBelieveAChangedOne) {
+  EXPECT_FALSE(autoplay::ReadSavedState(hw.dataDir()).exists);
+  Save(1234, 5, 3, 1);
+  SavedState s = autoplay::ReadSavedState(hw.dataDir());
+  ASSERT_TRUE(s.usable) << s.problem;
+  EXPECT_EQ(s.coins, 1234);
+  EXPECT_EQ(s.unlocked[0], 5);
+  EXPECT_EQ(s.unlocked[1], 3);
+  EXPECT_EQ(s.unlocked[2], 1);
+
+  // Coins edited by hand: the digest no longer holds, so the next load starts a new game.
+  const std::filesystem::path file = hw.dataDir() / "SaveFile.json";
+  std::string text = *engine::Files::ReadAll(file, 1 << 20);
+  text.replace(text.find("1234"), 4, "9999");
+  ASSERT_TRUE(engine::Files::WriteAtomic(file, text));
+  s = autoplay::ReadSavedState(hw.dataDir());
+  EXPECT_TRUE(s.exists);
+  EXPECT_FALSE(s.usable);
+  EXPECT_NE(s.problem.find("digest"), std::string::npos);
+}
+
+TEST_F(AutoplaySaved, AnalyticsLinesInOrderAndATornLastLineIsLeftOut) {
+  Log({"ConcentAccepted", ModeLevelStarted(0, 0)});
+  {
+    std::ofstream out(hw.dataDir() / "analytics.jsonl", std::ios::app);
+    out << R"({"event":"Mode0 Le)";  // a write cut short
+  }
+  SavedState s = autoplay::ReadSavedState(hw.dataDir());
+  EXPECT_EQ(s.events, (std::vector<std::string>{"ConcentAccepted", "Mode0 Level0 Started"}));
+}
+
+TEST_F(AutoplaySaved, TheNextLevelIsTheOneTheCounterOpenedUntilTheLastIsCompleted) {
+  struct Case {
+    int counter;
+    bool lastCompleted;
+    std::optional<int> next;
+  } cases[] = {{0, false, 0}, {7, false, 7}, {19, false, 19}, {19, true, std::nullopt}, {25, false, 19}, {-3, false, 0}};
+  for (const Case& c : cases) {
+    SavedState s;
+    s.unlocked[0] = c.counter;
+    if (c.lastCompleted) s.events.push_back(ModeLevelCompleted(0, 19));
+    EXPECT_EQ(s.NextLevel(0), c.next) << "counter " << c.counter;
+  }
+  SavedState career;
+  career.unlocked[2] = 9;
+  career.events.push_back(ModeLevelCompleted(2, 9));
+  EXPECT_FALSE(career.NextLevel(2)) << "career ends at its tenth level";
+  career.events.back() = ModeLevelCompleted(0, 9);
+  EXPECT_EQ(career.NextLevel(2), 9) << "another mode's tenth level is not career's";
+}
+
+// A finished starter run as it should end, and the faults the checks must each catch.
+TEST(AutoplayEndChecks, CatchCountersCoinsAndTheAnalyticsLog) {
+  SavedState start;
+  start.usable = true;
+  start.coins = 500;
+  start.events = {"ConcentAccepted"};
+  std::vector<PlayedLevel> played = {{0, 18, 1300}, {0, 19, 2800}};
+  SavedState good = start;
+  good.coins = 500 + 1300 + 2800 - 1000;
+  good.unlocked[0] = 19;
+  for (const PlayedLevel& p : played) {
+    good.events.push_back(ModeLevelStarted(p.mode, p.level));
+    good.events.push_back("LevelStarted");
+    good.events.push_back(ModeLevelCompleted(p.mode, p.level));
+  }
+  EXPECT_EQ(autoplay::EndChecks(start, good, {0}, played, 1000), std::vector<std::string>{});
+
+  struct Fault {
+    const char* what;
+    std::function<void(SavedState&)> make;
+    const char* expected;
+  } faults[] = {
+      {"a counter short of its cap", [](SavedState& s) { s.unlocked[0] = 18; }, "StarterModeLevelUnlocked is 18, not 19"},
+      {"coins lost", [](SavedState& s) { s.coins -= 1; }, "coins"},
+      {"no completion logged", [](SavedState& s) { s.events.pop_back(); }, "lacks"},
+      {"a completion logged twice", [](SavedState& s) { s.events.push_back(ModeLevelCompleted(0, 19)); }, "2 times"},
+      {"completed before started",
+       [](SavedState& s) { std::swap(s.events[s.events.size() - 1], s.events[s.events.size() - 3]); }, "lacks"},
+      {"the levels out of order", [](SavedState& s) { std::rotate(s.events.begin() + 1, s.events.begin() + 4, s.events.end()); },
+       "lacks"},
+      {"consent twice", [](SavedState& s) { s.events.push_back("ConcentAccepted"); }, "ConcentAccepted"},
+      {"a file that does not read", [](SavedState& s) { s.usable = false; s.problem = "its digest does not hold"; }, "digest"},
+  };
+  for (const Fault& f : faults) {
+    SavedState bad = good;
+    f.make(bad);
+    std::vector<std::string> problems = autoplay::EndChecks(start, bad, {0}, played, 1000);
+    ASSERT_FALSE(problems.empty()) << f.what;
+    EXPECT_NE(problems[0].find(f.expected), std::string::npos) << f.what << ": " << problems[0];
+  }
+  // The mode's last level never completed (it was skipped): the counter is at its cap all the same.
+  SavedState skipped = good;
+  skipped.events.erase(skipped.events.end() - 3, skipped.events.end());
+  skipped.coins -= 2800;
+  std::vector<std::string> problems = autoplay::EndChecks(start, skipped, {0}, {played[0]}, 1000);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("starter level 20 was never completed"), std::string::npos) << problems[0];
+}
+
+}  // namespace
