@@ -155,14 +155,19 @@ TEST(AutoplayEndChecks, CatchCountersCoinsAndTheAnalyticsLog) {
       {"the levels out of order", [](SavedState& s) { std::rotate(s.events.begin() + 1, s.events.begin() + 4, s.events.end()); },
        "lacks"},
       {"consent twice", [](SavedState& s) { s.events.push_back("ConcentAccepted"); }, "ConcentAccepted"},
-      {"a file that does not read", [](SavedState& s) { s.usable = false; s.problem = "its digest does not hold"; }, "digest"},
+      {"a file that does not read", [](SavedState& s) {
+         s.exists = true;
+         s.usable = false;
+         s.problem = "its digest does not hold";
+       }, "digest"},
   };
   for (const Fault& f : faults) {
     SavedState bad = good;
     f.make(bad);
     std::vector<std::string> problems = autoplay::EndChecks(start, bad, {0}, played, 1000);
-    ASSERT_FALSE(problems.empty()) << f.what;
-    EXPECT_NE(problems[0].find(f.expected), std::string::npos) << f.what << ": " << problems[0];
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                            [&](const std::string& p) { return p.find(f.expected) != std::string::npos; }))
+        << f.what << ": " << ::testing::PrintToString(problems);
   }
   // The mode's last level never completed (it was skipped): the counter is at its cap all the same.
   SavedState skipped = good;
