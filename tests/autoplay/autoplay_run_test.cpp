@@ -54,11 +54,25 @@ Outcome Play(const std::filesystem::path& dir, std::vector<std::string> args) {
   return out;
 }
 
+#if defined(PARKING_AUTOPLAY_SANITIZED)
+// Built with the sanitizers (unoptimised, some thirty times slower): starter alone, once.
+constexpr const char* kModes = "starter";
+constexpr int kLevels = 20;
+const nlohmann::json kCaps = nlohmann::json::array({19, 0, 0});
+constexpr bool kTwice = false;
+#else
+constexpr const char* kModes = "all";
+constexpr int kLevels = 50;
+const nlohmann::json kCaps = nlohmann::json::array({19, 19, 9});
+constexpr bool kTwice = true;
+#endif
+
+/// The known unparked levels of the modes played.
 std::vector<std::string> Unparked() {
   std::vector<std::string> out;
   std::ifstream in(std::filesystem::path(PARKING_AUTOPLAY_TESTS_DIR) / "unparked.txt");
   for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') out.push_back(line);
+    if (!line.empty() && line[0] != '#' && (std::string(kModes) == "all" || line.rfind(kModes, 0) == 0)) out.push_back(line);
   return out;
 }
 
@@ -72,11 +86,11 @@ TEST(AutoplayRun, TheWholeGameFromAnEmptyDirectoryTwiceTheSame) {
   engine::testing::TempDir first, second;
   ShortAds(first.path());
   ShortAds(second.path());
-  Outcome a = Play(first.path(), {"--autoplay", "all"});
+  Outcome a = Play(first.path(), {"--autoplay", kModes});
   ASSERT_TRUE(a.summary.is_object()) << a.printed;
   const nlohmann::json& s = a.summary;
   EXPECT_EQ(s["summary"], "complete");
-  EXPECT_EQ(s["unlocked"], nlohmann::json::array({19, 19, 9})) << "every counter at its cap";
+  EXPECT_EQ(s["unlocked"], kCaps) << "every counter at its cap";
 
   // The levels the autopilot cannot park are skipped by the video and make the run fail; no
   // other problem may appear.
@@ -89,7 +103,7 @@ TEST(AutoplayRun, TheWholeGameFromAnEmptyDirectoryTwiceTheSame) {
     std::erase(problems, "career level 10 was never completed");
   EXPECT_EQ(problems, std::vector<std::string>{});
   EXPECT_EQ(a.exit, unparked.empty() ? 0 : 1);
-  EXPECT_EQ(s["levels"].get<size_t>() + unparked.size(), 50u) << "every level played once";
+  EXPECT_EQ(s["levels"].get<size_t>() + unparked.size(), static_cast<size_t>(kLevels)) << "every level played once";
 
   // The coins the panels showed, each level once, are what the file holds.
   EXPECT_EQ(s["coinsAtEnd"], s["shownTotals"]);
@@ -113,10 +127,21 @@ TEST(AutoplayRun, TheWholeGameFromAnEmptyDirectoryTwiceTheSame) {
   }
   EXPECT_EQ(shown, s["shownTotals"].get<int>());
   EXPECT_EQ(doubledSteps, s["doubled"].get<int>());
-  EXPECT_GE(s["doubled"].get<int>(), 9) << "every third level's reward doubled by the video";
+  // Every third level of the game (starter 1 to 20, arcade 21 to 40, career 41 to 50) that
+  // parked had its reward doubled: with every ad request filled, no video is missing.
+  int thirds = 0;
+  for (const auto& step : a.steps)
+    if (step["action"] == "drive" && step["result"] == "complete") {
+      const std::string mode = step["mode"];
+      const int ordinal = step["level"].get<int>() + (mode == "arcade" ? 20 : mode == "career" ? 40 : 0);
+      if (ordinal % 3 == 0) ++thirds;
+    }
+  EXPECT_GT(thirds, 0);
+  EXPECT_EQ(s["doubled"].get<int>(), thirds) << "every third level's reward doubled by the video";
   EXPECT_EQ(std::count(a.events.begin(), a.events.end(), "ConcentAccepted"), 1);
 
-  Outcome b = Play(second.path(), {"--autoplay", "all"});
+  if (!kTwice) return;
+  Outcome b = Play(second.path(), {"--autoplay", kModes});
   EXPECT_EQ(a.printed, b.printed) << "same input, same report";
   EXPECT_EQ(a.exit, b.exit);
 }
