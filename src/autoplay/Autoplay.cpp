@@ -20,6 +20,7 @@
 #include "autoplay/Autoplay.h"
 #include "frontend/Frontend.h"
 #include "levelplay/LevelPlay.h"
+#include "platform/engine/ui/Ui.h"
 
 namespace autoplay {
 namespace {
@@ -195,8 +196,12 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
     return;
   }
 
-  // In a level, until the car is parked, the autopilot has the hands.
-  if (driving) {
+  // In a level, until the car is parked, the autopilot has the hands; but not under an ad: a
+  // video that skipped a level pays before it is closed, so it can still be up over the next
+  // level's start, and there nothing reaches the game until it is closed.
+  engine::UiSystem* ui = world.GetSystem<engine::UiSystem>();
+  const bool adUp = ui && ui->FindVisible("AdFullScreen");
+  if (driving && !adUp) {
     Impl::Level& l = *m.level;
     l.driver->Poll(m.pending);
     if (!l.driver->done() && now - l.startedAt > settings_.levelSeconds) {

@@ -7,9 +7,13 @@
 
 #include "autoplay/Autoplay.h"
 #include "frontend/Frontend.h"
+#include "levelplay/LevelPlay.h"
+#include "monetisation/AdsManager.h"
 #include "monetisation/AnalyticsEvents.h"
+#include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 #include "platform/engine/ui/UiTesting.h"
+#include "scenes/Boot.h"
 #include "scenes/Scenes.h"
 #include "state/SaveData.h"
 #include "state/SaveLoadManager.h"
@@ -53,6 +57,53 @@ TEST(AutoplayUiTree, FindsTheMenuButtonsByNameAndFolderAndTapsLandOnThem) {
   EXPECT_FALSE(tree.Find("GDPRPanel"));
   ASSERT_TRUE(tree.Find("PlayBtn"));
   EXPECT_TRUE(tree.Find("PlayBtn")->Tappable());
+}
+
+// A video that skips a level pays before the player closes it, so it can still be up when the
+// next level starts. The autoplay closes it first; the autopilot then parks the level.
+TEST(AutoplayLevel, AVideoStillUpOverALevelsStartIsClosedBeforeTheDrive) {
+  engine::testing::HeadlessWorld hw;
+  hw.services().memoryMB = 4096;
+  ads::NetworkConfig net;
+  net.fillRate = 1.0;
+  net.loadErrorRate = 0.0;
+  net.latencySeconds = 0.2;
+  net.rewardedSeconds = 2.0;
+  ads::SimulatedAdNetwork::Install(hw.world(), net);
+  state::SaveLoadManager::LoadGame();
+  state::SaveData::Instance.PrivacyPolicy = true;
+  state::SaveLoadManager::SaveGame();
+  scenes::RegisterAll(hw.world());
+  hw.world().LoadSceneNow(scenes::kBootScene);
+  hw.world().LoadSceneNow("StarterMode");
+  hw.StepSeconds(12.0);  // the ad service's start-up loads the video
+  ASSERT_TRUE(monetisation::AdsManager::Instance && monetisation::AdsManager::Instance->IsRewardedAvailable());
+  monetisation::AdsManager::Instance->ShowRewardedAd();
+  hw.StepSeconds(4.0);  // shown and paid, not closed
+  ASSERT_TRUE(engine::testing::FindWidget(hw, "AdFullScreen"));
+  hw.world().LoadSceneNow("StarterMode");  // the next level, under the video
+
+  autoplay::AutoplayInput::Settings settings;
+  settings.modes = {0};
+  auto hands = std::make_unique<autoplay::AutoplayInput>(settings, hw.world().TakeInputBackend());
+  autoplay::AutoplayInput& play = *hands;
+  hw.world().SetInputBackend(std::move(hands));
+  play.Bind(hw.world());
+  ::testing::internal::CaptureStdout();
+  for (int i = 0; i < 60 * 90; ++i) {
+    hw.Step();
+    const auto& steps = play.steps();
+    if (std::any_of(steps.begin(), steps.end(), [](const autoplay::Step& s) { return s.action == "drive"; })) break;
+  }
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  std::vector<std::string> actions;
+  for (const autoplay::Step& s : play.steps()) actions.push_back(s.action);
+  const auto close = std::find(actions.begin(), actions.end(), "close ad");
+  const auto drive = std::find(actions.begin(), actions.end(), "drive");
+  ASSERT_NE(drive, actions.end()) << printed;
+  EXPECT_LT(close, drive) << printed;
+  EXPECT_NE(play.steps()[static_cast<size_t>(drive - actions.begin())].detail.find("\"result\":\"complete\""), std::string::npos)
+      << printed;
 }
 
 class AutoplaySaved : public ::testing::Test {
