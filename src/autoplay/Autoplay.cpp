@@ -77,7 +77,9 @@ std::string Summary::Json() const {
   for (const PlayedLevel& p : skipped) j["skipped"].push_back(fmt::format("{} {}", ModeName(p.mode), p.level + 1));
   j["doubled"] = doubled;
   j["adsClosed"] = adsClosed;
-  j["purchases"] = purchases;
+  j["bought"] = bought.car < 0 ? nlohmann::ordered_json()
+                               : nlohmann::ordered_json({{"car", bought.car + 1}, {"paint", bought.paint}, {"rim", bought.rim},
+                                                         {"coins", bought.coins}});
   j["coinsAtStart"] = coinsAtStart;
   j["coinsAtEnd"] = coinsAtEnd;
   j["unlocked"] = {unlocked[0], unlocked[1], unlocked[2]};
@@ -97,7 +99,17 @@ struct AutoplayInput::Impl {
   std::string lastScene;
 
   SavedState atStart;
-  bool garageDone = false;
+
+  // The garage, step by step: a first look (the next car's price), then, once the coins are
+  // enough, the next car, a paint by coins and a rim by video.
+  enum class Garage { Due, Look, Buy, BuyCheck, Paint, PaintCheck, PaintBack, Rim, RimWait, RimBack, Choose, Later, Done };
+  Garage garage = Garage::Due;
+  int carPrice = -1;
+  int coinsBefore = 0;  // before the purchase being made
+  int price = 0;        // of the purchase being made
+  double rimAskedAt = 0;
+  bool rimVideoShown = false;
+  std::string boughtName;  // the bought car's name on the garage's card
 
   // The complete panel, step by step.
   enum class Panel { Read, Video, WaitVideo, Leave, Left, Skip };
@@ -108,6 +120,7 @@ struct AutoplayInput::Impl {
     std::unique_ptr<autopilot::AutopilotInput> driver;
     double startedAt = 0;
     int coinsBefore = 0;
+    int car = 0, paint = 8, rim = 1;  // what the save has the car wear
     bool driven = false;
     Panel panel = Panel::Read;
     std::optional<int> total;  // as the panel showed it last
@@ -247,6 +260,7 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
       const UiWidget* title = find("AdTitle");
       m.adTitle = title ? title->text : "";
       if (m.level && m.level->panel == Impl::Panel::WaitVideo) m.level->videoShown = true;
+      if (m.garage == Impl::Garage::RimWait) m.rimVideoShown = true;
     }
     const UiWidget* countdown = find("AdCountdown");
     const std::string text = countdown ? countdown->text : "";
@@ -266,9 +280,158 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
   }
   m.adOnScreen = false;
   if (find("LoadingPanel") || find("LoadingShade")) return flush();  // an opener or an ad's lead-in
+  // A screen fade takes no taps: a player waits for the picture to settle.
+  if (world.inputBlocked()) return flush();
 
   const UiWidget* cashText = find("UserCash");
   const std::optional<int> shownCoins = Number(cashText);
+
+  // ---- The garage (its screens are part of the menu scene).
+  auto garageStep = [&] {
+    using G = Impl::Garage;
+    auto tapIf = [&](const char* name) {
+      const UiWidget* w = find(name);
+      if (!w || !w->Tappable()) return false;
+      tap(tree, *w);
+      step(std::string("tap ") + name);
+      return true;
+    };
+    const int car = summary_.bought.car >= 0 ? summary_.bought.car : saved.car + 1;
+    const SavedState::Car record = car < static_cast<int>(saved.cars.size()) ? saved.cars[static_cast<size_t>(car)] : SavedState::Car{};
+    if (find("NotEnoughCoinPanel")) {
+      problem(fmt::format("the garage says the coins are not enough; the save holds {}", saved.coins));
+      tapIf("NotEnoughOkBtn");
+      m.garage = G::Choose;
+      return;
+    }
+    const UiWidget* status = find("CarStatus");
+    const bool onNext = status && status->text == "LOCKED";
+    // Closing a picker shows the chosen car again: back to the bought one, as a player goes.
+    const UiWidget* name = find("CarName");
+    const bool picking = find("PaintPanel") || find("RimsPanel");
+    if (!picking && !m.boughtName.empty() && name && name->text != m.boughtName &&
+        (m.garage == G::Paint || m.garage == G::Rim || m.garage == G::Choose)) {
+      tapIf("NextBtn");
+      return;
+    }
+    switch (m.garage) {
+      case G::Look:  // the next car's price, then back to the one driven
+        if (const UiWidget* buy = find("BuyBtn"); buy && onNext) {
+          m.carPrice = Number(&*buy).value_or(-1);
+          if (const size_t at = buy->text.find_first_of("0123456789"); at != std::string::npos)
+            m.carPrice = std::atoi(buy->text.c_str() + at);
+          if (m.carPrice > 0 && saved.coins >= m.carPrice + 500) {
+            m.garage = G::Buy;
+          } else if (tapIf("PreBtn")) {
+            m.garage = G::Choose;
+          }
+        } else {
+          tapIf("NextBtn");
+        }
+        break;
+      case G::Buy:
+        if (const UiWidget* buy = find("BuyBtn"); buy && onNext && buy->Tappable()) {
+          const size_t at = buy->text.find_first_of("0123456789");
+          m.price = at == std::string::npos ? 0 : std::atoi(buy->text.c_str() + at);
+          m.coinsBefore = saved.coins;
+          summary_.bought.car = saved.car + 1;
+          m.boughtName = name ? name->text : "";
+          if (tapIf("BuyBtn")) m.garage = G::BuyCheck;
+        } else if (!onNext) {
+          tapIf("NextBtn");
+        }
+        break;
+      case G::BuyCheck:
+        if (!record.owned || saved.coins != m.coinsBefore - m.price)
+          problem(fmt::format("car {} bought for {}: the save owns it {}, its coins went from {} to {}", car + 1, m.price,
+                              record.owned ? "yes" : "no", m.coinsBefore, saved.coins));
+        summary_.bought.coins += m.price;
+        m.garage = G::Paint;
+        break;
+      case G::Paint:
+        if (const UiWidget* coinBtn = find("PaintCoinBtn"); coinBtn && find("GetpaintPanel")) {
+          const size_t at = coinBtn->text.find_first_of("0123456789");
+          m.price = at == std::string::npos ? 0 : std::atoi(coinBtn->text.c_str() + at);
+          m.coinsBefore = saved.coins;
+          if (saved.coins < m.price) {
+            step("paint: not enough coins left");
+            tapIf("CloseOfferBtn");
+            m.garage = G::PaintBack;
+          } else if (tapIf("PaintCoinBtn")) {
+            m.garage = G::PaintCheck;
+          }
+        } else if (find("PaintPanel")) {
+          for (int k = 0; k < 8; ++k)
+            if (k >= static_cast<int>(record.paints.size()) || !record.paints[static_cast<size_t>(k)]) {
+              if (find("Paint" + std::to_string(k + 1)) && tapIf(("Paint" + std::to_string(k + 1)).c_str()))
+                summary_.bought.paint = k;
+              break;
+            }
+        } else {
+          tapIf("PaintsBtn");
+        }
+        break;
+      case G::PaintCheck: {
+        const int k = summary_.bought.paint;
+        const bool owned = k >= 0 && k < static_cast<int>(record.paints.size()) && record.paints[static_cast<size_t>(k)];
+        if (!owned || record.paint != k || saved.coins != m.coinsBefore - m.price)
+          problem(fmt::format("paint {} bought for {}: owned {}, worn {}, coins from {} to {}", k + 1, m.price, owned ? "yes" : "no",
+                              record.paint + 1, m.coinsBefore, saved.coins));
+        summary_.bought.coins += m.price;
+        m.garage = G::PaintBack;
+        break;
+      }
+      case G::PaintBack:
+        if (!find("PaintPanel")) m.garage = G::Rim;
+        else tapIf("BackBtn");
+        break;
+      case G::Rim:
+        if (find("GetRimsPanel")) {
+          if (tapIf("RimVideoBtn")) {
+            m.rimAskedAt = now;
+            m.rimVideoShown = false;
+            m.garage = G::RimWait;
+          }
+        } else if (find("RimsPanel")) {
+          for (int r = 1; r <= 8; ++r)
+            if (r > static_cast<int>(record.rims.size()) || !record.rims[static_cast<size_t>(r - 1)]) {
+              if (find("Rim" + std::to_string(r)) && tapIf(("Rim" + std::to_string(r)).c_str())) summary_.bought.rim = r;
+              break;
+            }
+        } else {
+          tapIf("RimsOpenBtn");
+        }
+        break;
+      case G::RimWait: {
+        const int r = summary_.bought.rim;
+        const bool owned = r >= 1 && r <= static_cast<int>(record.rims.size()) && record.rims[static_cast<size_t>(r - 1)];
+        if (owned) {
+          if (record.rim != r) problem(fmt::format("rim {} unlocked by video is not worn (rim {} is)", r, record.rim));
+          step("rim unlocked by video");
+          m.garage = G::RimBack;
+        } else if ((!m.rimVideoShown && now - m.rimAskedAt > 20.0) || (m.rimVideoShown && now - m.adClosedAt > 3.0)) {
+          if (m.rimVideoShown) problem(fmt::format("rim {}: the video was watched, the save does not own it", r));
+          else step("no video came");
+          summary_.bought.rim = record.rim;
+          m.garage = G::RimBack;
+        }
+        break;
+      }
+      case G::RimBack:
+        if (find("GetRimsPanel")) tapIf("CloseOfferBtn");
+        else if (find("RimsPanel")) tapIf("BackBtn");
+        else m.garage = G::Choose;
+        break;
+      case G::Choose:
+        if (tapIf("SelectBtn")) m.garage = summary_.bought.car >= 0 ? G::Done : G::Later;
+        break;
+      case G::Due:
+      case G::Later:
+      case G::Done:
+        tapIf("BackBtn");  // not ours to be here: back to the menu
+        break;
+    }
+  };
 
   // ---- The menus.
   if (scene == frontend::kMainMenuScene) {
@@ -284,6 +447,14 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
     if (shownCoins && saved.usable && *shownCoins != saved.coins && now >= m.settleUntil + 0.5) {
       problem(fmt::format("the menu shows {} coins, the save file holds {}", *shownCoins, saved.coins));
       end("failed");
+      return flush();
+    }
+    // In the garage: one of its controls takes taps (under the modes panel none does).
+    bool inGarage = false;
+    for (const char* name : {"SelectBtn", "BuyBtn", "NextBtn", "PaintCoinBtn", "RimVideoBtn", "Paint1", "Rim1", "NotEnoughOkBtn"})
+      if (const UiWidget* w = find(name); w && w->Tappable()) inGarage = true;
+    if (inGarage) {
+      garageStep();
       return flush();
     }
     std::optional<std::pair<int, int>> target;
@@ -338,10 +509,21 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
       return flush();
     }
     if (const UiWidget* play = find("PlayBtn"); play && play->Tappable()) {
-      // The garage: once per run, before the first PLAY, when this build's menu has one.
-      if (!m.garageDone) {
-        m.garageDone = true;
-        if (!find("GarageBtn")) step("garage: no GARAGE button in this menu", shownCoins);
+      // The garage: a look on the first visit; again once the coins buy the next car and a paint.
+      const UiWidget* garageBtn = find("GarageBtn");
+      if (m.garage == Impl::Garage::Due && !garageBtn) {
+        m.garage = Impl::Garage::Done;
+        step("garage: no GARAGE button in this menu", shownCoins);
+      }
+      const bool enough = m.carPrice > 0 && saved.coins >= m.carPrice + 500;
+      const bool visit = m.garage == Impl::Garage::Due || m.garage == Impl::Garage::Look || m.garage == Impl::Garage::Buy ||
+                         (m.garage == Impl::Garage::Later && enough);
+      if (garageBtn && garageBtn->Tappable() && visit) {
+        if (m.garage == Impl::Garage::Due) m.garage = Impl::Garage::Look;
+        if (m.garage == Impl::Garage::Later) m.garage = Impl::Garage::Buy;
+        tap(tree, *garageBtn);
+        step("tap GarageBtn", shownCoins);
+        return flush();
       }
       tap(tree, *play);
       step("tap PlayBtn", shownCoins);
@@ -366,6 +548,11 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
     l.handler = levelplay::GameHandler::Instance;
     l.startedAt = now;
     l.coinsBefore = saved.coins;
+    l.car = saved.car;
+    if (saved.car >= 0 && saved.car < static_cast<int>(saved.cars.size())) {
+      l.paint = saved.cars[static_cast<size_t>(saved.car)].paint;
+      l.rim = saved.cars[static_cast<size_t>(saved.car)].rim;
+    }
     if (m.chosen && *m.chosen != std::make_pair(l.mode, l.level)) {
       problem(fmt::format("{} level {} was chosen, the save says {} level {}", ModeName(m.chosen->first),
                           m.chosen->second + 1, ModeName(l.mode), l.level + 1));
@@ -453,7 +640,7 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
       const bool last = l.level + 1 >= levelplay::LevelCount(l.mode);
       const char* button = last ? "CompleteMenuButton" : "NextButton";
       if (const UiWidget* b = find(button); b && b->Tappable()) {
-        summary_.played.push_back({l.mode, l.level, l.total.value_or(0)});
+        summary_.played.push_back({l.mode, l.level, l.total.value_or(0), l.car, l.paint, l.rim});
         tap(tree, *b);
         l.panel = Impl::Panel::Left;
         if (!last) m.chosen = std::make_pair(l.mode, l.level + 1);
@@ -479,7 +666,7 @@ const Summary& AutoplayInput::Finish() {
   summary_.coinsAtEnd = atEnd.coins;
   for (int m = 0; m < 3; ++m) summary_.unlocked[m] = atEnd.unlocked[m];
   if (summary_.result == "complete")
-    for (std::string& p : EndChecks(impl_->atStart, atEnd, settings_.modes, summary_.played, summary_.purchases)) {
+    for (std::string& p : EndChecks(impl_->atStart, atEnd, settings_.modes, summary_.played, summary_.bought)) {
       std::fprintf(stderr, "autoplay: %s\n", p.c_str());
       summary_.problems.push_back(std::move(p));
     }

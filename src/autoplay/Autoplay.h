@@ -71,6 +71,14 @@ struct SavedState {
   int mode = 0, level = 0, car = 0;
   int unlocked[3] = {0, 0, 0};  ///< StarterModeLevelUnlocked, ArcadeModeLevelUnlocked, CarrerModeLevelUnlocked
   bool privacyAccepted = false;
+  /// The garage's records, one per car (0-based as CurrentCar).
+  struct Car {
+    bool owned = false;
+    int rim = 1;    ///< worn, from 1
+    int paint = 8;  ///< worn, from 0; 8 the factory paint
+    std::vector<bool> rims, paints;  ///< owned
+  };
+  std::vector<Car> cars;
   /// Analytics events in the order they were logged (analytics.jsonl).
   std::vector<std::string> events;
 
@@ -83,19 +91,28 @@ struct SavedState {
 
 SavedState ReadSavedState(const std::filesystem::path& dataDir);
 
+/// What a run bought in the garage: the car (0-based), the paint (from 0) by coins and the rim
+/// (from 1) by video, and the coins they cost.
+struct Purchase {
+  int car = -1, paint = -1, rim = -1;
+  int coins = 0;
+};
+
 /// The levels a run completed, for the end checks.
 struct PlayedLevel {
   int mode = 0;
   int level = 0;  ///< 0-based
   int total = 0;  ///< the total the complete panel showed last (doubled where the video paid)
+  int car = 0, paint = 8, rim = 1;  ///< what the save had the car wear when the level started
 };
 
 /// The end checks on a finished run: the counters at the caps of the modes played, the coins
 /// (those at the start plus every total shown, minus purchases), the analytics log (each
-/// played level "Started" then "Completed", in the order played; one "ConcentAccepted").
-/// One line per failed check; empty when all hold.
+/// played level "Started" then "Completed", in the order played; one "ConcentAccepted"), and
+/// what the garage sold (owned, chosen, and worn in the last level played). One line per failed
+/// check; empty when all hold.
 std::vector<std::string> EndChecks(const SavedState& atStart, const SavedState& atEnd, const std::vector<int>& modes,
-                                   const std::vector<PlayedLevel>& played, int purchases);
+                                   const std::vector<PlayedLevel>& played, const Purchase& bought);
 
 // ---------------------------------------------------------------------------------------------
 /// One reported step: a JSON line.
@@ -116,7 +133,7 @@ struct Summary {
   std::vector<PlayedLevel> skipped;
   int doubled = 0;
   int adsClosed = 0;
-  int purchases = 0;
+  Purchase bought;
   int coinsAtStart = 0, coinsAtEnd = 0;
   int unlocked[3] = {0, 0, 0};
   double gameSeconds = 0;

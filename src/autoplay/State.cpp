@@ -110,6 +110,7 @@ SavedState ReadSavedState(const std::filesystem::path& dataDir) {
       s.unlocked[1] = record.ArcadeModeLevelUnlocked;
       s.unlocked[2] = record.CarrerModeLevelUnlocked;
       s.privacyAccepted = record.PrivacyPolicy;
+      for (const state::CarData& c : record.CarsData) s.cars.push_back({c.unlocked, c.rimNo, c.paintNo, c.rimsUnlocked, c.PaintUnlocked});
     }
   }
   std::ifstream log(dataDir / "analytics.jsonl");
@@ -121,7 +122,8 @@ SavedState ReadSavedState(const std::filesystem::path& dataDir) {
 }
 
 std::vector<std::string> EndChecks(const SavedState& atStart, const SavedState& atEnd, const std::vector<int>& modes,
-                                   const std::vector<PlayedLevel>& played, int purchases) {
+                                   const std::vector<PlayedLevel>& played, const Purchase& bought) {
+  const int purchases = bought.coins;
   static const char* const kCounters[] = {"StarterModeLevelUnlocked", "ArcadeModeLevelUnlocked", "CarrerModeLevelUnlocked"};
   std::vector<std::string> out;
   if (!atEnd.usable) {
@@ -156,6 +158,27 @@ std::vector<std::string> EndChecks(const SavedState& atStart, const SavedState& 
     at = static_cast<size_t>(c - events.begin()) + 1;
     if (std::count(events.begin(), events.end(), completed) != 1)
       out.push_back(fmt::format("\"{}\" is logged {} times", completed, std::count(events.begin(), events.end(), completed)));
+  }
+  // The garage's goods: owned, worn now and in the last level played.
+  if (bought.car >= 0) {
+    const SavedState::Car car = bought.car < static_cast<int>(atEnd.cars.size()) ? atEnd.cars[static_cast<size_t>(bought.car)]
+                                                                                : SavedState::Car{};
+    auto has = [](const std::vector<bool>& v, int i) { return i >= 0 && i < static_cast<int>(v.size()) && v[static_cast<size_t>(i)]; };
+    if (!car.owned) out.push_back(fmt::format("car {} was bought, the save does not own it", bought.car + 1));
+    if (bought.paint >= 0 && !has(car.paints, bought.paint))
+      out.push_back(fmt::format("paint {} of car {} was bought, the save does not own it", bought.paint + 1, bought.car + 1));
+    if (bought.rim >= 1 && !has(car.rims, bought.rim - 1))
+      out.push_back(fmt::format("rim {} of car {} was unlocked by video, the save does not own it", bought.rim, bought.car + 1));
+    if (atEnd.car != bought.car || car.paint != bought.paint || car.rim != bought.rim)
+      out.push_back(fmt::format("the save has car {} paint {} rim {} chosen, not the bought car {} paint {} rim {}",
+                                atEnd.car + 1, car.paint, car.rim, bought.car + 1, bought.paint, bought.rim));
+    if (!played.empty()) {
+      const PlayedLevel& last = played.back();
+      if (last.car != bought.car || last.paint != bought.paint || last.rim != bought.rim)
+        out.push_back(fmt::format("{} level {} was driven with car {} paint {} rim {}, not the bought car {} paint {} rim {}",
+                                  ModeName(last.mode), last.level + 1, last.car + 1, last.paint, last.rim, bought.car + 1,
+                                  bought.paint, bought.rim));
+    }
   }
   const auto consents = std::count(atEnd.events.begin(), atEnd.events.end(),
                                    std::string(monetisation::AnalyticsEvents::ConcentAccepted));

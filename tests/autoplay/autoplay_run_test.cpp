@@ -105,8 +105,27 @@ TEST(AutoplayRun, TheWholeGameFromAnEmptyDirectoryTwiceTheSame) {
   EXPECT_EQ(a.exit, unparked.empty() ? 0 : 1);
   EXPECT_EQ(s["levels"].get<size_t>() + unparked.size(), static_cast<size_t>(kLevels)) << "every level played once";
 
-  // The coins the panels showed, each level once, are what the file holds.
-  EXPECT_EQ(s["coinsAtEnd"], s["shownTotals"]);
+  // The garage: a look at the start; with the pay of starter, the next car, a paint by coins and
+  // a rim by video, worn from arcade on (the end checks hold them to the save).
+  const std::vector<std::string> actions = Actions(a);
+  ASSERT_GE(actions.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(actions.begin() + 4, actions.begin() + 8),
+            (std::vector<std::string>{"tap GarageBtn", "tap NextBtn", "tap PreBtn", "tap SelectBtn"}))
+      << "the first visit looks at the next car's price and chooses the first";
+  int bought = 0;
+  if (std::string(kModes) == "all") {
+    ASSERT_TRUE(s["bought"].is_object()) << s.dump();
+    EXPECT_EQ(s["bought"]["car"], 2);
+    EXPECT_GE(s["bought"]["paint"].get<int>(), 0);
+    EXPECT_GE(s["bought"]["rim"].get<int>(), 2) << "a rim the car did not come with";
+    bought = s["bought"]["coins"].get<int>();
+    EXPECT_GT(bought, 0);
+    for (const char* step : {"tap BuyBtn", "tap PaintCoinBtn", "tap RimVideoBtn", "rim unlocked by video"})
+      EXPECT_NE(std::find(actions.begin(), actions.end(), step), actions.end()) << step;
+  }
+
+  // The coins the panels showed, each level once, less what the garage took, are what the file holds.
+  EXPECT_EQ(s["coinsAtEnd"].get<int>(), s["shownTotals"].get<int>() - bought);
   int shown = 0, doubledSteps = 0;
   std::set<std::string> levels;
   for (const auto& step : a.steps) {

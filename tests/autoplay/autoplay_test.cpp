@@ -190,7 +190,16 @@ TEST(AutoplayEndChecks, CatchCountersCoinsAndTheAnalyticsLog) {
     good.events.push_back("LevelStarted");
     good.events.push_back(ModeLevelCompleted(p.mode, p.level));
   }
-  EXPECT_EQ(autoplay::EndChecks(start, good, {0}, played, 1000), std::vector<std::string>{});
+  // Car 2 bought with paint 3 (the 1000 coins) and rim 2, worn from then on.
+  const autoplay::Purchase bought{1, 3, 2, 1000};
+  for (PlayedLevel& p : played) {
+    p.car = 1;
+    p.paint = 3;
+    p.rim = 2;
+  }
+  good.car = 1;
+  good.cars = {{true, 1, 8, {true, false}, {}}, {true, 2, 3, {true, true}, {false, false, false, true}}};
+  EXPECT_EQ(autoplay::EndChecks(start, good, {0}, played, bought), std::vector<std::string>{});
 
   struct Fault {
     const char* what;
@@ -206,6 +215,11 @@ TEST(AutoplayEndChecks, CatchCountersCoinsAndTheAnalyticsLog) {
       {"the levels out of order", [](SavedState& s) { std::rotate(s.events.begin() + 1, s.events.begin() + 4, s.events.end()); },
        "lacks"},
       {"consent twice", [](SavedState& s) { s.events.push_back("ConcentAccepted"); }, "ConcentAccepted"},
+      {"the bought car not owned", [](SavedState& s) { s.cars[1].owned = false; }, "car 2 was bought"},
+      {"the bought paint not owned", [](SavedState& s) { s.cars[1].paints[3] = false; }, "paint 4 of car 2"},
+      {"the rim's video paid nothing", [](SavedState& s) { s.cars[1].rims[1] = false; }, "rim 2 of car 2"},
+      {"the old car chosen again", [](SavedState& s) { s.car = 0; }, "not the bought car"},
+      {"the bought paint not worn", [](SavedState& s) { s.cars[1].paint = 8; }, "not the bought car"},
       {"a file that does not read", [](SavedState& s) {
          s.exists = true;
          s.usable = false;
@@ -215,7 +229,7 @@ TEST(AutoplayEndChecks, CatchCountersCoinsAndTheAnalyticsLog) {
   for (const Fault& f : faults) {
     SavedState bad = good;
     f.make(bad);
-    std::vector<std::string> problems = autoplay::EndChecks(start, bad, {0}, played, 1000);
+    std::vector<std::string> problems = autoplay::EndChecks(start, bad, {0}, played, bought);
     EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
                             [&](const std::string& p) { return p.find(f.expected) != std::string::npos; }))
         << f.what << ": " << ::testing::PrintToString(problems);
@@ -224,9 +238,16 @@ TEST(AutoplayEndChecks, CatchCountersCoinsAndTheAnalyticsLog) {
   SavedState skipped = good;
   skipped.events.erase(skipped.events.end() - 3, skipped.events.end());
   skipped.coins -= 2800;
-  std::vector<std::string> problems = autoplay::EndChecks(start, skipped, {0}, {played[0]}, 1000);
+  std::vector<std::string> problems = autoplay::EndChecks(start, skipped, {0}, {played[0]}, bought);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("starter level 20 was never completed"), std::string::npos) << problems[0];
+
+  // The last level driven with the old car, though the save chose the new one.
+  std::vector<PlayedLevel> oldCar = played;
+  oldCar.back().car = 0;
+  problems = autoplay::EndChecks(start, good, {0}, oldCar, bought);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("starter level 20 was driven with car 1"), std::string::npos) << problems[0];
 }
 
 }  // namespace
