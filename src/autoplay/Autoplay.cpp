@@ -314,6 +314,13 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
       tapIf("NextBtn");
       return;
     }
+    // The purchase is the second car, for a player still on the first: a run on a directory
+    // where it is owned (an earlier run bought it) only chooses the car it drives.
+    const bool secondOwned = saved.cars.size() > 1 && saved.cars[1].owned;
+    if ((m.garage == G::Look || m.garage == G::Buy) && (saved.car != 0 || secondOwned)) {
+      if (tapIf("SelectBtn")) m.garage = G::Done;
+      return;
+    }
     switch (m.garage) {
       case G::Look:  // the next car's price, then back to the one driven
         if (const UiWidget* buy = find("BuyBtn"); buy && onNext) {
