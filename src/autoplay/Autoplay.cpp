@@ -31,6 +31,9 @@ using engine::InputEvent;
 constexpr int kTapFinger = 4;
 // After a tap, what it opens needs a moment to show before the next look means anything.
 constexpr double kSettleSeconds = 0.3;
+// A video asked for before one has loaded does not come: a player taps again a little later.
+constexpr double kVideoRetrySeconds = 5.0;
+constexpr int kVideoTries = 4;
 
 const char* const kModeButtons[] = {"StarterBtn", "ArcadeBtn", "CareerBtn"};
 const char* const kLevelPanels[] = {"StarterLevels", "ArcadeLevels", "CareerLevels"};
@@ -108,6 +111,7 @@ struct AutoplayInput::Impl {
   int coinsBefore = 0;  // before the purchase being made
   int price = 0;        // of the purchase being made
   double rimAskedAt = 0;
+  int rimTries = 0;
   bool rimVideoShown = false;
   std::string boughtName;  // the bought car's name on the garage's card
 
@@ -125,6 +129,7 @@ struct AutoplayInput::Impl {
     Panel panel = Panel::Read;
     std::optional<int> total;  // as the panel showed it last
     double videoAskedAt = 0;
+    int videoTries = 0;
     bool videoShown = false;   // an ad came up after the video was asked for
   };
   std::optional<Level> level;
@@ -397,6 +402,7 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
           if (tapIf("RimVideoBtn")) {
             m.rimAskedAt = now;
             m.rimVideoShown = false;
+            m.rimTries = 1;
             m.garage = G::RimWait;
           }
         } else if (find("RimsPanel")) {
@@ -416,7 +422,14 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
           if (record.rim != r) problem(fmt::format("rim {} unlocked by video is not worn (rim {} is)", r, record.rim));
           step("rim unlocked by video");
           m.garage = G::RimBack;
-        } else if ((!m.rimVideoShown && now - m.rimAskedAt > 20.0) || (m.rimVideoShown && now - m.adClosedAt > 3.0)) {
+        } else if (!m.rimVideoShown && now - m.rimAskedAt > kVideoRetrySeconds && m.rimTries < kVideoTries &&
+                   find("GetRimsPanel")) {
+          // Nothing was ready when it was asked for (a request only starts the loads): again.
+          if (tapIf("RimVideoBtn")) {
+            m.rimAskedAt = now;
+            ++m.rimTries;
+          }
+        } else if ((!m.rimVideoShown && now - m.rimAskedAt > kVideoRetrySeconds) || (m.rimVideoShown && now - m.adClosedAt > 3.0)) {
           if (m.rimVideoShown) problem(fmt::format("rim {}: the video was watched, the save does not own it", r));
           else step("no video came");
           summary_.bought.rim = record.rim;
@@ -620,6 +633,7 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
       if (const UiWidget* video = find("DoubleRewardButton"); video && video->Tappable()) {
         tap(tree, *video);
         l.videoAskedAt = now;
+        l.videoTries = 1;
         l.panel = Impl::Panel::WaitVideo;
         step("tap DoubleRewardButton");
       }
@@ -634,7 +648,14 @@ void AutoplayInput::Poll(std::vector<InputEvent>& out) {
                               saved.coins));
         l.total = total;
         l.panel = Impl::Panel::Leave;
-      } else if (!l.videoShown && now - l.videoAskedAt > 20.0) {
+      } else if (!l.videoShown && now - l.videoAskedAt > kVideoRetrySeconds && l.videoTries < kVideoTries) {
+        if (const UiWidget* video = find("DoubleRewardButton"); video && video->Tappable()) {
+          tap(tree, *video);
+          l.videoAskedAt = now;
+          ++l.videoTries;
+          step("tap DoubleRewardButton");
+        }
+      } else if (!l.videoShown && now - l.videoAskedAt > kVideoRetrySeconds) {
         step("no video came");  // no fill: a player goes on without it
         l.panel = Impl::Panel::Leave;
       } else if (l.videoShown && now - m.adClosedAt > 3.0) {
