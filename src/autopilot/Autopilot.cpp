@@ -233,6 +233,7 @@ struct AutopilotInput::Impl {
   // What the run has seen.
   double engineStartedAt = -1.0;
   double endedAt = -1.0;
+  double firstLookAt = -1.0;  // the game's clock runs from its start, not from this level's
   double stillSince = -1.0;
   bool parkedSeen = false;
   bool completeShown = false;
@@ -328,6 +329,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
   };
 
   const Scene scene = Look(world);
+  if (m.firstLookAt < 0) m.firstLookAt = now;
 
   // What every phase watches: the hits left, the panels, the spot taking the car.
   if (auto hits = shows("HitsText")) {
@@ -355,7 +357,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
     if (report_.failedSeen) end("failed");
     else if (report_.completions > 0) end("complete");
     else if (m.engineStartedAt >= 0 && now - m.engineStartedAt > settings_.timeLimit) end("timeout");
-    else if (now > settings_.timeLimit + 30.0 && m.engineStartedAt < 0) end("no level");
+    else if (now - m.firstLookAt > settings_.timeLimit + 30.0 && m.engineStartedAt < 0) end("no level");
   }
 
   switch (m.phase) {
