@@ -3,8 +3,13 @@
 # with the largest car, all runs in parallel over the cores. Each run's report is a JSON line;
 # the table and a summary line follow. A failed run keeps its input recording (replayable with
 # --replay-input) and a screenshot of its last frame.
-# Usage: scripts/prove-levels.sh [BUILD_DIR] [OUT_DIR]   (CARS="1 6" overrides the cars)
-# Exits 0 when every run parked once with no failure and fewer hits than allowed, else 1.
+# Usage: scripts/prove-levels.sh [BUILD_DIR] [OUT_DIR]
+#   CARS="1 6"        the cars (default: car 1 and the largest)
+#   JOBS=N            runs at a time (default: the cores)
+#   SAME_AS=FILE      an earlier run's report.jsonl: this run's report must match it line for
+#                     line, planning times aside (the runs are deterministic)
+# Exits 0 when every run parked once with no failure and fewer hits than allowed (and, with
+# SAME_AS, the reports match), else 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -56,10 +61,10 @@ run() {
   if [ "$status" -eq 0 ]; then
     rm -f "$out/runs/$name.jsonl" "$out/runs/$name.log"
   else
-    # The last frame, drawn off-screen from the recording in a fresh data directory.
+    # The last frame: the same run again (it is deterministic), headless, drawn once at its end.
     data="$(mktemp -d)"
-    SDL_VIDEODRIVER=offscreen "$game" --fps 0 --quality low --data-dir "$data" --level "$mode:$index" --car "$car" \
-      --replay-input "$out/runs/$name.jsonl" --screenshot "$out/runs/$name.png" > /dev/null 2>&1 || true
+    SDL_VIDEODRIVER=offscreen "$game" --headless --data-dir "$data" --level "$mode:$index" --car "$car" --autopilot \
+      --final-frame "$out/runs/$name.png" > /dev/null 2>&1 || true
     rm -rf "$data"
     [ -s "$out/runs/$name.json" ] || echo "{\"mode\":\"$mode\",\"index\":$index,\"car\":$car,\"result\":\"crashed (exit $status)\"}" > "$out/runs/$name.json"
   fi
@@ -69,7 +74,8 @@ export -f run
 export game out
 
 started="$(date +%s.%N)"
-printf '%s\n' "${jobs[@]}" | xargs -P "$(nproc 2>/dev/null || echo 2)" -L 1 bash -c 'run $0 $1 $2'
+cores="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+printf '%s\n' "${jobs[@]}" | xargs -P "$cores" -L 1 bash -c 'run $0 $1 $2'
 ended="$(date +%s.%N)"
 
 passed=0
@@ -91,6 +97,18 @@ sed -e 's/[{}"]//g' "$out/report.jsonl" | tr ',' ' ' | awk '{
          v["parkSeconds"], v["hits"], v["allowed"], v["driven"], v["reverseMoves"], v["planMs"]; delete v }'
 wall="$(echo "$ended - $started" | bc -l 2>/dev/null || echo "?")"
 printf 'proof: %d runs (cars %s) in %.1f s wall on %s cores; failed runs keep their recording and screenshot in %s\n' \
-  "${#jobs[@]}" "$cars" "$wall" "$(nproc 2>/dev/null || echo 2)" "$out/runs"
+  "${#jobs[@]}" "$cars" "$wall" "$cores" "$out/runs"
+same=0
+if [ -n "${SAME_AS:-}" ]; then
+  # Two runs of the same build give the same report; only the planner's wall time may differ.
+  strip() { sed -e 's/"planMs":[0-9.]*,//' "$1"; }
+  if diff <(strip "$SAME_AS") <(strip "$out/report.jsonl") > "$out/same.diff"; then
+    echo "prove-levels: the report matches $SAME_AS (planning times aside)"
+  else
+    echo "prove-levels: the report differs from $SAME_AS:"
+    cat "$out/same.diff"
+    same=1
+  fi
+fi
 echo "prove-levels: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] && [ "$same" -eq 0 ]

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autopilot/Autopilot.h"
+#include "autoplay/Autoplay.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/audio/AudioDevice.h"
 #include "platform/engine/input/InputRecording.h"
@@ -160,6 +161,33 @@ engine::Status WindowBackends(const Options& options, QualityChoice quality, eng
   return {};
 }
 
+/// A headless run's last state, drawn once by a real renderer in an off-screen window: the
+/// picture of a run that went wrong without drawing every frame of it.
+bool DrawFinalFrame(engine::World& world, const Options& options, const std::filesystem::path& file) {
+  // No display wanted, nor needed: EGL off-screen, unless the caller named a driver.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || !*driver) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::WindowOptions wo;
+  wo.width = world.screen().width;
+  wo.height = world.screen().height;
+  engine::WindowError error = engine::WindowError::None;
+  std::string message;
+  std::shared_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(wo, &error, &message);
+  if (!window) {
+    engine::Log::Errorf("--final-frame: no off-screen window ({})", message);
+    return false;
+  }
+  std::string why;
+  std::unique_ptr<engine::GlRenderer> renderer = engine::GlRenderer::Create(
+      window, engine::RendererSettingsFor(ResolveQuality(options.quality.value_or(QualityChoice::Low))), &why);
+  if (!renderer) {
+    engine::Log::Errorf("--final-frame: the renderer cannot start ({})", why);
+    return false;
+  }
+  renderer->Render(world);
+  return renderer->SaveScreenshot(file);
+}
+
 bool QuitsOnEscape() {
 #if defined(__ANDROID__) || defined(__EMSCRIPTEN__) || (defined(__APPLE__) && defined(TARGET_OS_IPHONE) && TARGET_OS_IPHONE)
   return false;  // there Escape is the back button, which the scenes handle
@@ -205,7 +233,7 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
 
   // A replay repeats the recorded run: its seed and scene unless the command line says otherwise.
   // The autopilot's runs repeat themselves: a fixed seed unless one is given.
-  uint64_t seed = options.seed ? *options.seed : replay ? replay->header().seed : options.autopilot ? 1 : std::random_device{}();
+  uint64_t seed = options.seed ? *options.seed : replay ? replay->header().seed : options.autopilot || options.autoplay ? 1 : std::random_device{}();
   std::string scene = !options.scene.empty() ? options.scene : replay ? replay->header().scene : scenes::DefaultScene();
   if (options.levelMode && options.scene.empty()) scene = levelplay::ModeScene(*options.levelMode);
   // Before any window opens: a typo should not cost a start-up.
@@ -238,6 +266,13 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
     app->autopilot_ = hands.get();
     config.backends.input = std::move(hands);
   }
+  if (options.autoplay) {
+    autoplay::AutoplayInput::Settings play;
+    play.modes = *options.autoplay;
+    auto hands = std::make_unique<autoplay::AutoplayInput>(play, std::move(config.backends.input));
+    app->autoplay_ = hands.get();
+    config.backends.input = std::move(hands);
+  }
 
   if (options.recordInput) {
     engine::Result<std::shared_ptr<engine::InputRecorder>> opened =
@@ -251,6 +286,7 @@ engine::Result<std::unique_ptr<App>> App::Start(const Options& options) {
   app->startup_.world = MillisecondsSinceProcessStart();
   engine::World& world = *app->world_;
   if (app->autopilot_) app->autopilot_->Bind(world);
+  if (app->autoplay_) app->autoplay_->Bind(world);
   // Unusable shipped settings: the world has logged the one line; no scene (and so no save
   // file) is touched, the first Frame() ends the run and Finish() exits 2.
   if (!world.assetFailure().empty()) return app;
@@ -278,7 +314,9 @@ void App::ApplySafeArea() {
 
 bool App::Frame() {
   engine::World& world = *world_;
-  if (world.quitRequested() || (replay_ && replay_->finished()) || (autopilot_ && autopilot_->done())) return false;
+  if (world.quitRequested() || (replay_ && replay_->finished()) || (autopilot_ && autopilot_->done()) ||
+      (autoplay_ && autoplay_->done()))
+    return false;
   // An overlay (a full-screen ad, a fade) takes Escape for itself.
   bool overlay = world.inputBlocked();
   ApplySafeArea();
@@ -291,6 +329,15 @@ bool App::Frame() {
                          "world {:.0f}, first scene {:.0f}, first frame shown {:.0f}",
                          startup_.main, startup_.window, startup_.renderer, startup_.world, startup_.scene,
                          startup_.firstFrame);
+  }
+  if (options_.autoplayShots && world.time().realtimeSinceStartup >= nextShot_) {
+    // A picture every few seconds of the run, numbered in order, for a contact sheet.
+    nextShot_ = world.time().realtimeSinceStartup + 3.0;
+    std::error_code ec;
+    std::filesystem::create_directories(*options_.autoplayShots, ec);
+    char name[32];
+    std::snprintf(name, sizeof name, "shot-%04d.png", shots_++);
+    world.renderer().SaveScreenshot(*options_.autoplayShots / name);
   }
   if (windowed_ && !overlay && QuitsOnEscape() && world.input().GetKeyDown(engine::KeyCode::Escape))
     world.RequestQuit();
@@ -314,6 +361,7 @@ int App::Finish() {
                        (MillisecondsSinceProcessStart() - startup_.main) / 1000.0);
   int code = 0;
   if (options_.screenshot && !world_->renderer().SaveScreenshot(*options_.screenshot)) code = 1;
+  if (options_.finalFrame && !DrawFinalFrame(*world_, options_, *options_.finalFrame)) code = 1;
   if (options_.uiTree) {
     if (engine::Status s = engine::Files::WriteAtomic(*options_.uiTree, frontend::UiTreeJson(*world_) + "\n"); !s) {
       engine::Log::Errorf("--ui-tree: {}", s.error());
@@ -321,6 +369,14 @@ int App::Finish() {
     }
   }
   if (recorder_ && !recorder_->Close()) code = 1;
+  if (autoplay_) {
+    const autoplay::Summary& summary = autoplay_->Finish();
+    std::printf("%s\n", summary.Json().c_str());
+    std::fflush(stdout);
+    engine::Log::Infof("Autoplay: {:.1f} s of game time in {:.1f} s of wall time", summary.gameSeconds,
+                       (MillisecondsSinceProcessStart() - startup_.main) / 1000.0);
+    if (summary.ExitCode() != 0) code = 1;
+  }
   if (autopilot_) {
     std::printf("%s\n", autopilot_->report().Json().c_str());
     std::fflush(stdout);

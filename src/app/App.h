@@ -21,6 +21,9 @@ class InputRecorder;
 namespace autopilot {
 class AutopilotInput;
 }
+namespace autoplay {
+class AutoplayInput;
+}
 
 namespace app {
 
@@ -72,6 +75,9 @@ class App {
   std::shared_ptr<engine::InputRecorder> recorder_;
   std::unique_ptr<engine::World> world_;
   autopilot::AutopilotInput* autopilot_ = nullptr;  // owned by the world's backends
+  autoplay::AutoplayInput* autoplay_ = nullptr;     // the same
+  double nextShot_ = 0;                             // --autoplay-shots: game seconds
+  int shots_ = 0;
   double frameInterval_ = 0;
   bool windowed_ = false;
   bool firstFrameDone_ = false;

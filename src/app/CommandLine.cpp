@@ -5,6 +5,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "autoplay/Autoplay.h"
+
 namespace app {
 namespace {
 
@@ -50,6 +52,7 @@ std::string Usage(const std::vector<std::string>& scenes) {
          "  --seconds S           quit after S seconds of the game's clock: wall time in a window,\n"
          "                        60 frames a second with --headless\n"
          "  --screenshot FILE     write the last frame as PNG (needs a window)\n"
+         "  --final-frame FILE    with --headless: draw the last frame once, off-screen, as PNG\n"
          "  --seed N              seed the random numbers\n"
          "  --window WxH          window size (default 1280x720)\n"
          "  --fullscreen          full screen\n"
@@ -61,6 +64,11 @@ std::string Usage(const std::vector<std::string>& scenes) {
          "  --car N               drive garage car N (1-based)\n"
          "  --autopilot           with --level: park it by itself (touches only); prints a JSON report,\n"
          "                        exits 0 when it parked once with hits to spare, else 1\n"
+         "  --autoplay [MODES]    play the whole game from the first scene by taps and drives: starter,\n"
+         "                        arcade, career or all (the default); a JSON line a step, a summary,\n"
+         "                        exits 0 when every level completed once and the screen agreed with\n"
+         "                        the save file (docs/autoplay.md)\n"
+         "  --autoplay-shots DIR  with --autoplay in a window: a screenshot every 3 s into DIR\n"
          "  --ui-tree FILE        at exit, write the visible interface as JSON (docs/frontend.md)\n"
          "  --safe-area L,T,R,B   simulate a safe-area inset of that many window pixels on the left, top,\n"
          "                        right and bottom (a notch, rounded corners)\n"
@@ -109,6 +117,17 @@ engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--autopilot") {
       o.autopilot = true;
+    } else if (a == "--autoplay") {
+      // The modes are optional: a next word that is not an option names them.
+      std::string modes = "all";
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) modes = args[++i];
+      std::optional<std::vector<int>> parsed = autoplay::ParseModes(modes);
+      if (!parsed) error = "--autoplay: \"" + modes + "\" is not starter, arcade, career or all";
+      o.autoplay = parsed.value_or(std::vector<int>{});
+    } else if (a == "--autoplay-shots") {
+      if (!value()) break;
+      if (v.empty()) error = "--autoplay-shots needs a directory";
+      o.autoplayShots = v;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--data-dir") {
@@ -142,6 +161,10 @@ engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
       if (!value()) break;
       if (v.empty()) error = "--screenshot needs a file name";
       o.screenshot = v;
+    } else if (a == "--final-frame") {
+      if (!value()) break;
+      if (v.empty()) error = "--final-frame needs a file name";
+      o.finalFrame = v;
     } else if (a == "--record-input" || a == "--replay-input") {
       if (!value()) break;
       if (v.empty()) error = a + " needs a file name";
@@ -200,9 +223,15 @@ engine::Result<Options> ParseCommandLine(const std::vector<std::string>& args) {
   if (!error.empty()) return engine::Fail(error);
   if (o.autopilot && !o.levelMode) return engine::Fail("--autopilot needs --level MODE:N");
   if (o.autopilot && o.replayInput) return engine::Fail("--autopilot and --replay-input both want to drive");
+  if (o.autoplay && (o.autopilot || o.replayInput || o.levelMode || !o.scene.empty()))
+    return engine::Fail("--autoplay starts at the first scene and drives itself: not with --autopilot, --replay-input, "
+                        "--level or --scene");
+  if (o.autoplayShots && !o.autoplay) return engine::Fail("--autoplay-shots needs --autoplay");
+  if (o.autoplayShots && o.headless) return engine::Fail("--autoplay-shots needs a window; --headless draws nothing");
   if (o.seconds && o.frames) return engine::Fail("--seconds and --frames cannot be used together");
   // A headless run draws nothing, so it would only find out at the end that it has no picture.
   if (o.headless && o.screenshot) return engine::Fail("--screenshot needs a window; --headless draws nothing");
+  if (o.finalFrame && !o.headless) return engine::Fail("--final-frame is for --headless runs; a window takes --screenshot");
   // Recording over the file being replayed would replace it while it is read.
   auto canonical = [](const std::filesystem::path& p) {
     std::error_code ec;

@@ -21,6 +21,8 @@ struct Options {
   std::optional<double> seconds;  // of the clock: wall time in a window, 60 frames a second headless
   std::optional<int> frames;
   std::optional<std::filesystem::path> screenshot;
+  /// --headless only: the last frame, drawn once off-screen at the end, as PNG.
+  std::optional<std::filesystem::path> finalFrame;
   std::optional<uint64_t> seed;
   int windowWidth = 1280;
   int windowHeight = 720;
@@ -39,6 +41,11 @@ struct Options {
   /// --autopilot: play the --level by itself, with a player's touches; the run's report goes
   /// to stdout as one JSON line and the exit code says whether it parked.
   bool autopilot = false;
+  /// --autoplay [MODES]: the modes to play end to end (0 starter, 1 arcade, 2 career), by taps
+  /// and drives from the first scene; a report line a step and a summary on stdout.
+  std::optional<std::vector<int>> autoplay;
+  /// --autoplay-shots DIR: a screenshot every few seconds of a windowed autoplay.
+  std::optional<std::filesystem::path> autoplayShots;
   /// --ui-tree FILE: at exit, the visible interface as JSON (docs/frontend.md).
   std::optional<std::filesystem::path> uiTree;
   /// --safe-area L,T,R,B: a simulated safe-area inset in window pixels (left, top, right, bottom).

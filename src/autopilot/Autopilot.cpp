@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -81,40 +82,14 @@ Pose2 CarPose(const Scene& s) {
 
 }  // namespace
 
-std::optional<Problem> ProblemFromScene(engine::World& world) {
-  const Scene s = Look(world);
-  if (!s.level || !s.car) return std::nullopt;
-  const int n = levelplay::TemplateNumber(state::SaveData::Instance.CurrentMode, state::SaveData::Instance.CurrentLevel,
-                                          s.manager->currentLevel);
-  auto resource = engine::Resources::Load(s.manager->StarterModeLevelPath + std::to_string(n));
-  if (!resource || !resource->data) return std::nullopt;
-  engine::Result<scenes::levels::LevelTemplate> parsed = scenes::levels::ParseLevelTemplate(*resource->data, resource->file.string());
-  if (!parsed) return std::nullopt;
-  const scenes::levels::LevelTemplate& t = *parsed;
-
+Problem ProblemFromTemplate(const scenes::levels::LevelTemplate& t, const CarShape& car) {
   Problem p;
   p.minX = -t.groundSize.x * 0.5f;
   p.maxX = t.groundSize.x * 0.5f;
   p.minZ = -t.groundSize.y * 0.5f;
   p.maxZ = t.groundSize.y * 0.5f;
-
-  // The car as it was built: its collider from above, its axles and full lock.
-  const engine::BoxCollider* box = s.car->GetComponent<engine::BoxCollider>();
-  const vehicle::CarController* controller = s.car->GetComponent<vehicle::CarController>();
-  if (!box || !controller) return std::nullopt;
-  p.car.width = box->size.x;
-  p.car.length = box->size.z;
-  float front = -1e9f, rear = 1e9f;
-  for (const vehicle::Wheel& w : controller->wheels) {
-    front = std::max(front, w.position.z);
-    rear = std::min(rear, w.position.z);
-  }
-  if (front > rear) {
-    p.car.wheelBase = front - rear;
-    p.car.rearAxleBack = box->center.z - rear;
-  }
-  p.car.maxSteer = controller->settings.maxSteerAngle * kDeg;
-  const float carTop = box->center.y + box->size.y * 0.5f;
+  p.car = car;
+  const float carTop = car.height - 0.3f;
 
   for (const auto& o : t.obstacles)
     p.obstacles.push_back({o.pose.position.x, o.pose.position.z, o.size.x * 0.5f, o.size.z * 0.5f, o.pose.yaw * kDeg});
@@ -139,14 +114,80 @@ std::optional<Problem> ProblemFromScene(engine::World& world) {
       }
     if (x1 >= x0) p.movers.push_back({(x0 + x1) * 0.5f, (z0 + z1) * 0.5f, (x1 - x0) * 0.5f, (z1 - z0) * 0.5f, 0.0f});
     else p.movers.push_back({a.body.pose.position.x, a.body.pose.position.z, 0.0f, 0.0f, 0.0f});
+    // Its cycle once the car has set it going (the looping state): where its part is low, when.
+    std::vector<Box2> cycle;
+    for (const engine::AnimatorState& st : a.states) {
+      if (!st.clip.loop) continue;
+      constexpr int kSamples = 48;
+      for (int i = 0; i < kSamples; ++i) {
+        const engine::AnimationKey k = st.clip.Sample(st.clip.length() * static_cast<float>(i) / kSamples);
+        const engine::Quaternion r = engine::Euler(k.rotation);
+        float cx0 = 1e9f, cx1 = -1e9f, cz0 = 1e9f, cz1 = -1e9f;
+        for (const Vector3& q : points) {
+          const Vector3 w = a.body.pose.position + yaw * (k.position + r * (Vector3(a.body.size.x * 0.5f, 0, 0) + q));
+          if (w.y > carTop + 0.1f) continue;
+          cx0 = std::min(cx0, w.x);
+          cx1 = std::max(cx1, w.x);
+          cz0 = std::min(cz0, w.z);
+          cz1 = std::max(cz1, w.z);
+        }
+        if (cx1 >= cx0) cycle.push_back({(cx0 + cx1) * 0.5f, (cz0 + cz1) * 0.5f, (cx1 - cx0) * 0.5f, (cz1 - cz0) * 0.5f, 0.0f});
+        else cycle.push_back({0.0f, 0.0f, -1.0f, -1.0f, 0.0f});
+      }
+    }
+    p.moverCycles.push_back(std::move(cycle));
+    if (a.trigger) {
+      const auto& [centre, size] = *a.trigger;
+      p.moverStarts.push_back({centre.x, centre.z, size.x * 0.5f, size.z * 0.5f, 0.0f});
+    } else {
+      p.moverStarts.push_back({0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    }
     if (a.body.kind == scenes::levels::ObstacleKind::Barrier)
       p.obstacles.push_back({a.body.pose.position.x, a.body.pose.position.z, 0.15f, 0.15f, 0.0f});  // the post
   }
 
-  p.start = CarPose(s);
   p.goal = {t.endPoint.position.x, t.endPoint.position.z, t.endPoint.yaw * kDeg};
+  // Where the set-up spawns the car: its root on the start point, its collider ahead of it.
+  const float h = t.startPoint.yaw * kDeg;
+  p.start = {t.startPoint.position.x + std::sin(h) * car.colliderAhead, t.startPoint.position.z + std::cos(h) * car.colliderAhead, h};
   return p;
 }
+
+std::optional<Problem> ProblemFromScene(engine::World& world) {
+  const Scene s = Look(world);
+  if (!s.level || !s.car) return std::nullopt;
+  const int n = levelplay::TemplateNumber(state::SaveData::Instance.CurrentMode, state::SaveData::Instance.CurrentLevel,
+                                          s.manager->currentLevel);
+  auto resource = engine::Resources::Load(s.manager->StarterModeLevelPath + std::to_string(n));
+  if (!resource || !resource->data) return std::nullopt;
+  engine::Result<scenes::levels::LevelTemplate> parsed = scenes::levels::ParseLevelTemplate(*resource->data, resource->file.string());
+  if (!parsed) return std::nullopt;
+  const scenes::levels::LevelTemplate& t = *parsed;
+
+  // The car as it was built: its collider from above, its axles and full lock.
+  CarShape car;
+  const engine::BoxCollider* box = s.car->GetComponent<engine::BoxCollider>();
+  const vehicle::CarController* controller = s.car->GetComponent<vehicle::CarController>();
+  if (!box || !controller) return std::nullopt;
+  car.width = box->size.x;
+  car.length = box->size.z;
+  float front = -1e9f, rear = 1e9f;
+  for (const vehicle::Wheel& w : controller->wheels) {
+    front = std::max(front, w.position.z);
+    rear = std::min(rear, w.position.z);
+  }
+  if (front > rear) {
+    car.wheelBase = front - rear;
+    car.rearAxleBack = box->center.z - rear;
+  }
+  car.maxSteer = controller->settings.maxSteerAngle * kDeg;
+  car.height = box->center.y + box->size.y * 0.5f + 0.3f;
+  car.colliderAhead = box->center.z;
+  Problem p = ProblemFromTemplate(t, car);
+  p.start = CarPose(s);
+  return p;
+}
+
 
 int Report::ExitCode() const {
   return result == "complete" && completions == 1 && !failedSeen && hits < allowed ? 0 : 1;
@@ -192,6 +233,7 @@ struct AutopilotInput::Impl {
   // What the run has seen.
   double engineStartedAt = -1.0;
   double endedAt = -1.0;
+  double firstLookAt = -1.0;  // the game's clock runs from its start, not from this level's
   double stillSince = -1.0;
   bool parkedSeen = false;
   bool completeShown = false;
@@ -199,6 +241,17 @@ struct AutopilotInput::Impl {
   Vector3 lastPosition{0, 0, 0};
   bool havePosition = false;
   int replans = 0;
+  static constexpr int kReplans = 6;
+  double waitingSince = -1.0;
+  bool backingOff = false;
+  Pose2 backedFrom;
+  // PARKING_AUTOPILOT_TRACE: what the autopilot sees and does, on stderr: "1" twice a game
+  // second, "f" ten times, "m" also every mover check that says not yet.
+  const char* traceMode = std::getenv("PARKING_AUTOPILOT_TRACE");
+  bool trace = traceMode != nullptr;
+  double traceEvery = traceMode && traceMode[0] == 'f' ? 0.1 : 0.5;
+  bool traceMovers = traceMode && traceMode[0] == 'm';
+  double tracedAt = -1.0;
 
   Problem problem;
   std::optional<Tracker> tracker;
@@ -276,6 +329,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
   };
 
   const Scene scene = Look(world);
+  if (m.firstLookAt < 0) m.firstLookAt = now;
 
   // What every phase watches: the hits left, the panels, the spot taking the car.
   if (auto hits = shows("HitsText")) {
@@ -303,7 +357,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
     if (report_.failedSeen) end("failed");
     else if (report_.completions > 0) end("complete");
     else if (m.engineStartedAt >= 0 && now - m.engineStartedAt > settings_.timeLimit) end("timeout");
-    else if (now > settings_.timeLimit + 30.0 && m.engineStartedAt < 0) end("no level");
+    else if (now - m.firstLookAt > settings_.timeLimit + 30.0 && m.engineStartedAt < 0) end("no level");
   }
 
   switch (m.phase) {
@@ -323,7 +377,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         break;
       }
       m.problem = *problem;
-      Plan plan = FindPath(m.problem);
+      Plan plan = FindPathOrTighter(m.problem);
       report_.planMilliseconds += plan.milliseconds;
       report_.planLength = plan.length;
       if (!plan.found) {
@@ -353,8 +407,9 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
       if (reversing && !m.lastReverse) ++report_.reverseMoves;
       m.lastReverse = reversing;
 
-      // A mover may be crossed when, driving on from here, the car would meet none of its
-      // part's poses of the next seconds.
+      // A mover may be crossed when, driving on from here as the speed plan goes, the car would
+      // meet none of its part's poses: checked for a brisk and a softer pull away round what
+      // the cars do (the gas comes in over half a second, then about 3 m/s²).
       auto moverClear = [&](int mover) {
         auto* data = scene.level->GetComponent<levelplay::LevelData>();
         if (!data || mover >= static_cast<int>(data->objects.size())) return true;
@@ -368,57 +423,134 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         const std::vector<Vector3> points = BoxPoints(partBox->size);
         const engine::Matrix4 pivot = arm.parent()->localToWorldMatrix();
         const engine::Matrix4 toLevel = scene.level->transform().worldToLocalMatrix();
+        const engine::Matrix4 partLocal =
+            glm::translate(engine::Matrix4(1.0f), part.localPosition()) * glm::mat4_cast(part.localRotation());
         const engine::AnimatorState* state = nullptr;
         for (const auto& st : animator->states)
           if (st.name == animator->currentState()) state = &st;
+        const engine::AnimatorState* cycle = nullptr;
+        for (const auto& st : animator->states)
+          if (st.clip.loop) cycle = &st;
         const bool moving = state && animator->enabled() && animator->speed > 0.0f;
-        // Where the car would be: from a standing start at a modest pull, up to the crossing speed.
-        size_t near = 0;
-        float bestD = 1e9f;
-        for (size_t i = 0; i < m.path.size(); ++i) {
-          const float d = std::hypot(m.path[i].pose.x - car.x, m.path[i].pose.z - car.z);
-          if (d < bestD) {
-            bestD = d;
-            near = i;
-          }
-        }
-        const float carTop = 2.2f;
-        for (float tau = 0.0f; tau <= 6.0f; tau += 0.1f) {
-          const float a = 1.5f, vmax = 4.0f, tv = vmax / a;
-          const float s = tau < tv ? 0.5f * a * tau * tau : 0.5f * a * tv * tv + vmax * (tau - tv);
-          size_t i = near;
-          float run = 0.0f;
-          while (i + 1 < m.path.size() && run < s) {
-            run += std::hypot(m.path[i + 1].pose.x - m.path[i].pose.x, m.path[i + 1].pose.z - m.path[i].pose.z);
-            ++i;
-          }
-          if (m.path[i].mover != mover && i > near && m.path[i - 1].mover != mover && run > 1.0f) {
-            // Past the area (or not yet in it and far off): past it once the path has left it.
-            bool ahead = false;
-            for (size_t k = i; k < m.path.size() && k < i + 40; ++k) ahead = ahead || m.path[k].mover == mover;
-            if (!ahead) break;
-          }
-          engine::Matrix4 armLocal = engine::Matrix4(1.0f);
+        const bool waitsForCar = !animator->enabled() && cycle && static_cast<size_t>(mover) < m.problem.moverStarts.size() &&
+                                 m.problem.moverStarts[static_cast<size_t>(mover)].halfWidth > 0.0f;
+        auto partMatrix = [&](double tau, double startsAt) {
+          engine::Matrix4 armLocal;
           if (moving) {
-            const engine::AnimationKey k = state->clip.Sample(animator->stateTime() + animator->speed * tau);
+            const engine::AnimationKey k = state->clip.Sample(static_cast<float>(animator->stateTime() + animator->speed * tau));
+            armLocal = glm::translate(engine::Matrix4(1.0f), k.position) * glm::mat4_cast(engine::Euler(k.rotation));
+          } else if (waitsForCar && tau >= startsAt) {
+            const engine::AnimationKey k = cycle->clip.Sample(static_cast<float>(tau - startsAt));
             armLocal = glm::translate(engine::Matrix4(1.0f), k.position) * glm::mat4_cast(engine::Euler(k.rotation));
           } else {
             armLocal = glm::translate(engine::Matrix4(1.0f), arm.localPosition()) * glm::mat4_cast(arm.localRotation());
           }
-          const engine::Matrix4 partLocal =
-              glm::translate(engine::Matrix4(1.0f), part.localPosition()) * glm::mat4_cast(part.localRotation());
-          const engine::Matrix4 full = toLevel * pivot * armLocal * partLocal;
-          const Pose2& at = m.path[i].pose;
-          const Box2 carBox{at.x, at.z, m.problem.car.width * 0.5f, m.problem.car.length * 0.5f, at.heading};
-          for (const Vector3& q : points) {
-            const engine::Vector4 w = full * engine::Vector4(q, 1.0f);
-            if (w.y < carTop && Inside(carBox, w.x, w.z, 0.45f)) return false;
+          return toLevel * pivot * armLocal * partLocal;
+        };
+        const std::vector<Waypoint>& path = m.tracker->path();
+        const std::vector<float>& limits = m.tracker->limits();
+        const size_t near = m.tracker->nearest();
+        const float carTop = m.problem.car.height;
+        const float margin = m.problem.settings.moverMargin;
+        const float sign = path[near].reverse ? -1.0f : 1.0f;
+        for (float pull : {3.3f, 2.5f}) {
+          size_t i = near;
+          const float v0 = std::max(speed * sign, 0.0f);
+          float v = v0, run = 0.0f;
+          double startsAt = 1e9;
+          constexpr float kDt = 0.05f;
+          for (int n = 0; n * kDt <= 9.0f; ++n) {
+            const float tau = static_cast<float>(n) * kDt;
+            // Past the area: gone through it, and it lies nowhere in the next few metres.
+            if (i > near && path[i].mover != mover && path[i - 1].mover != mover) {
+              bool ahead = false;
+              for (size_t k = i; k < path.size() && k < i + 30 && !ahead; ++k) ahead = path[k].mover == mover;
+              if (!ahead) {
+                bool before = false;
+                for (size_t k = near; k < i && !before; ++k) before = path[k].mover == mover;
+                if (before) break;
+              }
+            }
+            const Pose2& at = path[i].pose;
+            const Box2 carBox{at.x, at.z, m.problem.car.width * 0.5f, m.problem.car.length * 0.5f, at.heading};
+            if (waitsForCar && startsAt > 1e8) {
+              const Box2& zone = m.problem.moverStarts[static_cast<size_t>(mover)];
+              if (Inside(zone, at.x, at.z, 0.0f)) startsAt = tau;
+            }
+            if (n % 2 == 0) {
+              const engine::Matrix4 full = partMatrix(tau, startsAt);
+              for (const Vector3& q : points) {
+                const engine::Vector4 w = full * engine::Vector4(q, 1.0f);
+                if (w.y < carTop && Inside(carBox, w.x, w.z, margin)) {
+                  if (m.traceMovers)
+                    std::fprintf(stderr, "autopilot: mover %d meets the car in %.2f s at %.2f %.2f (pull %.1f, moving %d, starts %.1f, part %.2f %.2f %.2f)\n", mover, tau, at.x, at.z, pull, moving, startsAt, w.x, w.y, w.z);
+                  return false;
+                }
+              }
+            }
+            // The car moves on: up to what the plan allows here, not slower than a crawl.
+            const float a = std::min(pull, v0 < 0.3f ? 5.5f * tau : pull);
+            v = std::min(v + a * kDt, std::max(limits[i] - 0.2f, 0.8f));
+            run += v * kDt;
+            while (i + 1 < path.size() && run >= 0.0f) {
+              const float step = std::hypot(path[i + 1].pose.x - path[i].pose.x, path[i + 1].pose.z - path[i].pose.z);
+              if (run < step) break;
+              run -= step;
+              ++i;
+            }
           }
         }
         return true;
       };
 
       Command c = m.tracker->Update(car, speed, reversing, moverClear);
+      if (m.trace && now - m.tracedAt >= m.traceEvery) {
+        m.tracedAt = now;
+        std::fprintf(stderr, "autopilot %.1f s: car %.2f %.2f %.0f deg, %.2f m/s, %s; stretch %d/%d, off path %.2f m, steer %.2f, %s%s\n",
+                     now, car.x, car.z, car.heading / kDeg, speed, reversing ? "R" : "D", m.tracker->stretch() + 1,
+                     m.tracker->stretches(), m.tracker->crossTrack(), c.steer,
+                     c.pedal == Command::Pedal::Gas ? "gas" : c.pedal == Command::Pedal::Brake ? "brake" : "coast",
+                     c.waiting ? ", waiting" : "");
+      }
+
+      // Plans again from where the car is: movers that froze are solid now; a car touching
+      // something first backs off a little.
+      auto replan = [&](const char* why) {
+        ++m.replans;
+        m.stillSince = -1;
+        m.waitingSince = -1;
+        Problem again = m.problem;
+        again.start = car;
+        auto* data = scene.level->GetComponent<levelplay::LevelData>();
+        for (size_t i = 0; data && i < data->objects.size() && i < again.movers.size(); ++i) {
+          engine::Animator* a = data->objects[i].get();
+          if (!a || !a->enabled() || a->speed > 0.0f || a->transform().childCount() == 0) continue;
+          engine::Transform& part = *a->transform().GetChild(0);
+          const engine::BoxCollider* box = part.gameObject()->GetComponent<engine::BoxCollider>();
+          if (!box) continue;
+          const Vector3 centre = scene.level->transform().InverseTransformPoint(part.TransformPoint(box->center));
+          if (centre.y > m.problem.car.height) continue;
+          again.obstacles.push_back({centre.x, centre.z, box->size.x * 0.5f, box->size.z * 0.5f,
+                                     std::remainder(HeadingOf(part) - HeadingOf(scene.level->transform()), 2 * kPi)});
+          again.movers[i] = {};
+          if (i < again.moverCycles.size()) again.moverCycles[i].clear();
+        }
+        Plan plan = FindPathOrTighter(again);
+        // Pressed against something: the margin may not fit where the car stands.
+        for (float margin : {0.15f, 0.05f}) {
+          if (plan.found) break;
+          again.settings.margin = margin;
+          plan = FindPath(again);
+        }
+        report_.planMilliseconds += plan.milliseconds;
+        if (m.trace) std::fprintf(stderr, "autopilot %.1f s: plans again (%s): %s\n", now, why, plan.found ? "found" : plan.reason.c_str());
+        if (plan.found) {
+          m.tracker.emplace(plan.points, again.car);
+          m.path = plan.points;
+        }
+        return plan.found;
+      };
+
       turnWheel(c.steer * 200.0f);
       if (c.reverse != reversing) {
         // The gear is changed standing, with the brake held.
@@ -432,22 +564,45 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         case Command::Pedal::Brake: hold("BrakePedal"); break;
         case Command::Pedal::None: lift(); break;
       }
-      // Stuck against something unseen: plan again from here, a few times at most.
-      if (c.pedal == Command::Pedal::Gas && std::fabs(speed) < 0.05f) {
+      // Stuck against something with the gas held: back off a car's length, then plan again.
+      if (c.pedal == Command::Pedal::Gas && std::fabs(speed) < 0.15f) {
         if (m.stillSince < 0) m.stillSince = now;
-        if (now - m.stillSince > 4.0 && m.replans < 3) {
-          ++m.replans;
-          m.stillSince = -1;
-          m.problem.start = car;
-          Plan plan = FindPath(m.problem);
-          report_.planMilliseconds += plan.milliseconds;
-          if (plan.found) {
-            m.path = plan.points;
-            m.tracker.emplace(plan.points, m.problem.car);
+        if (now - m.stillSince > 2.0 && m.replans < Impl::kReplans) {
+          if (m.backingOff) {
+            m.backingOff = false;
+            replan("stuck backing off");
+          } else {
+            // Straight back the way it came, about a metre and a half.
+            std::vector<Waypoint> back;
+            const bool rev = !c.reverse;
+            const float d = rev ? -1.0f : 1.0f;
+            for (int i = 0; i <= 8; ++i) {
+              const float s = d * 0.2f * static_cast<float>(i);
+              back.push_back({{car.x + std::sin(car.heading) * s, car.z + std::cos(car.heading) * s, car.heading}, rev, -1});
+            }
+            m.tracker.emplace(back, m.problem.car);
+            m.path = back;
+            m.backingOff = true;
+            m.backedFrom = car;
+            m.stillSince = -1;
+            ++m.replans;
           }
         }
       } else {
         m.stillSince = -1;
+      }
+      if (m.backingOff && (std::hypot(car.x - m.backedFrom.x, car.z - m.backedFrom.z) > 1.2f || c.finished) && std::fabs(speed) < 0.3f) {
+        m.backingOff = false;
+        replan("backed off");
+      } else if (m.backingOff && std::hypot(car.x - m.backedFrom.x, car.z - m.backedFrom.z) > 1.2f) {
+        hold("BrakePedal");
+      }
+      // Waiting far longer than any mover's cycle: it froze across the way.
+      if (c.waiting) {
+        if (m.waitingSince < 0) m.waitingSince = now;
+        if (now - m.waitingSince > 15.0 && m.replans < Impl::kReplans) replan("waited long");
+      } else {
+        m.waitingSince = -1;
       }
       break;
     }

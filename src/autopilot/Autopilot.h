@@ -3,8 +3,8 @@
 /// touches on the engine start, the wheel, the pedals and the reverse switch.
 ///
 /// Index: Pose2 · Box2 · CarShape · Problem · Plan · FindPath (planner, Planner.cpp) ·
-/// Tracker (path following, Tracker.cpp) · ProblemFromLevel (a loaded level as a problem,
-/// Level.cpp) · Report · AutopilotInput (the player's hands in a mode scene, Autopilot.cpp)
+/// Tracker (path following, Tracker.cpp) · ProblemFromScene, ProblemFromTemplate (a level as
+/// a problem, Autopilot.cpp) · Report · AutopilotInput (the player's hands in a mode scene, Autopilot.cpp)
 ///
 /// Axes as the levels: x right, z forward; a heading h (radians) faces (sin h, cos h), so a
 /// growing heading turns right, as a positive steer does.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "scenes/levels/LevelTemplate.h"
 
 namespace autopilot {
 
@@ -42,6 +43,10 @@ struct CarShape {
   float rearAxleBack = 1.25f;
   /// Front wheels' full lock, radians.
   float maxSteer = 0.663f;
+  /// Its roof above the ground, with a little room: a mover's part higher than this passes over.
+  float height = 2.0f;
+  /// From the car's root (where it spawns) forward to its collider's centre, m.
+  float colliderAhead = 0.0f;
 };
 
 struct PlannerSettings {
@@ -58,6 +63,11 @@ struct PlannerSettings {
   float goalAcross = 0.25f;     ///< how far off the bay's axis the car's centre may end, m
   float goalAlong = 0.6f;       ///< and along it
   float goalHeading = 0.09f;    ///< radians off the bay's axis
+  /// Cost of a metre driven where a mover is at every moment of its cycle, m (scaled by the
+  /// share of the cycle it is there): the way round the side a block leaves open is cheaper
+  /// than timing a gap it barely leaves.
+  float moverPenalty = 12.0f;
+  float moverMargin = 0.3f;     ///< kept from a mover's part when counting that share, m
 };
 
 /// One planning job: the ground, what is solid, what moves, where the car is and must go.
@@ -66,6 +76,11 @@ struct Problem {
   std::vector<Box2> obstacles;
   /// Areas a mover sweeps: the path may cross them; the tracker waits before each one.
   std::vector<Box2> movers;
+  /// Each mover's part seen from above at even times over its cycle, parallel to `movers`; a
+  /// box with a negative half width is a moment its part is above the car's roof.
+  std::vector<std::vector<Box2>> moverCycles;
+  /// Where the car sets each mover going (its approach; a zero box: it moves from the start).
+  std::vector<Box2> moverStarts;
   Pose2 start;   ///< the car's centre
   Pose2 goal;    ///< the bay's centre, heading along the bay
   bool goalEitherWay = true;  ///< nose in or tail in
@@ -79,6 +94,8 @@ struct Waypoint {
   Pose2 pose;
   bool reverse = false;
   int mover = -1;
+  /// Room round the car here beyond the planner's margin, m (capped at 1): slower where tight.
+  float clearance = 1.0f;
 };
 
 struct Plan {
@@ -94,9 +111,14 @@ struct Plan {
 /// Hybrid A* over (x, z, heading) with forward and reverse arcs; bounded by
 /// `settings.maxExpansions`, so a walled-in spot comes back unreachable, never a hang.
 Plan FindPath(const Problem& problem);
+/// FindPath, and where it finds nothing, once more as a careful player would try it: closer to
+/// things and on fuller lock.
+Plan FindPathOrTighter(const Problem& problem);
 /// Whether the car, its centre at `pose`, touches an obstacle or leaves the ground (with the
 /// margin).
 bool Collides(const Problem& problem, const Pose2& pose);
+/// The share of its cycle the busiest mover meets the car at `pose` (0: never, 1: always).
+float MoverShare(const Problem& problem, const Pose2& pose);
 
 // ---------------------------------------------------------------------------------------------
 /// What the tracker asks of the player's hands this frame.
@@ -117,6 +139,11 @@ struct TrackerSettings {
   float lookaheadGain = 0.6f;  ///< s: lookahead grows with speed
   float lookaheadMax = 4.0f;
   float arrive = 0.8f;         ///< m/s kept on the last stretch until the spot takes the car
+  float turnSlowdown = 0.35f;  ///< share of the speed given up at full lock
+  float tightSpeed = 2.0f;     ///< m/s with no room beyond the margin ...
+  float roomSpeed = 3.0f;      ///< ... and this much more per metre of room
+  float runUp = 3.0f;          ///< m: the car waits this far short of a mover, to cross it at speed
+  float crossCruise = 6.0f;    ///< m/s through a mover's path and its run-up, where straight
 };
 
 /// Follows a plan: pure pursuit on the rear axle (mirrored backwards), a speed plan that stops
@@ -131,6 +158,12 @@ class Tracker {
 
   /// The stretch being driven (a run of one direction) and how many there are.
   int stretch() const { return stretch_; }
+  /// The speed the plan allows at each point of the path (m/s, braking for what follows).
+  const std::vector<float>& limits() const { return limit_; }
+  const std::vector<Waypoint>& path() const { return path_; }
+  /// The point of the path nearest the car.
+  size_t nearest() const { return nearest_; }
+  bool lastStretch() const { return stretch_ + 1 == static_cast<int>(stretches_.size()); }
   int stretches() const { return static_cast<int>(stretches_.size()); }
   /// Distance from the car's centre to the path, m (how well it follows).
   float crossTrack() const { return crossTrack_; }
@@ -142,6 +175,7 @@ class Tracker {
   };
   std::vector<Waypoint> path_;
   std::vector<float> along_;  // path length to each point
+  std::vector<float> limit_;  // speed allowed at each point
   std::vector<Stretch> stretches_;
   CarShape car_;
   TrackerSettings s_;
@@ -157,6 +191,9 @@ class Tracker {
 /// them, cones too: a touch costs a hit), the movers' swept areas, the car's start and the bay.
 /// Empty when the scene holds no level or car yet.
 std::optional<Problem> ProblemFromScene(engine::World& world);
+/// A level template as a planning problem for a car of `car`'s shape, from the template's start
+/// (as the set-up spawns the car there) to its bay: what ProblemFromScene reads, without a scene.
+Problem ProblemFromTemplate(const scenes::levels::LevelTemplate& level, const CarShape& car);
 
 /// What one autopilot run reports, one JSON line.
 struct Report {

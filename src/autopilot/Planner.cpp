@@ -59,7 +59,7 @@ class Space {
     buckets_.resize(static_cast<size_t>(nx_) * nz_);
     for (size_t i = 0; i < p.obstacles.size(); ++i) {
       const Box2& o = p.obstacles[i];
-      const float r = std::hypot(o.halfWidth, o.halfLength) + p.settings.margin;
+      const float r = std::hypot(o.halfWidth, o.halfLength) + p.settings.margin + kRoom;
       for (int bz = Cell(o.z - r, p.minZ, nz_); bz <= Cell(o.z + r, p.minZ, nz_); ++bz)
         for (int bx = Cell(o.x - r, p.minX, nx_); bx <= Cell(o.x + r, p.minX, nx_); ++bx)
           buckets_[static_cast<size_t>(bz) * nx_ + bx].push_back(static_cast<int>(i));
@@ -70,8 +70,9 @@ class Space {
     return {c.x, c.z, p_.car.width * 0.5f + margin, p_.car.length * 0.5f + margin, c.heading};
   }
 
-  bool Collides(const Pose2& c) const {
-    const float m = p_.settings.margin;
+  /// `extra`: room asked beyond the margin (up to kRoom), for measuring how tight a place is.
+  bool Collides(const Pose2& c, float extra = 0.0f) const {
+    const float m = p_.settings.margin + std::min(extra, kRoom);
     const Box2 car = CarBox(c, m);
     // Corners inside the ground, the margin kept from its edge.
     const float ex = car.halfWidth * std::fabs(std::cos(c.heading)) + car.halfLength * std::fabs(std::sin(c.heading));
@@ -88,6 +89,36 @@ class Space {
 
  private:
   static constexpr float kBucket = 2.0f;
+
+ public:
+  static constexpr float kRoom = 1.0f;
+
+  /// The room beyond the margin round the car at `c`, in steps of 0.1 m up to kRoom.
+  float Clearance(const Pose2& c) const {
+    float lo = 0.0f, hi = kRoom;
+    if (!Collides(c, hi)) return hi;
+    for (int i = 0; i < 4; ++i) {
+      const float mid = (lo + hi) * 0.5f;
+      (Collides(c, mid) ? hi : lo) = mid;
+    }
+    return lo;
+  }
+
+  float MoverShare(const Pose2& c) const {
+    float most = 0.0f;
+    const Box2 car = CarBox(c, p_.settings.moverMargin);
+    for (size_t i = 0; i < p_.movers.size() && i < p_.moverCycles.size(); ++i) {
+      const std::vector<Box2>& cycle = p_.moverCycles[i];
+      if (cycle.empty() || !Overlap(car, p_.movers[i])) continue;
+      int meets = 0;
+      for (const Box2& b : cycle)
+        if (b.halfWidth >= 0.0f && Overlap(car, b)) ++meets;
+      most = std::max(most, static_cast<float>(meets) / static_cast<float>(cycle.size()));
+    }
+    return most;
+  }
+
+ private:
   static int Cell(float v, float lo, int n) { return std::clamp(static_cast<int>((v - lo) / kBucket), 0, n - 1); }
   const Problem& p_;
   int nx_ = 1, nz_ = 1;
@@ -110,6 +141,25 @@ class Estimate {
         for (size_t i = 0; !b && i < p.obstacles.size(); ++i) b = Distance(p.obstacles[i], cx, cz) < r;
         blocked[static_cast<size_t>(z) * nx_ + x] = b;
       }
+    // What crossing a mover costs, seen by a car no longer than it is wide (so never more than
+    // the search will count).
+    std::vector<float> toll(blocked.size(), 0.0f);
+    const float half = p.car.width * 0.5f + p.settings.moverMargin;
+    for (size_t i = 0; i < p.movers.size() && i < p.moverCycles.size(); ++i) {
+      const Box2& area = p.movers[i];
+      const float reach = std::hypot(area.halfWidth, area.halfLength) + half;
+      for (int z = std::max(0, CellZ(area.z - reach)); z <= std::min(nz_ - 1, CellZ(area.z + reach)); ++z)
+        for (int x = std::max(0, CellX(area.x - reach)); x <= std::min(nx_ - 1, CellX(area.x + reach)); ++x) {
+          const Box2 car{p.minX + (x + 0.5f) * kCell, p.minZ + (z + 0.5f) * kCell, half, half, 0.0f};
+          if (!Overlap(car, area)) continue;
+          int meets = 0;
+          for (const Box2& b : p.moverCycles[i])
+            if (b.halfWidth >= 0.0f && Overlap(car, b)) ++meets;
+          const size_t j = static_cast<size_t>(z) * nx_ + x;
+          toll[j] = std::max(toll[j], p.settings.moverPenalty * static_cast<float>(meets) /
+                                          static_cast<float>(std::max<size_t>(p.moverCycles[i].size(), 1)));
+        }
+    }
     cost_.assign(blocked.size(), std::numeric_limits<float>::infinity());
     const int gx = CellX(p.goal.x), gz = CellZ(p.goal.z);
     using Item = std::pair<float, int>;
@@ -127,7 +177,7 @@ class Estimate {
           if ((!dx && !dz) || nxp < 0 || nzp < 0 || nxp >= nx_ || nzp >= nz_) continue;
           const size_t j = static_cast<size_t>(nzp) * nx_ + nxp;
           if (blocked[j]) continue;
-          const float nc = c + kCell * ((dx && dz) ? 1.41421356f : 1.0f);
+          const float nc = c + kCell * ((dx && dz) ? 1.41421356f : 1.0f) * (1.0f + std::min(toll[static_cast<size_t>(i)], toll[j]));
           if (nc < cost_[j]) {
             cost_[j] = nc;
             open.push({nc, static_cast<int>(j)});
@@ -177,9 +227,56 @@ Pose2 Drive(const Pose2& c, float k, float s, float rearBack) {
   return {nx + nf.x * rearBack, nz + nf.z * rearBack, Wrap(nh)};
 }
 
+/// Irons out the zigzag of the search's arcs: each point moves towards the middle of its
+/// neighbours where the car there stays clear; the ends of each stretch stay put, and the
+/// headings follow the new line.
+void Smooth(const Space& space, std::vector<Waypoint>& points) {
+  const size_t n = points.size();
+  if (n < 5) return;
+  std::vector<bool> fixed(n, false);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t k = (i < 2 ? 0 : i - 2); k <= std::min(n - 1, i + 2); ++k)
+      if (k == 0 || k == n - 1 || (k > 0 && points[k].reverse != points[k - 1].reverse)) fixed[i] = true;
+  auto headingAt = [&](size_t i, float x0, float z0, float x1, float z1) {
+    const float h = std::atan2(x1 - x0, z1 - z0);
+    return points[i].reverse ? Wrap(h + kPi) : h;
+  };
+  for (int pass = 0; pass < 40; ++pass)
+    for (size_t i = 1; i + 1 < n; ++i) {
+      if (fixed[i]) continue;
+      Waypoint& w = points[i];
+      const Pose2& a = points[i - 1].pose;
+      const Pose2& b = points[i + 1].pose;
+      Pose2 moved = w.pose;
+      moved.x += 0.3f * ((a.x + b.x) * 0.5f - w.pose.x);
+      moved.z += 0.3f * ((a.z + b.z) * 0.5f - w.pose.z);
+      moved.heading = headingAt(i, a.x, a.z, b.x, b.z);
+      if (!space.Collides(moved)) w.pose = moved;
+    }
+  for (size_t i = 1; i + 1 < n; ++i) {
+    if (fixed[i]) continue;
+    Pose2 turned = points[i].pose;
+    turned.heading = headingAt(i, points[i - 1].pose.x, points[i - 1].pose.z, points[i + 1].pose.x, points[i + 1].pose.z);
+    if (!space.Collides(turned)) points[i].pose = turned;
+  }
+}
+
 }  // namespace
 
 bool Collides(const Problem& problem, const Pose2& pose) { return Space(problem).Collides(pose); }
+float MoverShare(const Problem& problem, const Pose2& pose) { return Space(problem).MoverShare(pose); }
+
+Plan FindPathOrTighter(const Problem& problem) {
+  Plan plan = FindPath(problem);
+  if (plan.found) return plan;
+  Problem tighter = problem;
+  tighter.settings.margin = std::min(problem.settings.margin, 0.15f);
+  tighter.settings.steerShare = std::max(problem.settings.steerShare, 0.95f);
+  Plan second = FindPath(tighter);
+  second.milliseconds += plan.milliseconds;
+  if (!second.found) second.reason = plan.reason;
+  return second;
+}
 
 Plan FindPath(const Problem& p) {
   const auto began = std::chrono::steady_clock::now();
@@ -251,7 +348,9 @@ Plan FindPath(const Problem& p) {
     const int n = static_cast<int>(std::fabs(along) / kSample) + 1;
     for (int i = 1; i <= n; ++i) {
       const float t = along * static_cast<float>(i) / static_cast<float>(n);
-      if (space.Collides({c.x + f.x * t, c.z + f.z * t, c.heading})) return false;
+      const Pose2 on{c.x + f.x * t, c.z + f.z * t, c.heading};
+      // Through a mover's path it is the search's to weigh the way.
+      if (space.Collides(on) || (!p.movers.empty() && space.MoverShare(on) > 0.0f)) return false;
     }
     return true;
   };
@@ -293,6 +392,7 @@ Plan FindPath(const Problem& p) {
         if (hit) continue;
         float g = node.g + s.step * (dir < 0 ? s.reversePenalty : 1.0f) + s.steerPenalty * std::fabs(u - node.steer);
         if (node.parent >= 0 && dir != node.dir) g += s.switchPenalty;
+        if (!p.movers.empty()) g += s.step * s.moverPenalty * space.MoverShare(c);
         const size_t b = bin(c, dir);
         const int32_t there = best[b];
         if (there >= 0 && (nodes[static_cast<size_t>(there)].closed || nodes[static_cast<size_t>(there)].g <= g)) continue;
@@ -322,11 +422,13 @@ Plan FindPath(const Problem& p) {
       plan.points.push_back({Drive(from.pose, to.steer * kMax, to.dir * to.length * static_cast<float>(i) / static_cast<float>(n), rb),
                              to.dir < 0, -1});
   }
+  Smooth(space, plan.points);
   for (size_t i = 1; i < plan.points.size(); ++i) {
     plan.length += std::hypot(plan.points[i].pose.x - plan.points[i - 1].pose.x, plan.points[i].pose.z - plan.points[i - 1].pose.z);
     if (plan.points[i].reverse && (i == 1 || !plan.points[i - 1].reverse)) ++plan.reverseMoves;
   }
   for (Waypoint& w : plan.points) {
+    w.clearance = space.Clearance(w.pose);
     const Box2 car = space.CarBox(w.pose, s.margin);
     for (size_t m = 0; m < p.movers.size() && w.mover < 0; ++m)
       if (Overlap(car, p.movers[m])) w.mover = static_cast<int>(m);

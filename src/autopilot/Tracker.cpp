@@ -35,6 +35,34 @@ Tracker::Tracker(std::vector<Waypoint> path, CarShape car, TrackerSettings setti
     cur.last = i;
   }
   stretches_.push_back(cur);
+
+  // The speed plan: cruise, less in turns and where the room round the car is small, braking
+  // in time for a stop at each change of direction.
+  limit_.assign(path_.size(), 0.0f);
+  for (size_t i = 0; i < path_.size(); ++i) {
+    // The turn over a couple of metres: the pursuit smooths out the plan's short wiggles.
+    const size_t a = i > 10 ? i - 10 : 0, b = std::min(i + 10, path_.size() - 1);
+    const float run = along_[b] - along_[a];
+    const float turn = run > 1e-3f ? std::fabs(Wrap(path_[b].pose.heading - path_[a].pose.heading)) / run : 0.0f;
+    const float lock = std::clamp(std::atan(car_.wheelBase * turn) / std::max(car_.maxSteer, 0.1f), 0.0f, 1.0f);
+    float cruise = path_[b].reverse ? s_.reverseCruise : s_.cruise;
+    // Through a mover's path, and its run-up, as briskly as the line allows: the gap it leaves
+    // is short.
+    if (!path_[i].reverse && lock < 0.3f) {
+      bool crossing = false;
+      for (size_t k = i; k < path_.size() && along_[k] <= along_[i] + s_.runUp + 0.4f && !crossing; ++k)
+        crossing = path_[k].mover >= 0 && path_[k].reverse == path_[i].reverse;
+      if (crossing) cruise = std::max(cruise, s_.crossCruise);
+    }
+    // Little room matters where the car turns (the tracker lags there); on the straight the
+    // car holds its line.
+    const float tight = lock > 0.3f ? s_.tightSpeed + s_.roomSpeed * path_[i].clearance : cruise;
+    limit_[i] = std::min(cruise * (1.0f - s_.turnSlowdown * lock), tight);
+  }
+  for (size_t k = 0; k + 1 < stretches_.size(); ++k) limit_[stretches_[k].last] = 0.0f;
+  limit_.back() = std::min(limit_.back(), s_.arrive);
+  for (size_t i = path_.size() - 1; i-- > 0;)
+    limit_[i] = std::min(limit_[i], std::sqrt(limit_[i + 1] * limit_[i + 1] + 2.0f * s_.deceleration * (along_[i + 1] - along_[i])));
 }
 
 Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std::function<bool(int)>& moverClear) {
@@ -64,11 +92,15 @@ Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std
 
   const float sign = st.reverse ? -1.0f : 1.0f;
   const Pose2& end = path_[st.last].pose;
-  // How far the stretch's end still lies ahead in the direction of travel.
-  const float toEnd = ((end.x - car.x) * std::sin(end.heading) + (end.z - car.z) * std::cos(end.heading)) * sign;
+  // How far the stretch's end still lies ahead in the direction of travel: along the path while
+  // it is far (a U-turn ends facing back, behind the car as the crow flies), then straight at it.
+  const float left = along_[st.last] - along_[nearest_];
+  const float toEndStraight = ((end.x - car.x) * std::sin(end.heading) + (end.z - car.z) * std::cos(end.heading)) * sign;
+  const bool nearEnd = left < 1.5f;
+  const float toEnd = nearEnd ? toEndStraight : left;
   const float progressSpeed = speed * sign;
 
-  if (!lastStretch && (stopping_ || toEnd < 0.2f)) {
+  if (!lastStretch && (stopping_ || (nearEnd && toEnd < 0.2f))) {
     stopping_ = true;
     if (std::fabs(speed) < 0.05f) {
       ++stretch_;
@@ -77,22 +109,24 @@ Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std
       return Update(car, speed, reversing, moverClear);
     }
   }
-  if (lastStretch && toEnd < -0.6f) out.finished = true;
+  if (lastStretch && nearEnd && toEnd < -0.6f) out.finished = true;
 
   // The first mover's area still ahead on this stretch, unless it was let through.
   float stopAt = lastStretch ? 1e9f : std::max(toEnd, 0.0f);
   for (size_t i = nearest_; i <= st.last; ++i) {
     const int m = path_[i].mover;
     if (m < 0 || m == crossed_) continue;
+    // Short of the area by a run-up, so that the car crosses it at speed when it goes.
     const float before = along_[i] - along_[nearest_] - 0.4f;
-    if (before < 1.5f) {
+    const float hold = before - s_.runUp;
+    if (hold < 2.0f) {
       if (moverClear && moverClear(m)) {
         crossed_ = m;
         break;
       }
-      out.waiting = true;
+      out.waiting = hold < 0.3f;
     }
-    stopAt = std::min(stopAt, std::max(before, 0.0f));
+    stopAt = std::min(stopAt, std::max(hold, 0.0f));
     break;
   }
 
@@ -112,10 +146,10 @@ Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std
   }
   if (j > st.last) {
     rear(st.last, tx, tz);
-    const float left = ld - std::hypot(tx - rx, tz - rz);
-    if (left > 0) {
-      tx += std::sin(end.heading) * sign * left;
-      tz += std::cos(end.heading) * sign * left;
+    const float beyond = ld - std::hypot(tx - rx, tz - rz);
+    if (beyond > 0) {
+      tx += std::sin(end.heading) * sign * beyond;
+      tz += std::cos(end.heading) * sign * beyond;
     }
   }
   const float facing = st.reverse ? car.heading + kPi : car.heading;
@@ -126,10 +160,10 @@ Command Tracker::Update(const Pose2& car, float speed, bool reversing, const std
   out.steer = std::clamp(delta / car_.maxSteer, -1.0f, 1.0f);
 
   // Speed: what still lets the car stop where it must, slower in tight turns.
-  const float cruise = st.reverse ? s_.reverseCruise : s_.cruise;
-  float target = std::min(cruise, std::sqrt(2.0f * s_.deceleration * std::max(stopAt - 0.1f, 0.0f)));
-  target *= 1.0f - 0.35f * std::fabs(out.steer);
+  float target = std::min({limit_[nearest_], std::sqrt(2.0f * s_.deceleration * std::max(stopAt - 0.1f, 0.0f))});
   if (lastStretch && !out.waiting) target = std::max(target, s_.arrive);
+  // Creeping on to a stop that the speed plan would stall short of.
+  if (!lastStretch && !stopping_ && !out.waiting && toEnd > 0.2f) target = std::max(target, 0.5f);
 
   if (stopping_ || out.waiting || out.finished || reversing != st.reverse) out.pedal = Command::Pedal::Brake;
   else if (progressSpeed < -0.3f) out.pedal = Command::Pedal::Brake;

@@ -43,6 +43,35 @@ TEST(AppWindow, ScreenshotOfTheDefaultSceneHasTheWindowSizeAndVariedContent) {
   stbi_image_free(data);
 }
 
+// A headless run draws nothing until its end, then its last state once, off-screen: the
+// picture of the screen it ended on, at the headless screen's size.
+TEST(AppWindow, HeadlessRunDrawsItsFinalFrameOnce) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  engine::testing::TempDir dir;
+  app::Options o;
+  o.headless = true;
+  o.dataDir = dir.path() / "data";
+  o.frames = 30;
+  o.finalFrame = dir.path() / "final.png";
+  ::testing::internal::CaptureStderr();
+  int code = app::Run(o);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  if (code != 0 && err.find("--final-frame") != std::string::npos) SKIP_OR_FAIL_WITHOUT_GL(err);
+  ASSERT_EQ(code, 0) << err;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* data = stbi_load(o.finalFrame->c_str(), &w, &h, &n, 3);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+  std::set<int> colours;
+  for (size_t i = 0, pixels = static_cast<size_t>(w) * static_cast<size_t>(h); i < pixels; i += 7) {
+    const stbi_uc* p = data + i * 3;
+    colours.insert((p[0] / 16) + (p[1] / 16) * 16 + (p[2] / 16) * 256);
+  }
+  EXPECT_GT(colours.size(), 20u) << "a drawn scene, not a cleared frame";
+  stbi_image_free(data);
+}
+
 // The first frame is the scene itself: the boot scene's services start before it, so even a
 // one-frame run shows the lot, not a black frame.
 TEST(AppWindow, OneFrameScreenshotIsTheDrawnScene) {

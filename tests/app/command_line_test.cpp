@@ -72,6 +72,9 @@ TEST(CommandLine, BadOptionsNameTheProblem) {
       // Headless draws nothing, so a screenshot is refused before the run, not after it.
       {{"--headless", "--screenshot", "shot.png"}, "--headless"},
       {{"--screenshot", "shot.png", "--headless"}, "--screenshot"},
+      // The final frame is a headless run's picture; a window has its screenshot.
+      {{"--final-frame", "final.png"}, "--final-frame"},
+      {{"--headless", "--final-frame", ""}, "--final-frame"},
   };
   for (const auto& [args, mention] : cases) {
     auto r = app::ParseCommandLine(args);

@@ -62,6 +62,28 @@ TEST(AutopilotRun, ParksTheFirstLevelOfEachModeOnceAndTwiceTheSame) {
   }
 }
 
+// The manoeuvres the first levels do not ask for: backing straight into a bay between parked
+// cars (the largest car), reversing into a bay between pillars, the parallel spot; each parked
+// by touches, with hits to spare.
+TEST(AutopilotRun, ParksTheReverseAndParallelLevels) {
+  struct Case {
+    const char* level;
+    const char* car;
+    bool reverses;
+  };
+  const Case cases[] = {{"starter:5", "6", true}, {"career:7", "1", true}, {"career:4", "1", false}};
+  for (const Case& c : cases) {
+    Outcome a = Play({"--level", c.level, "--car", c.car, "--autopilot"});
+    ASSERT_TRUE(a.report.is_object()) << c.level;
+    EXPECT_EQ(a.exit, 0) << a.report.dump();
+    EXPECT_EQ(a.report["result"], "complete") << c.level;
+    EXPECT_LT(a.report["hits"].get<int>(), a.report["allowed"].get<int>()) << c.level;
+    if (c.reverses) {
+      EXPECT_GE(a.report["reverseMoves"].get<int>(), 1) << c.level << ": the gear went to R";
+    }
+  }
+}
+
 TEST(AutopilotRun, KeptRecordingsReplayToTheSameEnd) {
   for (int mode = 0; mode < 3; ++mode) {
     const std::string level = std::string(kModes[mode]) + ":1";

@@ -185,6 +185,58 @@ TEST(Planner, SamePlanTwice) {
   }
 }
 
+// A block slides to and fro over the left two thirds of an 8 m lane: the plan crosses its row
+// on the right, where it never comes, rather than down the middle it sweeps most of the time.
+TEST(Planner, CrossesASlidingBlockWhereItLeavesTheMostTime) {
+  Problem p = Lot();
+  p.goal = {0, 14, 0};
+  for (float x : {-4.15f, 4.15f}) p.obstacles.push_back({x, 0, 0.15f, 20, 0});
+  p.movers.push_back({-1.35f, 0, 2.65f, 0.8f, 0});  // centre from -3.2 to 0.5 and back, 1.6 m square
+  std::vector<Box2> cycle;
+  for (int i = 0; i < 48; ++i) {
+    const float t = static_cast<float>(i) / 48.0f;
+    const float x = -3.2f + 3.7f * (t < 0.5f ? 2 * t : 2 - 2 * t);
+    cycle.push_back({x, 0, 0.8f, 0.8f, 0});
+  }
+  Problem sideless = p;
+  p.moverCycles.push_back(cycle);
+  sideless.moverCycles.push_back({});  // the area alone: nothing to choose a side by
+
+  auto acrossAtTheBlock = [](const Plan& plan) {
+    float x = 0, best = 1e9f;
+    for (const auto& w : plan.points)
+      if (std::fabs(w.pose.z) < best) {
+        best = std::fabs(w.pose.z);
+        x = w.pose.x;
+      }
+    return x;
+  };
+  const Plan timed = autopilot::FindPath(p);
+  ExpectSound(p, timed);
+  EXPECT_GT(acrossAtTheBlock(timed), 2.0f) << "on the side the block never reaches";
+  for (const auto& w : timed.points) EXPECT_EQ(autopilot::MoverShare(p, w.pose), 0.0f) << w.pose.x << ", " << w.pose.z;
+  const Plan straight = autopilot::FindPath(sideless);
+  ExpectSound(sideless, straight);
+  EXPECT_LT(std::fabs(acrossAtTheBlock(straight)), 1.0f) << "without the cycle the straight line is cheapest";
+}
+
+// A U-turn driven forwards ends facing back, short of the start as the crow flies: the tracker
+// drives it rather than calling it done at once.
+TEST(Tracker, DrivesAUTurnThatEndsBehindTheStart) {
+  std::vector<autopilot::Waypoint> path;
+  for (float z = -15.0f; z < -5.0f; z += 0.2f) path.push_back({{-5, z, 0}, false, -1});
+  for (int i = 0; i <= 78; ++i) {
+    const float a = kPi * static_cast<float>(i) / 78.0f;
+    path.push_back({{-5 * std::cos(a), -5 + 5 * std::sin(a), a}, false, -1});
+  }
+  for (float z = -5.2f; z >= -12.0f; z -= 0.2f) path.push_back({{5, z, kPi}, false, -1});
+  autopilot::Tracker tracker(path, autopilot::CarShape{});
+  const Command c = tracker.Update({-5, -15, 0}, 0.0f, false, nullptr);
+  EXPECT_FALSE(c.finished);
+  EXPECT_EQ(c.pedal, Command::Pedal::Gas);
+  EXPECT_FALSE(c.reverse);
+}
+
 TEST(Tracker, WaitsAtAMoverUntilItIsClearThenCrossesIt) {
   Problem p = Lot();
   p.goal = {0, 14, 0};

@@ -339,7 +339,13 @@ engine::Result<std::vector<Car>> LoadCars(const fs::path& dir) {
     if (e.path().extension() != ".json" || stem.rfind("Car", 0) != 0) continue;
     auto parsed = scenes::cars::ReadCarTemplate(e.path());
     if (!parsed) return engine::Fail(parsed.error());
-    cars.push_back({std::atoi(stem.c_str() + 3), parsed->name, parsed->colliderSize.x, parsed->colliderSize.z});
+    Car car{std::atoi(stem.c_str() + 3), parsed->name, parsed->colliderSize.x, parsed->colliderSize.z};
+    car.wheelBase = parsed->wheelBase;
+    car.rearAxleBack = parsed->colliderCenter.z - (parsed->wheelCenterZ - parsed->wheelBase * 0.5f);
+    car.maxSteerDegrees = parsed->settings.maxSteerAngle;
+    car.height = parsed->colliderCenter.y + parsed->colliderSize.y * 0.5f;
+    car.colliderAhead = parsed->colliderCenter.z;
+    cars.push_back(car);
   }
   if (ec || cars.empty()) return engine::Fail(fmt::format("{}: no car templates (Car*.json) to check the levels with", dir.string()));
   std::sort(cars.begin(), cars.end(), [](const Car& a, const Car& b) { return a.number < b.number; });

@@ -23,6 +23,12 @@ struct Car {
   std::string name;
   float width = 0;
   float length = 0;
+  // How it steers, for a planner that drives it: the axles, the lock, the roof.
+  float wheelBase = 2.5f;
+  float rearAxleBack = 1.25f;  ///< from the collider's centre back to the rear axle
+  float maxSteerDegrees = 38.0f;
+  float height = 1.5f;         ///< the collider's top above the ground
+  float colliderAhead = 0.0f;  ///< the collider's centre ahead of the car's root
 };
 
 /// The shape a thing covers on the ground: a convex polygon in level space, and the heights it

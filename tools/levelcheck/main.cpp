@@ -1,8 +1,10 @@
-// levelcheck [--assets DIR] [--maps DIR] [FILE.json ...]: checks level templates (by default every
+// levelcheck [--assets DIR] [--maps DIR] [--planner] [FILE.json ...]: checks level templates (by default every
 // one under DIR/Levels, DIR being the shipped assets) against every car of DIR/Cars: each must read,
 // build into what the game relies on, fit every car and lead from the start to the spot. Prints
 // each level's difficulty measures and one line per problem; with --maps, writes a top-down PNG
-// of each level into that folder. Exit status 2 when a template or car does not read, 1 when a
+// of each level into that folder. With --planner, the autopilot's planner must also find a way for
+// every car (turning circle and reverse moves counted), and the maps draw its path for the widest
+// car. Exit status 2 when a template or car does not read, 1 when a
 // level has a problem, 0 when all are clean.
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "autopilot/Autopilot.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 #include "tools/levelcheck/LevelCheck.h"
 
@@ -32,8 +35,25 @@ std::tuple<int, int, std::string> Order(const fs::path& p) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: levelcheck [--assets DIR] [--maps DIR] [FILE.json ...]\n");
+  std::fprintf(stderr, "usage: levelcheck [--assets DIR] [--maps DIR] [--planner] [FILE.json ...]\n");
   return 2;
+}
+
+/// The autopilot's planner as the checker's way finder: the car's path from the start to the bay.
+std::optional<std::vector<levelcheck::Point>> PlanWithAutopilot(const levelcheck::Report& report, const levelcheck::Car& car) {
+  autopilot::CarShape shape;
+  shape.width = car.width;
+  shape.length = car.length;
+  shape.wheelBase = car.wheelBase;
+  shape.rearAxleBack = car.rearAxleBack;
+  shape.maxSteer = car.maxSteerDegrees * 3.14159265f / 180.0f;
+  shape.height = car.height + 0.3f;
+  shape.colliderAhead = car.colliderAhead;
+  const autopilot::Plan plan = autopilot::FindPathOrTighter(autopilot::ProblemFromTemplate(report.level, shape));
+  if (!plan.found) return std::nullopt;
+  std::vector<levelcheck::Point> way;
+  for (const autopilot::Waypoint& w : plan.points) way.push_back({w.pose.x, w.pose.z});
+  return way;
 }
 
 }  // namespace
@@ -41,8 +61,11 @@ int Usage() {
 int main(int argc, char** argv) {
   fs::path assets = PARKING_ASSETS_DIR, maps;
   std::vector<fs::path> files;
+  levelcheck::Options options;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--maps")) {
+    if (!std::strcmp(argv[i], "--planner")) {
+      options.planner = PlanWithAutopilot;
+    } else if (!std::strcmp(argv[i], "--assets") || !std::strcmp(argv[i], "--maps")) {
       if (i + 1 >= argc) return Usage();
       (argv[i][2] == 'a' ? assets : maps) = argv[i + 1];
       ++i;
@@ -68,7 +91,7 @@ int main(int argc, char** argv) {
   engine::testing::HeadlessWorld hw;
   int unreadable = 0, bad = 0;
   for (const fs::path& file : files) {
-    auto report = levelcheck::CheckLevel(file, *cars, hw.world());
+    auto report = levelcheck::CheckLevel(file, *cars, hw.world(), options);
     if (!report) {
       std::printf("%s\n", report.error().c_str());
       ++unreadable;
