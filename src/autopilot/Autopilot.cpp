@@ -139,7 +139,7 @@ std::optional<Problem> ProblemFromScene(engine::World& world) {
       }
     if (x1 >= x0) p.movers.push_back({(x0 + x1) * 0.5f, (z0 + z1) * 0.5f, (x1 - x0) * 0.5f, (z1 - z0) * 0.5f, 0.0f});
     else p.movers.push_back({a.body.pose.position.x, a.body.pose.position.z, 0.0f, 0.0f, 0.0f});
-    if (a.body.kind == scenes::levels::ObstacleKind::Barrier)
+    if (a.body.kind == scenes::levels::ObstacleKind::Barrier || a.body.kind == scenes::levels::ObstacleKind::BoomBarrier)
       p.obstacles.push_back({a.body.pose.position.x, a.body.pose.position.z, 0.15f, 0.15f, 0.0f});  // the post
   }
 
