@@ -332,20 +332,25 @@ def dress(L, setting=None):
         for x, z, yaw in ring(hx, hz, 0.9, s["lamps"], 3.0):
             if clear(x, z, 8):
                 L.prop("lampPost", x, z, yaw, [0.3, 6.0, 1.6])
+    # Each look is one draw (and its shadow): a level keeps to one leaf colour, two tree sizes and
+    # one colour for each size of building.
     if s["trees"]:
         sizes = [[2.6, 5.0, 2.6], [3.2, 6.2, 3.2]]
+        leaves = rng.choice(s["leaves"])
         offset = 3.0 if setting == "park" else 4.5
         for x, z, yaw in ring(hx, hz, offset, s["trees"], 1.0):
             if clear(x, z, 6):
                 x += rng.uniform(-1.2, 1.2)
-                L.prop("tree", x, z, rng.uniform(0, 360), rng.choice(sizes), rng.choice(s["leaves"]))
+                L.prop("tree", x, z, rng.uniform(0, 360), rng.choice(sizes), leaves)
     # Buildings: a row along each side, each one facing the lot, with gaps between.
-    kinds = s["buildings"]
+    walls = s["walls"][:]
+    rng.shuffle(walls)
+    kinds = [(b, walls[i % len(walls)]) for i, b in enumerate(s["buildings"])]
     for side in range(4):
         length = 2 * (hx if side < 2 else hz) + 2 * s["ring"]
         u = -length / 2 + rng.uniform(0, 4)
         while True:
-            bw, bh, bd = rng.choice(kinds)
+            (bw, bh, bd), wall = rng.choice(kinds)
             if u + bw > length / 2:
                 break
             c = u + bw / 2
@@ -359,7 +364,7 @@ def dress(L, setting=None):
             else:
                 x, z, yaw = -hx - depth, c, 90
             if rng.random() < 0.8 and clear(x, z, 14):
-                L.prop("building", x, z, yaw, [bw, bh, bd], rng.choice(s["walls"]))
+                L.prop("building", x, z, yaw, [bw, bh, bd], wall)
             u += bw + rng.uniform(2, 7)
 
 
