@@ -6,6 +6,8 @@
 // Arguments: multisampling (1 = off) and shadow map size; {4, 2048} is the game's default.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "platform/engine/render/GlRenderer.h"
 #include "platform/engine/render/Render.h"
 #include "platform/engine/sdl/SdlWindow.h"
@@ -123,6 +125,8 @@ void BM_LevelFrame(benchmark::State& state, int mode, int level) {
   config.dataDir = dir.path();
   config.seed = 1;
   config.backends.renderer = std::move(renderer);
+  // Other levels than the source tree's, as the game takes them (e.g. an older set to compare).
+  if (const char* assets = std::getenv("PARKING_ASSETS_DIR"); assets && *assets) config.assetsDir = assets;
   {
     engine::World world(std::move(config));
     world.screen().width = 1280;
@@ -137,6 +141,7 @@ void BM_LevelFrame(benchmark::State& state, int mode, int level) {
     // the last it may.
     int32_t* unlocked = mode == 0 ? &save.StarterModeLevelUnlocked : mode == 1 ? &save.ArcadeModeLevelUnlocked : &save.CarrerModeLevelUnlocked;
     *unlocked = std::max(*unlocked, save.CurrentLevel);
+    state::SaveLoadManager::SaveGame();  // the mode scene reads the record from the file
     world.LoadSceneNow(levelplay::ModeScene(mode));
     for (int i = 0; i < 10; ++i) world.Tick();
     for (auto _ : state) world.Tick();
@@ -148,7 +153,7 @@ void BM_LevelFrame(benchmark::State& state, int mode, int level) {
 BENCHMARK_CAPTURE(BM_LevelFrame, Starter17, 0, 17)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_LevelFrame, Arcade13, 1, 13)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_LevelFrame, Career10, 2, 10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK_CAPTURE(BM_LevelFrame, Career4, 2, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_LevelFrame, Arcade15, 1, 15)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 BENCHMARK(BM_RenderFrame)
     ->Args({4, 2048})

@@ -332,10 +332,10 @@ def dress(L, setting=None):
         for x, z, yaw in ring(hx, hz, 0.9, s["lamps"], 3.0):
             if clear(x, z, 8):
                 L.prop("lampPost", x, z, yaw, [0.3, 6.0, 1.6])
-    # Each look is one draw (and its shadow): a level keeps to one leaf colour, two tree sizes and
-    # one colour for each size of building.
+    # Each look is one draw (and its shadow): a level keeps to one tree (its size and leaf colour
+    # picked per level) and one colour for each size of building.
     if s["trees"]:
-        sizes = [[2.6, 5.0, 2.6], [3.2, 6.2, 3.2]]
+        sizes = [rng.choice([[2.6, 5.0, 2.6], [3.2, 6.2, 3.2], [2.2, 4.2, 2.2]])]
         leaves = rng.choice(s["leaves"])
         offset = 3.0 if setting == "park" else 4.5
         for x, z, yaw in ring(hx, hz, offset, s["trees"], 1.0):

@@ -184,8 +184,11 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
   GameObject* obstacles = world.CreateGameObject("Obstacles", root);
   for (size_t i = 0; i < t.obstacles.size(); ++i) {
     const Obstacle& o = t.obstacles[i];
+    // Parked cars take four seeds in turn: four looks (model and paint) per level keep a row
+    // of them varied in a handful of draws.
+    const size_t seed = o.kind == ObstacleKind::ParkedCar ? i % 4 : i;
     PlaceObstacle(world, o, BaseToCentre(o), {0, o.pose.yaw, 0}, &obstacles->transform(),
-                  fmt::format("{} {}", kObstacleKindNames[static_cast<int>(o.kind)], i), props::PropSeed(t.name, i));
+                  fmt::format("{} {}", kObstacleKindNames[static_cast<int>(o.kind)], i), props::PropSeed(t.name, seed));
   }
 
   // Animated obstacles: a pivot at the pose, the animated arm under it and the part on the arm
@@ -246,8 +249,10 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
                                         d.colorGiven ? std::optional<Vector4>(d.color) : std::nullopt,
                                         props::PropSeed(t.name, 20000 + i), d.position + Vector3(0, d.size.y * 0.5f, 0),
                                         {0, d.yaw, 0}, root);
-      // Buildings on the horizon are far outside the shadow the camera sees.
-      if (*d.kind == ObstacleKind::Building) g->GetComponent<engine::MeshRenderer>()->castShadows = false;
+      // Buildings on the horizon are far outside the shadow the camera sees; the thin shadows of
+      // lamp posts and fences outside the walls are not worth their draws.
+      if (*d.kind == ObstacleKind::Building || *d.kind == ObstacleKind::LampPost || *d.kind == ObstacleKind::Fence)
+        g->GetComponent<engine::MeshRenderer>()->castShadows = false;
       continue;
     }
     Vector3 at = d.position + Vector3(0, d.shape == DecorShape::Plane ? 0.01f : d.size.y * 0.5f, 0);

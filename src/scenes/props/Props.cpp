@@ -264,8 +264,9 @@ MeshPtr LampShape(Vector3 s) {
 
 MeshPtr BuildingShape(Vector3 s) {
   Assembly a(3);  // walls (the prop's colour), windows, roof edge and door
-  a.Box(0, {0, 0, 0}, s);
-  a.Box(2, {0, s.y * 0.5f + 0.2f, 0}, {s.x + 0.3f, 0.4f, s.z + 0.3f});
+  const float parapet = 0.4f;
+  a.Box(0, {0, -parapet * 0.5f, 0}, {s.x, s.y - parapet, s.z});
+  a.Box(2, {0, s.y * 0.5f - parapet * 0.5f, 0}, {s.x + 0.2f, parapet, s.z + 0.2f});
   const float y0 = -s.y * 0.5f;
   const int floors = std::max(1, static_cast<int>(s.y / 3.0f));
   // Windows on each face, a row per floor; the front keeps its ground floor for a door.
@@ -279,7 +280,7 @@ MeshPtr BuildingShape(Vector3 s) {
       for (int c = 0; c < columns; ++c) {
         const float u = -width * 0.5f + step * (static_cast<float>(c) + 0.5f);
         const float y = y0 + 3.0f * static_cast<float>(f) + 1.7f;
-        if (y + 0.8f > s.y * 0.5f) continue;
+        if (y + 0.8f > s.y * 0.5f - parapet) continue;
         const bool door = face == 0 && f == 0 && c == columns / 2;
         const Vector3 size = door ? Vector3(1.4f, 2.3f, 0.08f) : Vector3(1.4f, 1.5f, 0.08f);
         const float yy = door ? y0 + 1.15f : y;
@@ -302,11 +303,11 @@ int Quantise(float v) { return static_cast<int>(std::lround(v * 1000.0f)); }
 
 // Parked cars -------------------------------------------------------------------------------------
 
-/// A car template as a parked car: its shell and wheels, with the colours of its glass, tyres and
-/// rims; the paints to pick from.
+/// A car template as a parked car: its shell and wheels, with the colours of its glass and tyres
+/// (one dark slot) and rims; the paints to pick from.
 struct PropKit::CarModel {
   cars::CarTemplate car;
-  std::vector<MaterialPtr> fixed;  // glass, tyre, rim (slots 1..3)
+  std::vector<MaterialPtr> fixed;  // glass and tyres, rims (slots 1 and 2)
 };
 
 const PropKit::CarModel* PropKit::Model(int model) {
@@ -326,8 +327,7 @@ const PropKit::CarModel* PropKit::Model(int model) {
       Vector4 glass{0.15f, 0.19f, 0.25f, 1};
       for (const auto& [name, colour] : m->car.materials)
         if (name == "glass") glass = {colour.x, colour.y, colour.z, 1};
-      m->fixed = {Colour(glass), Colour(m->car.tireColor),
-                  Colour(m->car.rims.empty() ? m->car.hubColor : m->car.rims.front().color)};
+      m->fixed = {Colour(glass), Colour(m->car.rims.empty() ? m->car.hubColor : m->car.rims.front().color)};
       cars_.push_back(std::move(m));
     }
   }
@@ -344,7 +344,9 @@ namespace {
 /// The shell and wheels of `car`, scaled by `scale` and lowered so the tyres stand on the box's
 /// floor (`floor` below the origin).
 MeshPtr ParkedCarShape(const cars::CarTemplate& car, float scale, float floor) {
-  Assembly a(4);  // paint (shell and roof), glass, tyres, rims
+  // Paint (shell and roof); glass and tyres, dark alike, in one slot; rims. A parked car is
+  // scenery: fewer slots are fewer draws for a row of them.
+  Assembly a(3);
   const Vector3 k{scale, scale, scale};
   // The wheels sit at their arches' height, as on the driven car; the whole car then comes down
   // until the tyres touch the road.
@@ -361,8 +363,8 @@ MeshPtr ParkedCarShape(const cars::CarTemplate& car, float scale, float floor) {
   for (float sx : {-1.0f, 1.0f})
     for (float sz : {-1.0f, 1.0f}) {
       const Vector3 at = down + Vector3(sx * x, wheelY, cz + sz * z) * scale;
-      a.Add(*wheel, 2, at, {0, 0, 0}, k, 0);
-      a.Add(*wheel, 3, at, {0, 0, 0}, k, 1);
+      a.Add(*wheel, 1, at, {0, 0, 0}, k, 0);
+      a.Add(*wheel, 2, at, {0, 0, 0}, k, 1);
     }
   return a.Finish("Prop parked " + car.name);
 }
@@ -397,16 +399,20 @@ PropLook PropKit::Look(PropKind kind, Vector3 s, std::optional<Vector4> colour, 
   PropLook look;
   const Vector4 main = colour.value_or(DefaultColour(kind));
   if (kind == PropKind::ParkedCar && carModels() > 0) {
-    // The model whose footprint fills the box best, among those within 10% of it; the seed
-    // picks among the good ones so a row of cars is not one car repeated.
+    // The models whose width and length are within 12% of the box's, standing no more than a
+    // fifth taller (the box is what the car hits; its top matters to nothing that moves): the
+    // seed picks among them so a row of cars is not one car repeated. Failing that, the nearest.
     std::vector<std::pair<int, float>> fits;
     int best = 0;
     float bestMiss = 1e9f;
     for (int i = 0; i < carModels(); ++i) {
-      const Vector3 c = cars_[static_cast<size_t>(i)]->car.colliderSize;
+      const cars::CarTemplate& car = cars_[static_cast<size_t>(i)]->car;
+      const Vector3 c = car.colliderSize;
       const float scale = std::min(s.x / c.x, s.z / c.z);
-      if (std::fabs(scale - 1.0f) <= 0.1f) fits.push_back({i, scale});
-      if (std::fabs(scale - 1.0f) < bestMiss) bestMiss = std::fabs(scale - 1.0f), best = i;
+      const float top = (car.colliderCenter.y + c.y * 0.5f) * scale;
+      const float miss = std::max(std::fabs(s.x / c.x - 1.0f), std::fabs(s.z / c.z - 1.0f));
+      if (miss <= 0.12f && top <= s.y * 1.2f) fits.push_back({i, scale});
+      if (miss < bestMiss) bestMiss = miss, best = i;
     }
     if (fits.empty()) {
       const Vector3 c = cars_[static_cast<size_t>(best)]->car.colliderSize;
@@ -419,7 +425,7 @@ PropLook PropKit::Look(PropKind kind, Vector3 s, std::optional<Vector4> colour, 
     look.mesh = mesh;
     const Vector4 paint = colour ? *colour : m.car.paints.empty() ? m.car.factoryPaint
                                                                   : m.car.paints[(seed / 7u) % m.car.paints.size()];
-    look.materials = {Colour(paint), m.fixed[0], m.fixed[1], m.fixed[2]};
+    look.materials = {Colour(paint), m.fixed[0], m.fixed[1]};
     return look;
   }
 
