@@ -112,7 +112,7 @@ TEST(PropKit, EveryDressedLevelDrawsInAFewBatches) {
       EXPECT_GT(decor, 10u) << "dressed";
       const int batches = static_cast<int>(colour.size() + shadow.size());
       if (batches > worst) worst = batches, worstLevel = file.filename().string() + " of " + mode;
-      EXPECT_LE(batches, 76) << "four parked-car looks, one tree, a colour per building size";
+      EXPECT_LE(batches, 72) << "four parked-car looks, one tree, a colour per building size";
     }
   std::printf("most batches: %d (%s)\n", worst, worstLevel.c_str());
 }

@@ -272,7 +272,7 @@ def building(L, x0, x1, z0, z1, height=1.2, color=(0.27, 0.45, 0.25)):
 # warehouses). Everything stands outside the bounds, so the way and the checker are untouched.
 
 SETTINGS = {
-    "park": {"trees": 7.0, "lamps": 0, "fence": False, "ring": 26.0,
+    "park": {"trees": 8.0, "lamps": 0, "fence": False, "ring": 26.0,
              "buildings": [(10, 6, 8), (12, 7, 9)], "walls": [[0.86, 0.8, 0.7], [0.75, 0.55, 0.45], [0.9, 0.88, 0.82]],
              "leaves": [[0.2, 0.46, 0.22], [0.3, 0.52, 0.2], [0.16, 0.38, 0.2]]},
     "town": {"trees": 16.0, "lamps": 13.0, "fence": False, "ring": 11.0,

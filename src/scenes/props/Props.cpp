@@ -184,9 +184,10 @@ MeshPtr KerbShape(Vector3 s) {
   Assembly a(2);  // colour, dark blocks between
   const int n = std::max(1, static_cast<int>(std::lround(s.x / 1.0f)));
   const float len = s.x / static_cast<float>(n);
+  // One step of rounding: a long kerb is many blocks, and a software renderer shades every vertex.
   for (int i = 0; i < n; ++i)
     a.Rounded(i % 2, {-s.x * 0.5f + len * (static_cast<float>(i) + 0.5f), 0, 0}, {len - 0.01f, s.y, s.z},
-              std::min({len, s.y, s.z}) * 0.25f);
+              std::min({len, s.y, s.z}) * 0.25f, 1);
   return a.Finish("Prop kerb");
 }
 
@@ -236,17 +237,15 @@ MeshPtr PlanterShape(Vector3 s) {
 MeshPtr TreeShape(Vector3 s) {
   Assembly a(2);  // leaves (the prop's colour), trunk
   const float y0 = -s.y * 0.5f, w = std::min(s.x, s.z);
-  a.Cylinder(1, {0, y0 + s.y * 0.3f, 0}, std::max(0.12f, w * 0.1f), s.y * 0.6f, 8);
-  // Three overlapping blobs read as a crown from any side; rounded boxes with the largest
-  // radius are low-poly spheres.
+  a.Cylinder(1, {0, y0 + s.y * 0.3f, 0}, std::max(0.12f, w * 0.1f), s.y * 0.6f, 6);
+  // Two overlapping blobs read as a crown from any side; rounded boxes with the largest
+  // radius in two steps are low-poly spheres (a ring of trees is dozens of them).
   const struct {
     Vector3 at, size;
-  } blobs[] = {{{0, 0.55f, 0}, {1.0f, 0.5f, 1.0f}},
-               {{0.12f, 0.78f, -0.08f}, {0.72f, 0.42f, 0.72f}},
-               {{-0.16f, 0.66f, 0.14f}, {0.6f, 0.36f, 0.6f}}};
+  } blobs[] = {{{0, 0.58f, 0}, {1.0f, 0.56f, 1.0f}}, {{0.1f, 0.8f, -0.06f}, {0.7f, 0.4f, 0.7f}}};
   for (const auto& b : blobs) {
     Vector3 size{b.size.x * w, b.size.y * s.y, b.size.z * w};
-    a.Rounded(0, {b.at.x * w, y0 + b.at.y * s.y, b.at.z * w}, size, std::min({size.x, size.y, size.z}) * 0.5f, 3);
+    a.Rounded(0, {b.at.x * w, y0 + b.at.y * s.y, b.at.z * w}, size, std::min({size.x, size.y, size.z}) * 0.5f, 2);
   }
   return a.Finish("Prop tree");
 }
@@ -263,10 +262,10 @@ MeshPtr LampShape(Vector3 s) {
 }
 
 MeshPtr BuildingShape(Vector3 s) {
-  Assembly a(3);  // walls (the prop's colour), windows, roof edge and door
+  Assembly a(2);  // walls and roof edge (the prop's colour), windows and door
   const float parapet = 0.4f;
   a.Box(0, {0, -parapet * 0.5f, 0}, {s.x, s.y - parapet, s.z});
-  a.Box(2, {0, s.y * 0.5f - parapet * 0.5f, 0}, {s.x + 0.2f, parapet, s.z + 0.2f});
+  a.Box(0, {0, s.y * 0.5f - parapet * 0.5f, 0}, {s.x + 0.2f, parapet, s.z + 0.2f});
   const float y0 = -s.y * 0.5f;
   const int floors = std::max(1, static_cast<int>(s.y / 3.0f));
   // Windows on each face, a row per floor; the front keeps its ground floor for a door.
@@ -285,7 +284,7 @@ MeshPtr BuildingShape(Vector3 s) {
         const Vector3 size = door ? Vector3(1.4f, 2.3f, 0.08f) : Vector3(1.4f, 1.5f, 0.08f);
         const float yy = door ? y0 + 1.15f : y;
         const Vector3 at = alongX ? Vector3(u, yy, sign * depth * 0.5f) : Vector3(sign * depth * 0.5f, yy, u);
-        a.Box(door ? 2 : 1, at, size, {0, alongX ? 0.0f : 90.0f, 0});
+        a.Box(1, at, size, {0, alongX ? 0.0f : 90.0f, 0});
       }
   }
   return a.Finish("Prop building");
@@ -356,9 +355,9 @@ MeshPtr ParkedCarShape(const cars::CarTemplate& car, float scale, float floor) {
   a.Add(*shell, 0, down, {0, 0, 0}, k, cars::shape::kShellPaint);
   a.Add(*shell, 1, down, {0, 0, 0}, k, cars::shape::kShellGlass);
   a.Add(*shell, 0, down, {0, 0, 0}, k, cars::shape::kShellRoof);
-  const cars::shape::RimDesign* design = car.rims.empty() ? nullptr : cars::shape::FindRimDesign(car.rims.front().design);
-  MeshPtr wheel = design ? cars::shape::RimWheel(car.wheelRadius, car.wheelWidth, *design)
-                         : Mesh::Wheel(car.wheelRadius, car.wheelWidth, 18);
+  // Plain hubs: a parked car's rim openings are too small to see, and cost a thousand
+  // triangles a wheel.
+  MeshPtr wheel = Mesh::Wheel(car.wheelRadius, car.wheelWidth, 14);
   const float x = car.track * 0.5f, z = car.wheelBase * 0.5f, cz = car.wheelCenterZ;
   for (float sx : {-1.0f, 1.0f})
     for (float sz : {-1.0f, 1.0f}) {
@@ -477,7 +476,7 @@ PropLook PropKit::Look(PropKind kind, Vector3 s, std::optional<Vector4> colour, 
       break;
     case PropKind::Building:
       if (!mesh) mesh = BuildingShape(s);
-      look.materials = {Colour(main), Colour({0.24f, 0.32f, 0.42f, 1}), Colour({0.36f, 0.34f, 0.33f, 1})};
+      look.materials = {Colour(main), Colour({0.24f, 0.32f, 0.42f, 1})};
       break;
     case PropKind::ParkedCar:  // no car template reads: a plain block holds its place
     case PropKind::Block:
