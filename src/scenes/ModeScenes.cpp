@@ -175,6 +175,17 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
                                                         .color = {0, 0, 0, 0}, .blocksPointers = false});
   driving::DrivingControls controls = driving::CreateDrivingControls(gameplay->transform(), input);
   controls.horn->BindOperation(&h, "Horn");
+  // VIEW, under the seat belt: the car camera's chase and top views (C and the right shoulder
+  // tap it too).
+  engine::Ref<vehicle::CameraSwitcher> cameras = input.gameObject()->GetComponent<vehicle::CameraSwitcher>();
+  engine::Button* view = ui::CreateButton(gameplay->transform(), {.name = "ViewButton", .anchor = {1, 1}, .pivot = Vector2{1, 1},
+                                                                  .position = {-40, -340}, .size = {120, 120},
+                                                                  .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                                                                  .label = "VIEW", .fontSize = 32,
+                                                                  .pressedColor = driving::kPressedTint,
+                                                                  .pressedScale = driving::kPressedScale,
+                                                                  .onClick = [cameras] { if (cameras) cameras->NextCamera(); }});
+  driving::BindViewKeys(*view, input);
   h.SteeringWheelControl = controls.wheelControls;
   h.BtnControls = controls.buttonControls;
   h.Gameplaypanel = gameplay->gameObject();
