@@ -147,8 +147,8 @@ void BuildMainMenu(engine::World& world) {
   menu->BundleId = settings.GetString("bundleId");
   if (settings.Has("storePage")) menu->StorePage = settings.GetString("storePage");
 
+  // No flat backdrop: the garage's showroom stands behind the menu.
   ui::Root root = ui::CreateCanvas(world, {.name = "Canvas", .sortOrder = 10});
-  Backdrop(root);
   engine::Transform& safe = *root.safeArea;
 
   // Home: the title and the three choices.

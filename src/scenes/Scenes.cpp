@@ -3,6 +3,7 @@
 #include "audio/GameSounds.h"
 #include "audio/SoundManager.h"
 #include "frontend/Frontend.h"
+#include "garage/Garage.h"
 #include "levelplay/LevelPlay.h"
 #include "platform/engine/Engine.h"
 #include "scenes/Boot.h"
@@ -25,7 +26,13 @@ void RegisterAll(engine::World& world, const std::string& firstScene) {
                        },
                        {}});
   world.RegisterScene({frontend::kLoadingScene, frontend::kLoadingIndex, frontend::BuildLoading, {}});
-  world.RegisterScene({frontend::kMainMenuScene, frontend::kMainMenuIndex, frontend::BuildMainMenu, {}});
+  // The menu and, behind it from its first frame, the garage's showroom.
+  world.RegisterScene({frontend::kMainMenuScene, frontend::kMainMenuIndex,
+                       [](engine::World& w) {
+                         frontend::BuildMainMenu(w);
+                         garage::BuildGarage(w);
+                       },
+                       {}});
   world.RegisterScene({kDemoScene, 99, [](engine::World& w) { BuildDemoScene(w); }, {}});
   cars::RegisterCarKind();
   levels::RegisterLevelKind();

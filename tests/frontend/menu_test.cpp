@@ -6,6 +6,7 @@
 
 #include "audio/SoundManager.h"
 #include "frontend/Frontend.h"
+#include "garage/Garage.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/testing/HeadlessWorld.h"
 #include "platform/engine/ui/UiTesting.h"
@@ -34,6 +35,7 @@ class Menu : public ::testing::Test {
   }
   MainMenuManager& menu() { return *MainMenuManager::Instance; }
   frontend::GenericMenuList& history() { return *menu().genericMenuList; }
+  garage::GarageManager& garage() { return *garage::GarageManager::Instance; }
   bool Shows(std::string_view name) { return engine::testing::FindWidget(hw, name).has_value(); }
   static bool Child(engine::GameObject* g, int i) { return g->transform().GetChild(i)->gameObject()->activeSelf(); }
   const SaveData& Saved() {
@@ -310,6 +312,11 @@ TEST_F(Menu, EveryScreenFitsTheSafeAreaWithLargeTargetsAndTextFrom16By9To21By9) 
       {"settings", [&] { menu().OpenSettings(); }},
       {"modes", [&] { history().Back(); menu().PlayGame(); hw.StepSeconds(3.05); }},
       {"levels", [&] { modes->SelectMode(2); hw.StepSeconds(3.05); }},
+      // The garage's screens, over the showroom.
+      {"garage", [&] { history().Back(); history().Back(); menu().OpenGarage(); hw.StepSeconds(3.05); }},
+      {"paint offer", [&] { garage().OpenPaintPanel(); garage().ClickPaint(3); }},
+      {"rims offer", [&] { history().Back(); garage().OpenRimsPanel(); garage().ClickRims(2); }},
+      {"not enough coins", [&] { garage().BuyRimCoin(); }},
       {"loading", [&] { menu().LoadingPanel->SetActive(true); }},
   };
   for (const Screen& s : screens) {

@@ -24,6 +24,8 @@ const kColdLoads = Number(process.env.PARKING_WEB_COLD_LOADS || 5);
 
 let server, browser, page, client, base, profile;
 const figures = {};
+// Every line the game printed, for what it says about itself (the quality it chose).
+const logLines = [];
 
 before(async () => {
   fs.mkdirSync(shots, { recursive: true });
@@ -36,7 +38,10 @@ before(async () => {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   browser = await puppeteer.launch({ executablePath: browserPath, headless: true, args });
   page = await browser.newPage();
-  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') console.log(`page: ${m.text()}`); });
+  page.on('console', (m) => {
+    logLines.push(m.text());
+    if (m.type() === 'error' || m.type() === 'warn') console.log(`page: ${m.text()}`);
+  });
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   // A phone held sideways.
   await page.setViewport({ width: 960, height: 540, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true });
@@ -62,9 +67,11 @@ async function waitFrames(n) {
   await page.waitForFunction((f) => window.parkingTest.frames() >= f, { timeout: kWait }, (await frames()) + n);
 }
 
+// The rectangle read in the same evaluation that finds the widget: read again afterwards, a
+// button that a previous tap was just taking away would come back as null.
 async function widget(name) {
-  await page.waitForFunction((n) => window.parkingTest.widget(n) !== null, { timeout: kWait }, name);
-  return page.evaluate((n) => window.parkingTest.widget(n), name);
+  const found = await page.waitForFunction((n) => window.parkingTest.widget(n), { timeout: kWait }, name);
+  return found.jsonValue();
 }
 
 const centre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
@@ -146,6 +153,11 @@ test('the test drive starts, its size is within a phone download', async () => {
     `transferred ${(t.transferred / 1048576).toFixed(2)} MB with gzip (${(figures.brotliBytes / 1048576).toFixed(2)} MB with brotli)`);
   await widget('GasPedal');
   assert.ok(Math.abs(await page.evaluate(() => window.parkingTest.speed())) < 0.5, 'the car waits at the start');
+  // This browser draws WebGL with SwiftShader, on the CPU: "auto" must see through the
+  // browser's "WebKit WebGL" and pick the level a CPU can afford.
+  const chosen = logLines.filter((l) => /quality \w+ \(auto\)/.test(l));
+  assert.ok(chosen.length > 0, 'the game says which quality it chose');
+  assert.match(chosen[chosen.length - 1], /quality low \(auto\)/);
 });
 
 test('holding the gas pedal with one finger while another holds the wheel speeds the car up', async () => {

@@ -48,15 +48,47 @@ bool Check(const fs::path& file) {
   return true;
 }
 
+/// What the garage needs of the shipped set: Car1 ... CarN with no number missing (the garage's
+/// list stops at the first gap) and one count of rim sets for all (one row of rim buttons
+/// serves every car). Paints (8 at most, id 8 is the factory paint) and prices (never negative)
+/// are the loader's own checks.
+bool CheckGarage(const std::vector<fs::path>& files) {
+  bool ok = true;
+  size_t rims = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string expected = "Car" + std::to_string(i + 1) + ".json";
+    if (files[i].filename().string() != expected) {
+      std::printf("FAIL garage: %s where %s belongs; the garage lists the cars up to the first gap\n",
+                  files[i].filename().string().c_str(), expected.c_str());
+      return false;
+    }
+    engine::Result<scenes::cars::CarTemplate> parsed = scenes::cars::ReadCarTemplate(files[i]);
+    if (!parsed) continue;  // reported by Check
+    if (i == 0) rims = parsed->rims.size();
+    else if (parsed->rims.size() != rims) {
+      std::printf("FAIL garage: %s has %zu rim sets, Car1 has %zu; the garage shows one row of rim buttons\n",
+                  expected.c_str(), parsed->rims.size(), rims);
+      ok = false;
+    }
+  }
+  if (ok) std::printf("ok   garage: %zu cars, %zu rim sets each\n", files.size(), rims);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
+  const bool shipped = files.empty();
   if (files.empty()) {
     for (const auto& e : fs::directory_iterator(fs::path(PARKING_ASSETS_DIR) / "Cars"))
       if (e.path().extension() == ".json") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    // Numerically: Car10 comes after Car9.
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+      const std::string x = a.stem().string(), y = b.stem().string();
+      return x.size() != y.size() ? x.size() < y.size() : x < y;
+    });
   }
   if (files.empty()) {
     std::printf("FAIL no car templates found\n");
@@ -72,5 +104,6 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   for (const fs::path& f : files) ok = Check(f) && ok;
+  if (shipped) ok = CheckGarage(files) && ok;
   return ok ? 0 : 1;
 }

@@ -14,6 +14,9 @@
 #include "platform/engine/render/GlRenderer.h"
 
 #include <GLES3/gl3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -49,6 +52,19 @@
 #include <stb/stb_image_write.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
+#endif
+
+#ifdef __EMSCRIPTEN__
+// A browser names its WebGL renderer "WebKit WebGL" whatever draws it; the real one (say
+// "ANGLE (... SwiftShader ...)") is behind the debug-renderer extension, which most browsers
+// still offer. Without it the answer is "a GPU", as before.
+EM_JS(int, BrowserGlDrawsOnCpu, (), {
+  var gl = typeof GLctx !== "undefined" ? GLctx : null;
+  if (!gl) return 0;
+  var ext = gl.getExtension("WEBGL_debug_renderer_info");
+  var name = ext ? gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) : "";
+  return /llvmpipe|softpipe|SwiftShader|swrast|Basic Render Driver/i.test(String(name || "")) ? 1 : 0;
+});
 #endif
 
 namespace engine {
@@ -1196,7 +1212,11 @@ const char* QualityName(RenderQuality quality) {
   return "high";
 }
 
+
 bool CurrentContextIsSoftware() {
+#ifdef __EMSCRIPTEN__
+  if (BrowserGlDrawsOnCpu()) return true;
+#endif
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   if (!r) return false;
   std::string name(r);

@@ -1,0 +1,1 @@
+parking_bench(bench_garage SOURCES garage_bench.cpp LIBS scenes garage)

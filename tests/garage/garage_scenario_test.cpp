@@ -1,0 +1,159 @@
+// A player's first start through the garage, played by taps on what the last frame drew: the
+// splash, the menu, consent, the garage (car 0 owned, the next one for sale, too dear), a paint
+// by video, SELECT, starter level 1 driven into the bay, the coins on the panel and on disk, the
+// menu again, a rim for coins; then a second start on the same data directory.
+#include <gtest/gtest.h>
+
+#include "garage/Garage.h"
+#include "platform/fade/Fader.h"
+#include "scenarios/level_player.h"
+
+namespace {
+
+using state::SaveData;
+
+class GarageScenario : public levelscenario::LevelScenario {
+ protected:
+  /// Starts the game as the app does with no --scene and plays on to the menu's first frames.
+  void Boot() {
+    // After a restart the world is a new one: the scripted network goes into it again.
+    hw.services().memoryMB = 4096;
+    net = ads::SimulatedAdNetwork::Install(hw.world(), ads::NetworkConfig::Scripted());
+    scenes::RegisterAll(hw.world());
+    hw.world().LoadSceneNow(scenes::DefaultScene());
+    ASSERT_TRUE(WaitFor([&] { return engine::SceneManager::GetActiveSceneName() == "MainMenu"; }, 12.0));
+    Step(3);
+  }
+  std::string Scene() const { return engine::SceneManager::GetActiveSceneName(); }
+  garage::GarageManager& g() { return *garage::GarageManager::Instance; }
+  /// The text drawn by the named button's label.
+  std::string LabelOf(const engine::Ref<engine::GameObject>& button) {
+    auto* text = button->transform().GetChild(0)->gameObject()->GetComponent<engine::Text>();
+    return text ? text->text : "";
+  }
+  levelplay::CarCustomization* CarLook() { return car() ? car()->GetComponent<levelplay::CarCustomization>() : nullptr; }
+};
+
+TEST_F(GarageScenario, AFirstStartBuysAPaintByVideoDrivesItAndBuysARimWithThePay) {
+  Boot();
+  ASSERT_TRUE(Shows("GDPRPanel"));
+  ASSERT_TRUE(Tap("AcceptBtn"));
+  Step();
+  ASSERT_FALSE(Shows("GDPRPanel"));
+
+  // GARAGE: car 0 owned and chosen.
+  ASSERT_TRUE(Tap("GarageBtn"));
+  ASSERT_TRUE(WaitFor([&] { return Shows("SelectBtn"); }, 3.5));
+  EXPECT_FALSE(Shows("BuyBtn"));
+  EXPECT_FALSE(Shows("PlayBtn")) << "the garage hides the home";
+  EXPECT_EQ(TextOf("CarStatus"), "IN USE");
+  EXPECT_EQ(TextOf("Heading"), "GARAGE");
+
+  // The next car is for sale, and 0 coins do not buy it.
+  ASSERT_TRUE(Tap("NextBtn"));
+  ASSERT_TRUE(Shows("BuyBtn"));
+  EXPECT_FALSE(Shows("SelectBtn"));
+  const int price = g().Vehciles[1].price;
+  EXPECT_EQ(LabelOf(g().BuyBtn), "UNLOCK " + std::to_string(price) + " COINS");
+  EXPECT_TRUE(ShowsText("UNLOCK " + std::to_string(price) + " COINS"));
+  ASSERT_TRUE(Tap("BuyBtn"));
+  EXPECT_TRUE(Shows("NotEnoughCoinPanel"));
+  ASSERT_TRUE(Tap("NotEnoughOkBtn"));
+  EXPECT_FALSE(Shows("NotEnoughCoinPanel"));
+  EXPECT_FALSE(OnDisk()["CarsData"][1]["unlocked"]);
+
+  // Back to car 0; a paint by video: owned, equipped, saved.
+  ASSERT_TRUE(Tap("PreBtn"));
+  ASSERT_TRUE(Tap("PaintsBtn"));
+  EXPECT_EQ(TextOf("Heading"), "PAINT SELECTION");
+  EXPECT_FALSE(Shows("SelectBtn")) << "the picker hides the bar";
+  ASSERT_TRUE(Tap("Paint4"));
+  ASSERT_TRUE(Shows("GetpaintPanel")) << "the offer for a paint not owned";
+  // The ad service asks for its first video 8 s after start-up.
+  net->QueueLoad(monetisation::AdsManager::Instance->rewardedAdID, ads::LoadOutcome::Fill());
+  ASSERT_TRUE(WaitFor([&] { return engine::Time::time() > 9.0f; }, 10.0));
+  ASSERT_TRUE(Tap("PaintVideoBtn"));
+  ASSERT_TRUE(WaitFor([&] { return !net->shows().empty(); }, 2.0)) << "the video shows";
+  EXPECT_FALSE(OnDisk()["CarsData"][0]["PaintUnlocked"][3]) << "nothing before the reward";
+  net->EarnReward();
+  net->Close();
+  StepSeconds(1.0);
+  EXPECT_FALSE(Shows("GetpaintPanel"));
+  {
+    auto disk = OnDisk();
+    EXPECT_TRUE(disk["CarsData"][0]["PaintUnlocked"][3]);
+    EXPECT_EQ(disk["CarsData"][0]["paintNo"], 3);
+    EXPECT_EQ(disk["UserCoins"], 0) << "a video costs nothing";
+  }
+  ASSERT_TRUE(Tap("BackBtn"));
+  EXPECT_TRUE(Shows("SelectBtn"));
+
+  // SELECT, starter, level 1.
+  ASSERT_TRUE(Tap("SelectBtn"));
+  EXPECT_EQ(TextOf("Heading"), "MODE SELECRION");
+  Step();
+  ASSERT_TRUE(Shows("StarterBtn")) << "the modes at once";
+  ASSERT_TRUE(Tap("StarterBtn"));
+  ASSERT_TRUE(WaitFor([&] { return Shows("Level1") && !Shows("LoadingPanel"); }, 3.5));
+  ASSERT_TRUE(Tap("Level1"));
+  ASSERT_TRUE(WaitFor([&] { return Scene() == "StarterMode"; }, 6.0));
+  Step(2);
+  ASSERT_TRUE(CarLook());
+  EXPECT_EQ(CarLook()->CarBody->GetComponent<engine::MeshRenderer>()->sharedMaterial(), CarLook()->paint[3].Colors)
+      << "the level's car wears the bought paint";
+
+  // Into the bay: the complete panel and its pay, on screen and on disk.
+  ASSERT_TRUE(StartEngine());
+  ASSERT_TRUE(Park());
+  ASSERT_TRUE(WaitFor([&] { return Shows("LevelCompletePanel"); }, 2.0));
+  const int pay = std::stoi(TextOf("TotalText"));
+  EXPECT_GE(pay, 1100);
+  EXPECT_LE(pay, 1998);
+  EXPECT_EQ(OnDisk()["UserCoins"], pay);
+
+  // MAIN MENU shows them; a rim for 500 in the garage.
+  StepSeconds(1.5);
+  ASSERT_TRUE(Tap("CompleteMenuButton")) << ::testing::PrintToString(engine::testing::VisibleTexts(hw));
+  ASSERT_TRUE(WaitFor([&] { return Scene() == "MainMenu" && !fade::Fader::Instance->busy(); }, 4.0));
+  Step(3);
+  EXPECT_EQ(TextOf("UserCash"), std::to_string(pay));
+  ASSERT_TRUE(Tap("GarageBtn"));
+  ASSERT_TRUE(WaitFor([&] { return Shows("SelectBtn"); }, 3.5)) << ::testing::PrintToString(engine::testing::VisibleTexts(hw));
+  ASSERT_TRUE(Tap("RimsOpenBtn"));
+  EXPECT_EQ(TextOf("Heading"), "RIMS SELECTION");
+  EXPECT_TRUE(g().RimCam->activeSelf());
+  ASSERT_TRUE(Tap("Rim2"));
+  ASSERT_TRUE(Shows("GetRimsPanel"));
+  const int chimes = Played("purchase_coins");
+  ASSERT_TRUE(Tap("RimCoinBtn"));
+  EXPECT_FALSE(Shows("GetRimsPanel"));
+  EXPECT_EQ(TextOf("UserCash"), std::to_string(pay - 500));
+  EXPECT_EQ(OnDisk()["UserCoins"], pay - 500);
+  EXPECT_EQ(OnDisk()["CarsData"][0]["rimNo"], 2);
+  EXPECT_EQ(Played("purchase_coins"), chimes + 1);
+
+  // A new run on the same directory: both kept, and the level's car wears them.
+  hw.Restart();
+  Boot();
+  EXPECT_FALSE(Shows("GDPRPanel"));
+  EXPECT_EQ(TextOf("UserCash"), std::to_string(pay - 500));
+  SaveData::Instance = SaveData();
+  state::SaveLoadManager::LoadGame();
+  ASSERT_EQ(SaveData::Instance.CarsData.size(), g().Vehciles.size());
+  EXPECT_EQ(SaveData::Instance.CarsData[0].paintNo, 3);
+  EXPECT_EQ(SaveData::Instance.CarsData[0].rimNo, 2);
+  ASSERT_TRUE(Tap("PlayBtn"));
+  ASSERT_TRUE(WaitFor([&] { return Shows("StarterBtn") && !Shows("LoadingPanel"); }, 3.5));
+  ASSERT_TRUE(Tap("StarterBtn"));
+  ASSERT_TRUE(WaitFor([&] { return Shows("Level1") && !Shows("LoadingPanel"); }, 3.5));
+  ASSERT_TRUE(Tap("Level1"));
+  ASSERT_TRUE(WaitFor([&] { return Scene() == "StarterMode"; }, 6.0));
+  Step(2);
+  ASSERT_TRUE(CarLook());
+  EXPECT_EQ(CarLook()->CarBody->GetComponent<engine::MeshRenderer>()->sharedMaterial(), CarLook()->paint[3].Colors);
+  EXPECT_EQ(CarLook()->currentRim, 2);
+  EXPECT_TRUE(CarLook()->rims[1].FLeft->activeSelf());
+  EXPECT_FALSE(CarLook()->rims[0].FLeft->activeSelf());
+}
+
+}  // namespace

@@ -1,0 +1,497 @@
+// The garage in the menu scene, by its operations and the widgets they show: the car records
+// on a first start and on old saves, browsing, buying cars and items at the edges of the
+// balance, the pickers and their resets, and the faults it no longer has (accept first, two
+// taps in a frame, short lists, ids out of range, a chosen car past the list).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "audio/SoundManager.h"
+#include "frontend/Frontend.h"
+#include "garage/Garage.h"
+#include "levelplay/LevelPlay.h"
+#include "platform/engine/testing/HeadlessWorld.h"
+#include "platform/engine/ui/UiKit.h"
+#include "platform/engine/ui/UiTesting.h"
+#include "scenes/Boot.h"
+#include "scenes/Scenes.h"
+#include "scenes/cars/CarTemplate.h"
+#include "state/SaveData.h"
+#include "state/SaveLoadManager.h"
+
+namespace {
+
+using garage::GarageManager;
+using state::CarData;
+using state::SaveData;
+using state::SaveLoadManager;
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// The menu scene opened from the boot scene after `prepare` has shaped the save on disk.
+class Garage : public ::testing::Test {
+ protected:
+  void Open(const std::function<void(SaveData&)>& prepare = {}) {
+    SaveData::Instance = SaveData();
+    if (prepare) prepare(SaveData::Instance);
+    SaveLoadManager::SaveGame();
+    scenes::RegisterAll(hw.world(), frontend::kMainMenuScene);
+    hw.world().LoadSceneNow(scenes::kBootScene);
+    hw.Step(2);
+    ASSERT_EQ(engine::SceneManager::GetActiveSceneName(), frontend::kMainMenuScene);
+    ASSERT_TRUE(GarageManager::Instance);
+  }
+  /// Opens the garage panel as the GARAGE button does, and waits out the loading panel.
+  void OpenGarage() {
+    frontend::MainMenuManager::Instance->OpenGarage();
+    hw.StepSeconds(3.1);
+  }
+  GarageManager& g() { return *GarageManager::Instance; }
+  frontend::MainMenuManager& menu() { return *frontend::MainMenuManager::Instance; }
+  const SaveData& Saved() {
+    SaveData::Instance = SaveData();
+    SaveLoadManager::LoadGame();
+    return SaveData::Instance;
+  }
+  CarData& Record(int car) { return SaveData::Instance.CarsData[static_cast<size_t>(car)]; }
+  bool Shows(std::string_view name) { return engine::testing::FindWidget(hw, name).has_value(); }
+  std::string TextOf(std::string_view name) {
+    auto e = engine::testing::FindWidget(hw, name);
+    return e ? e->text : "<not on screen>";
+  }
+  static bool Child(const engine::Ref<engine::GameObject>& o, int i) {
+    return o->transform().GetChild(i)->gameObject()->activeSelf();
+  }
+  levelplay::CarCustomization& Look(int car) {
+    return *g().Vehciles[static_cast<size_t>(car)].Vehicles->GetComponent<levelplay::CarCustomization>();
+  }
+  engine::MaterialPtr Body(int car) {
+    return Look(car).CarBody->GetComponent<engine::MeshRenderer>()->sharedMaterial();
+  }
+  /// Which of the car's rim sets shows (1-based), 0 for none.
+  int RimShown(int car) {
+    const auto& rims = Look(car).rims;
+    for (size_t i = 0; i < rims.size(); ++i)
+      if (rims[i].FLeft->activeSelf()) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  int Played(std::string_view clipPart) {
+    int n = 0;
+    for (const auto& r : hw.audio().records())
+      if (r.clip.find(clipPart) != std::string::npos) ++n;
+    return n;
+  }
+  size_t cars() { return g().Vehciles.size(); }
+
+  engine::testing::HeadlessWorld hw;
+};
+
+// Records ----------------------------------------------------------------------------------------
+
+TEST_F(Garage, AFirstStartWritesARecordPerCarOwnsCarZeroAndLeavesConsentToTheMenu) {
+  Open();
+  const SaveData& s = Saved();
+  ASSERT_EQ(s.CarsData.size(), cars());
+  ASSERT_GE(cars(), 3u);
+  for (size_t i = 0; i < cars(); ++i) {
+    SCOPED_TRACE(i);
+    const CarData& r = s.CarsData[i];
+    EXPECT_EQ(r.unlocked, i == 0);
+    EXPECT_EQ(r.rimNo, 1);
+    EXPECT_EQ(r.paintNo, garage::kFactoryPaint);
+    EXPECT_EQ(r.rimsUnlocked, g().Vehciles[i].UnlcokedRims);
+    EXPECT_EQ(r.rimsUnlocked.front(), true) << "the rims it comes on";
+    EXPECT_EQ(r.PaintUnlocked, std::vector<bool>(8, false));
+  }
+  EXPECT_FALSE(s.PrivacyPolicy) << "only accepting gives consent";
+  hw.Step();
+  EXPECT_TRUE(Shows("GDPRPanel"));
+
+  const std::string first = ReadFile(hw.dataDir() / "SaveFile.json");
+  hw.Restart();
+  Open([](SaveData& d) { SaveLoadManager::LoadGame(), (void)d; });
+  EXPECT_EQ(ReadFile(hw.dataDir() / "SaveFile.json"), first) << "a second start adds nothing";
+}
+
+TEST_F(Garage, OldSavesGetTheMissingRecordsAndListsAndLoseNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(SaveData&)> prepare;
+    std::function<void(const SaveData&, size_t cars)> check;
+  } cases[] = {
+      {"consent accepted before any garage",
+       [](SaveData& s) { s.PrivacyPolicy = true, s.UserCoins = 700; },
+       [](const SaveData& s, size_t n) {
+         ASSERT_EQ(s.CarsData.size(), n);
+         EXPECT_TRUE(s.CarsData[0].unlocked);
+         EXPECT_FALSE(s.CarsData[1].unlocked);
+         EXPECT_TRUE(s.PrivacyPolicy);
+         EXPECT_EQ(s.UserCoins, 700);
+       }},
+      {"two records of an older garage, short lists",
+       [](SaveData& s) {
+         s.PrivacyPolicy = true;
+         s.CarsData = {CarData(true, 2, 3, {false, true}, {false, false, false, true}), CarData(true, 1, 8, {}, {})};
+       },
+       [](const SaveData& s, size_t n) {
+         ASSERT_EQ(s.CarsData.size(), n);
+         EXPECT_EQ(s.CarsData[0], CarData(true, 2, 3, {false, true, false}, {false, false, false, true, false, false, false, false}))
+             << "kept, then lengthened with the car's own flags";
+         EXPECT_EQ(s.CarsData[1].rimsUnlocked, (std::vector<bool>{true, false, false}));
+         EXPECT_TRUE(s.CarsData[1].unlocked) << "an owned second car stays owned";
+         EXPECT_FALSE(s.CarsData[2].unlocked) << "car 0 is only given on an empty list";
+       }},
+      {"more records than cars",
+       [](SaveData& s) {
+         s.PrivacyPolicy = true;
+         s.CarsData.assign(9, CarData(false, 1, 8, {true, false, false}, std::vector<bool>(8, false)));
+         s.CarsData[8].unlocked = true;
+       },
+       [](const SaveData& s, size_t) {
+         ASSERT_EQ(s.CarsData.size(), 9u) << "never removed";
+         EXPECT_TRUE(s.CarsData[8].unlocked) << "nor reordered";
+         EXPECT_FALSE(s.CarsData[0].unlocked);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hw.Restart();
+    Open(c.prepare);
+    c.check(Saved(), cars());
+  }
+}
+
+TEST_F(Garage, AChosenCarPastTheListShowsCarZero) {
+  Open([](SaveData& s) { s.CurrentCar = 99; });
+  EXPECT_EQ(g().currentCar, 0);
+  EXPECT_TRUE(g().Vehciles[0].Vehicles->activeSelf());
+  for (size_t i = 1; i < cars(); ++i) EXPECT_FALSE(g().Vehciles[i].Vehicles->activeSelf());
+  EXPECT_TRUE(hw.log().Contains("no car 99", engine::LogLevel::Warning));
+}
+
+TEST_F(Garage, EachModelWearsItsSavedLookWhenFirstShown) {
+  Open([](SaveData& s) {
+    s.PrivacyPolicy = true;
+    s.CarsData.assign(6, CarData(true, 1, 8, {true, false, false}, std::vector<bool>(8, false)));
+    s.CarsData[2] = CarData(true, 3, 5, {true, false, true}, {false, false, false, false, false, true, false, false});
+  });
+  g().Next();
+  g().Next();
+  hw.Step();
+  EXPECT_EQ(RimShown(2), 3);
+  EXPECT_EQ(Body(2), Look(2).paint[5].Colors);
+  EXPECT_EQ(Look(2).DefaultPaint, Look(2).paint[5].Colors);
+  EXPECT_EQ(Look(2).id, 2);
+}
+
+// Browsing and buying cars -----------------------------------------------------------------------
+
+TEST_F(Garage, NextAndPreWrapAndALockedCarShowsItsPriceAndHidesTheOffers) {
+  Open([](SaveData& s) { s.PrivacyPolicy = true; });
+  OpenGarage();
+  EXPECT_TRUE(Shows("SelectBtn"));
+  EXPECT_FALSE(Shows("BuyBtn"));
+  g().Pre();
+  EXPECT_EQ(g().currentCar, static_cast<int>(cars()) - 1) << "below 0 wraps to the last";
+  g().Next();
+  EXPECT_EQ(g().currentCar, 0) << "past the last wraps to 0";
+  EXPECT_EQ(Played("button_click") >= 2, true);
+
+  g().GetpaintPanel->SetActive(true);
+  g().Next();
+  hw.Step();
+  EXPECT_FALSE(Shows("SelectBtn"));
+  EXPECT_EQ(g().BuyBtn->transform().GetChild(0)->gameObject()->GetComponent<engine::Text>()->text,
+            "UNLOCK " + std::to_string(g().Vehciles[1].price) + " COINS");
+  EXPECT_FALSE(g().GetpaintPanel->activeSelf());
+  EXPECT_TRUE(g().Vehciles[1].Vehicles->activeSelf());
+  EXPECT_FALSE(g().Vehciles[0].Vehicles->activeSelf());
+}
+
+TEST_F(Garage, ACarCostsItsPriceExactlyOnceAndIsNotChosenByBuying) {
+  struct Case {
+    int coins;
+    bool bought;
+  } cases[] = {{2999, false}, {3000, true}, {6000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coins);
+    hw.Restart();
+    Open([&](SaveData& s) { s.UserCoins = c.coins, s.PrivacyPolicy = true; });
+    OpenGarage();
+    g().Vehciles[1].price = 3000;
+    g().Next();
+    const int sounds = static_cast<int>(hw.audio().records().size());
+    g().BuyCar();
+    g().BuyCar();  // a second tap in the same frame
+    hw.Step();
+    const SaveData& s = Saved();
+    EXPECT_EQ(s.CarsData[1].unlocked, c.bought);
+    EXPECT_EQ(s.UserCoins, c.bought ? c.coins - 3000 : c.coins);
+    EXPECT_EQ(s.CurrentCar, 0);
+    EXPECT_EQ(Shows("NotEnoughCoinPanel"), !c.bought);
+    EXPECT_EQ(Shows("SelectBtn"), c.bought);
+    EXPECT_EQ(Shows("BuyBtn"), !c.bought);
+    EXPECT_EQ(TextOf("UserCash"), std::to_string(s.UserCoins));
+    EXPECT_EQ(static_cast<int>(hw.audio().records().size()), sounds) << "no sound";
+  }
+}
+
+TEST_F(Garage, SelectChoosesTheCarAndOpensTheModesAtOnce) {
+  Open([](SaveData& s) {
+    s.PrivacyPolicy = true;
+    s.CarsData.assign(6, CarData(false, 1, 8, {true, false, false}, std::vector<bool>(8, false)));
+    s.CarsData[0].unlocked = s.CarsData[3].unlocked = true;
+  });
+  OpenGarage();
+  for (int i = 0; i < 3; ++i) g().Next();
+  const size_t sounds = hw.audio().records().size();
+  g().SelectCar();
+  EXPECT_EQ(Saved().CurrentCar, 3);
+  EXPECT_TRUE(menu().ModeSelectionPanel->activeSelf()) << "no loading wait";
+  auto& history = *menu().genericMenuList;
+  EXPECT_EQ(history.Panelname->text, "MODE SELECRION");
+  EXPECT_EQ(history.names.back(), "GARAGE");
+  EXPECT_EQ(history.panels.back(), menu().ModeSelectionPanel);
+  EXPECT_EQ(hw.audio().records().size(), sounds);
+  hw.Step();
+  EXPECT_TRUE(Shows("StarterBtn"));
+}
+
+// Paints and rims --------------------------------------------------------------------------------
+
+TEST_F(Garage, AnItemCostsFiveHundredOnceAndTheOwnedOnesCostNothing) {
+  struct Case {
+    const char* kind;
+    int coins;
+    bool bought;
+  } cases[] = {{"rim", 499, false}, {"rim", 500, true}, {"paint", 499, false}, {"paint", 500, true}, {"paint", 1200, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " with " << c.coins);
+    hw.Restart();
+    Open([&](SaveData& s) { s.UserCoins = c.coins, s.PrivacyPolicy = true; });
+    OpenGarage();
+    const bool rim = std::string(c.kind) == "rim";
+    if (rim) {
+      g().OpenRimsPanel();
+      g().ClickRims(2);
+      EXPECT_TRUE(g().GetRimsPanel->activeSelf()) << "the offer for a rim not owned";
+      g().BuyRimCoin();
+      g().BuyRimCoin();  // two taps in one frame
+    } else {
+      g().OpenPaintPanel();
+      g().ClickPaint(4);
+      EXPECT_TRUE(g().GetpaintPanel->activeSelf());
+      g().BuyPaintCoin();
+      g().BuyPaintCoin();
+    }
+    hw.Step();
+    const SaveData& s = Saved();
+    EXPECT_EQ(s.UserCoins, c.bought ? c.coins - 500 : c.coins);
+    EXPECT_EQ(Shows("NotEnoughCoinPanel"), !c.bought);
+    if (rim) {
+      EXPECT_EQ(s.CarsData[0].rimsUnlocked[1], c.bought);
+      EXPECT_EQ(s.CarsData[0].rimNo, c.bought ? 2 : 1);
+      EXPECT_EQ(g().GetRimsPanel->activeSelf(), !c.bought);
+      EXPECT_EQ(Child(g().RimsBtn[1], 1), !c.bought) << "the lock goes";
+    } else {
+      EXPECT_EQ(s.CarsData[0].PaintUnlocked[4], c.bought);
+      EXPECT_EQ(s.CarsData[0].paintNo, c.bought ? 4 : 8);
+      EXPECT_EQ(Child(g().PaintBtn[4], 0), !c.bought);
+      EXPECT_EQ(Look(0).DefaultPaint == Look(0).paint[4].Colors, c.bought) << "a purchase is the car's paint now";
+    }
+    EXPECT_EQ(Played("purchase_coins"), c.bought ? 1 : 0);
+  }
+}
+
+TEST_F(Garage, TapsOnALockedCarDoNothing) {
+  Open([](SaveData& s) { s.PrivacyPolicy = true, s.UserCoins = 5000; });
+  OpenGarage();
+  g().Next();
+  const std::string before = ReadFile(hw.dataDir() / "SaveFile.json");
+  const engine::MaterialPtr body = Body(1);
+  for (int id : {0, 3, 7}) g().ClickPaint(id);
+  for (int id : {1, 2, 3}) g().ClickRims(id);
+  EXPECT_FALSE(g().GetpaintPanel->activeSelf());
+  EXPECT_FALSE(g().GetRimsPanel->activeSelf());
+  EXPECT_EQ(Body(1), body) << "no preview";
+  EXPECT_EQ(RimShown(1), 1);
+  EXPECT_EQ(Record(1), CarData(false, 1, 8, {true, false, false}, std::vector<bool>(8, false)));
+  EXPECT_EQ(ReadFile(hw.dataDir() / "SaveFile.json"), before);
+}
+
+TEST_F(Garage, IdsPastTheListsAndNothingTappedAreIgnoredWithAWarning) {
+  Open([](SaveData& s) { s.PrivacyPolicy = true, s.UserCoins = 5000; });
+  OpenGarage();
+  const CarData before = Record(0);
+  g().BuyRimCoin();    // selectedRim 0: nothing tapped yet
+  g().BuyPaintCoin();  // nor a paint
+  g().SuccesVideoRim();
+  for (int id : {0, 4, -1}) g().ClickRims(id);
+  for (int id : {8, 9, -1}) g().ClickPaint(id);
+  EXPECT_EQ(Record(0), before);
+  EXPECT_EQ(Saved().UserCoins, 5000);
+  EXPECT_EQ(RimShown(0), 1);
+  EXPECT_GE(hw.log().Count(engine::LogLevel::Warning), 9);
+  EXPECT_FALSE(g().GetRimsPanel->activeSelf());
+}
+
+TEST_F(Garage, AnOwnedRimEquipsInMemoryAndSelectSavesItIntoTheLevel) {
+  Open([](SaveData& s) {
+    s.PrivacyPolicy = true;
+    s.CarsData.assign(6, CarData(false, 1, 8, {true, false, false}, std::vector<bool>(8, false)));
+    s.CarsData[0] = CarData(true, 1, 8, {true, false, true}, std::vector<bool>(8, false));
+  });
+  OpenGarage();
+  g().OpenRimsPanel();
+  g().ClickRims(3);
+  EXPECT_TRUE(hw.log().Contains("Equiped"));
+  EXPECT_FALSE(g().GetRimsPanel->activeSelf()) << "owned: no offer";
+  EXPECT_EQ(Record(0).rimNo, 3);
+  {
+    std::ifstream in(hw.dataDir() / "SaveFile.json");
+    EXPECT_EQ(nlohmann::json::parse(in)["CarsData"][0]["rimNo"], 1) << "the equip alone is not saved";
+  }
+  menu().genericMenuList->Back();
+  EXPECT_EQ(RimShown(0), 3) << "closing the picker puts the equipped rim back";
+  g().SelectCar();
+  EXPECT_EQ(Saved().CarsData[0].rimNo, 3);
+}
+
+TEST_F(Garage, ClosingThePickersUndoesThePreviewsAndReturnsToTheChosenCar) {
+  Open([](SaveData& s) {
+    s.PrivacyPolicy = true;
+    s.CarsData.assign(6, CarData(true, 1, 8, {true, false, false}, {false, false, true, false, false, false, false, false}));
+  });
+  OpenGarage();
+  auto& history = *menu().genericMenuList;
+  // Rims: the close-up, a preview of a rim not owned, then back.
+  g().OpenRimsPanel();
+  EXPECT_EQ(history.Panelname->text, "RIMS SELECTION");
+  EXPECT_FALSE(g().LowerBar->activeSelf());
+  EXPECT_FALSE(g().MainCam->activeSelf());
+  EXPECT_TRUE(g().RimCam->activeSelf());
+  g().ClickRims(2);
+  EXPECT_EQ(RimShown(0), 2);
+  history.Back();
+  EXPECT_EQ(RimShown(0), 1) << "the saved rim again";
+  EXPECT_TRUE(g().MainCam->activeSelf());
+  EXPECT_FALSE(g().RimCam->activeSelf());
+  EXPECT_TRUE(g().LowerBar->activeSelf());
+  EXPECT_EQ(history.Panelname->text, "GARAGE");
+
+  // Paints: an owned paint equips but the body goes back to the car's paint when it closes.
+  const engine::MaterialPtr factory = Look(0).DefaultPaint;
+  g().OpenPaintPanel();
+  EXPECT_EQ(history.Panelname->text, "PAINT SELECTION");
+  g().ClickPaint(2);
+  EXPECT_EQ(Record(0).paintNo, 2);
+  EXPECT_EQ(Body(0), Look(0).paint[2].Colors);
+  EXPECT_EQ(Look(0).DefaultPaint, factory) << "equipping leaves DefaultPaint";
+  g().ClickPaint(5);
+  EXPECT_TRUE(g().GetpaintPanel->activeSelf());
+  history.Back();
+  EXPECT_EQ(Body(0), factory);
+
+  // Browsing to another car, then leaving the garage: the chosen car again.
+  g().Next();
+  g().Next();
+  history.Back();
+  EXPECT_EQ(g().currentCar, 0);
+  EXPECT_TRUE(g().Vehciles[0].Vehicles->activeSelf());
+  EXPECT_FALSE(g().Vehciles[2].Vehicles->activeSelf());
+  EXPECT_TRUE(menu().MainMenuPanel->activeSelf()) << "the home is back";
+}
+
+TEST_F(Garage, AVideoUnlocksOnlyWhenTheRewardComesOnTheCarThenShown) {
+  Open([](SaveData& s) {
+    s.PrivacyPolicy = true, s.UserCoins = 100;
+    s.CarsData.assign(6, CarData(true, 1, 8, {true, false, false}, std::vector<bool>(8, false)));
+  });
+  OpenGarage();
+  g().OpenPaintPanel();
+  g().ClickPaint(6);
+  g().Next();  // the reward lands on the car shown when it comes
+  g().SuccesVideoPaint();
+  g().SuccesVideoPaint();  // a second reward of the same video
+  const SaveData& s = Saved();
+  EXPECT_FALSE(s.CarsData[0].PaintUnlocked[6]);
+  EXPECT_TRUE(s.CarsData[1].PaintUnlocked[6]);
+  EXPECT_EQ(s.CarsData[1].paintNo, 6);
+  EXPECT_EQ(s.UserCoins, 100) << "a video costs no coins";
+  EXPECT_EQ(Look(1).DefaultPaint, Look(1).paint[6].Colors);
+  EXPECT_EQ(Played("purchase_coins"), 1);
+}
+
+TEST_F(Garage, TheSwatchesAndRimNamesFollowTheCarOnShow) {
+  Open([](SaveData& s) { s.PrivacyPolicy = true; });
+  OpenGarage();
+  g().OpenPaintPanel();
+  hw.Step();
+  for (int i = 0; i < 8; ++i) {
+    auto e = engine::testing::FindWidget(hw, "Paint" + std::to_string(i + 1));
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(Child(g().PaintBtn[static_cast<size_t>(i)], 0)) << "locked on a new save";
+  }
+  EXPECT_FALSE(TextOf("CarName").empty());
+  menu().genericMenuList->Back();
+  g().OpenRimsPanel();
+  hw.Step();
+  EXPECT_EQ(engine::ui::ButtonLabel(*g().RimsBtn[0]->GetComponent<engine::Button>())->text, "SILVER");
+  EXPECT_FALSE(Child(g().RimsBtn[0], 1)) << "the first rims come with the car";
+  EXPECT_TRUE(Child(g().RimsBtn[2], 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The car list ------------------------------------------------------------------------------------
+
+TEST(GarageCars, TheListComesFromTheTemplatesAndTheSecondCarCostsAboutThreeLevels) {
+  engine::testing::HeadlessWorld hw;
+  const std::vector<garage::GarageCar> cars = garage::LoadGarageCars();
+  ASSERT_EQ(cars.size(), 6u);
+  for (size_t i = 0; i < cars.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cars[i].path, "Cars/Car" + std::to_string(i + 1));
+    EXPECT_FALSE(cars[i].name.empty());
+    EXPECT_EQ(cars[i].UnlcokedRims.size(), static_cast<size_t>(cars[i].rimCount));
+    EXPECT_EQ(cars[i].UnlockedPaints.size(), static_cast<size_t>(cars[i].paintCount));
+    if (i > 0) {
+      EXPECT_GT(cars[i].price, cars[i - 1].price) << "dearer down the list";
+    }
+  }
+  // A level pays 1100 to 1998 coins.
+  EXPECT_GE(cars[1].price, 3 * 1100);
+  EXPECT_LE(cars[1].price, 3 * 1998);
+}
+
+TEST(GarageCars, TheCheckerRefusesMoreThanEightPaintsAndANegativePrice) {
+  engine::testing::HeadlessWorld hw;
+  std::ifstream in(engine::Resources::PathOf("Cars/Car1"));
+  const nlohmann::ordered_json shipped = nlohmann::ordered_json::parse(in);
+  struct Case {
+    const char* name;
+    std::function<void(nlohmann::ordered_json&)> edit;
+    const char* says;
+  } cases[] = {
+      {"nine paints", [](nlohmann::ordered_json& j) { j["paints"].push_back({0.5, 0.5, 0.5}); }, "paints"},
+      {"a negative price", [](nlohmann::ordered_json& j) { j["price"] = -1; }, "price"},
+  };
+  ASSERT_TRUE(scenes::cars::ParseCarTemplate(shipped, "Car1.json")) << "the shipped car reads";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::ordered_json edited = shipped;
+    c.edit(edited);
+    auto parsed = scenes::cars::ParseCarTemplate(edited, "Car1.json");
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.error().find(c.says), std::string::npos) << parsed.error();
+  }
+}
+
+}  // namespace
