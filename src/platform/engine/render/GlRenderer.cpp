@@ -157,7 +157,7 @@ void main() {
     fragColor = base;
     return;
   }
-  if (uMacro > 0.0) base.rgb *= 0.7 + 0.6 * texture(uTexture, vUv * uMacro + vec2(0.37, 0.61)).a;
+  if (uMacro > 0.0) base.rgb *= 0.8 + 0.4 * texture(uTexture, vUv * uMacro + vec2(0.37, 0.61)).a;
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   float diffuse = max(dot(n, -uLightDir), 0.0);
