@@ -53,28 +53,56 @@ TEST_P(MarkerFromTheStart, TheChaseCameraSeesTheMarkerOverTheBay) {
   ASSERT_NE(m, nullptr);
   EXPECT_FALSE(m->showsParked());
 
-  // The arrow's head, half way up from its tip.
-  const Vector3 head = m->transform().position() + Vector3(0, 0.45f, 0);
+  // Points up the arrow from its tip to the top of its shaft: a player finds it when a good part
+  // of it shows, so at least two of the five must be in the picture, clear of the interface and
+  // of anything solid.
+  const Vector3 tip = m->transform().position();
   const Vector3 eye = camera.transform().position();
-  const Vector3 screen = camera.WorldToScreenPoint(head);
   const auto& size = world.screen();
-  const bool inPicture = screen.z > camera.nearClipPlane && screen.x > 0 && screen.x < static_cast<float>(size.width) &&
-                         screen.y > 0 && screen.y < static_cast<float>(size.height);
+  const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+  int seen = 0;
+  std::string why;
+  bool anyInPicture = false;
+  for (float up : {0.1f, 0.4f, 0.75f, 1.05f, 1.3f}) {
+    const Vector3 p = tip + Vector3(0, up, 0);
+    const Vector3 screen = camera.WorldToScreenPoint(p);
+    const bool inPicture = screen.z > camera.nearClipPlane && screen.x > 0 && screen.x < w && screen.y > 0 && screen.y < h;
+    anyInPicture = anyInPicture || inPicture;
+    if (!inPicture) {
+      why += fmt::format("\n{:.2f} m up: off the picture at {:.0f}, {:.0f} ({:.0f} m away)", up, screen.x, screen.y, screen.z);
+      continue;
+    }
+    EXPECT_LT(screen.z, camera.farClipPlane * 0.8f) << "lost in the fog";
+    // The top banner's strip (the middle half of the width, the top 100 px at 720), and every
+    // widget the player sees.
+    if (screen.x > w * 0.25f && screen.x < w * 0.75f && screen.y > h - h * 100.0f / 720.0f) {
+      why += fmt::format("\n{:.2f} m up: under the banner", up);
+      continue;
+    }
+    std::string covered;
+    if (engine::UiSystem* ui = world.GetSystem<engine::UiSystem>())
+      for (const engine::UiElement& e : ui->visible())
+        if (e.color.w > 0.2f && screen.x >= e.screenRect.x && screen.x <= e.screenRect.x + e.screenRect.width &&
+            screen.y >= e.screenRect.y && screen.y <= e.screenRect.y + e.screenRect.height)
+          covered = e.name;
+    if (!covered.empty()) {
+      why += fmt::format("\n{:.2f} m up: under the widget {}", up, covered);
+      continue;
+    }
+    const Vector3 to = p - eye;
+    engine::RaycastHit hit;
+    if (engine::Physics::Raycast(world, eye, glm::normalize(to), hit, glm::length(to))) {
+      why += fmt::format("\n{:.2f} m up: behind {} at {:.1f} m of {:.1f}", up,
+                         hit.collider ? hit.collider->gameObject()->name() : "?", hit.distance, glm::length(to));
+      continue;
+    }
+    ++seen;
+  }
   if (BayOutOfViewAtStart(GetParam())) {
-    EXPECT_FALSE(inPicture) << "this level now shows its bay from the start: take it off the list";
+    EXPECT_FALSE(anyInPicture) << "this level now shows its bay from the start: take it off the list";
     return;
   }
-  EXPECT_GT(screen.z, camera.nearClipPlane) << "behind the camera";
-  EXPECT_LT(screen.z, camera.farClipPlane * 0.8f) << "lost in the fog";
-  EXPECT_TRUE(screen.x > 0 && screen.x < static_cast<float>(size.width) && screen.y > 0 &&
-              screen.y < static_cast<float>(size.height))
-      << "off the picture at " << screen.x << ", " << screen.y;
-
-  const Vector3 to = head - eye;
-  engine::RaycastHit hit;
-  const bool blocked = engine::Physics::Raycast(world, eye, glm::normalize(to), hit, glm::length(to));
-  EXPECT_FALSE(blocked) << "hidden behind " << (hit.collider ? hit.collider->gameObject()->name() : "?") << " at "
-                        << hit.distance << " m of " << glm::length(to);
+  EXPECT_GE(seen, 2) << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MarkerFromTheStart, ::testing::ValuesIn(EveryTemplate()),

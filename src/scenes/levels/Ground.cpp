@@ -181,7 +181,14 @@ void BuildSurroundings(engine::World& world, Vector2 size, bool walls, float wal
 void BayMarker::Update() {
   turned_ = std::fmod(turned_ + spin * engine::Time::deltaTime(), 360.0f);
   float t = engine::Time::time();
-  transform().SetLocalPosition({0, height + bob * std::sin(t * bobHz * 2.0f * engine::Mathf::PI), 0});
+  float rest = height;
+  engine::Transform* bay = transform().parent();
+  if (const engine::Camera* camera = engine::Camera::main(); camera && bay) {
+    Vector3 d = camera->transform().position() - bay->position();
+    float far = engine::Mathf::InverseLerp(nearDistance, farDistance, std::sqrt(d.x * d.x + d.z * d.z));
+    rest = nearHeight + (height - nearHeight) * far;
+  }
+  transform().SetLocalPosition({0, rest + bob * std::sin(t * bobHz * 2.0f * engine::Mathf::PI), 0});
   transform().SetLocalEulerAngles({0, turned_, 0});
   bool now = parked && parked();
   if (now == showsParked_ || !material) return;
@@ -199,8 +206,8 @@ BayMarker* CreateBayMarker(engine::World& world, engine::Transform* parent, std:
   // A head pointing down with its tip at the object's origin, and a shaft above it.
   engine::Transform* t = &g->transform();
   for (engine::GameObject* part :
-       {engine::CreateShape(world, "ArrowHead", Mesh::Cone(0.62f, 0.95f, 16), marker->material, {0, 0.475f, 0}, {180, 0, 0}, t),
-        engine::CreateShape(world, "ArrowShaft", Mesh::Cylinder(0.24f, 0.85f, 12), marker->material, {0, 1.37f, 0}, {0, 0, 0}, t)})
+       {engine::CreateShape(world, "ArrowHead", Mesh::Cone(0.6f, 0.8f, 16), marker->material, {0, 0.4f, 0}, {180, 0, 0}, t),
+        engine::CreateShape(world, "ArrowShaft", Mesh::Cylinder(0.22f, 0.55f, 12), marker->material, {0, 1.07f, 0}, {0, 0, 0}, t)})
     part->GetComponent<engine::MeshRenderer>()->castShadows = false;
   return marker;
 }

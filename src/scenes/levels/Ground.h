@@ -37,14 +37,18 @@ void BuildSurroundings(engine::World& world, engine::Vector2 size, bool walls, f
 // BayMarker ---------------------------------------------------------------------------------------
 
 /// The arrow over the target bay: it bobs and turns so the eye finds it from the start, in the
-/// idle colour until `parked` says the car is in, then in the parked colour.
+/// idle colour until `parked` says the car is in, then in the parked colour. Seen from afar it
+/// hangs low over the bay, below the top banner's strip of the screen; as the main camera comes
+/// near it rises clear of the car's roof.
 class BayMarker : public engine::Component {
  public:
   std::function<bool()> parked;  ///< the scene's own signal that the car is parked
   engine::MaterialPtr material;  ///< the arrow's own material, recoloured here
   engine::Vector4 idleColour{1.0f, 0.84f, 0.1f, 1};
   engine::Vector4 parkedColour{0.25f, 1.0f, 0.4f, 1};
-  float height = 2.8f;    ///< metres above the bay of the arrow's tip at rest
+  float height = 1.6f;      ///< metres above the bay of the arrow's tip at rest, seen from afar
+  float nearHeight = 3.0f;  ///< the same with the main camera near
+  float nearDistance = 12.0f, farDistance = 30.0f;  ///< metres from the camera where it rises
   float bob = 0.25f;      ///< metres up and down
   float bobHz = 0.7f;     ///< bobs a second
   float spin = 90.0f;     ///< degrees a second about the vertical
