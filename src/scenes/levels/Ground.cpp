@@ -150,6 +150,7 @@ void BuildSurroundings(engine::World& world, Vector2 size, bool walls, float wal
   auto place = [&](const char* name, const engine::MeshPtr& mesh, const MaterialPtr& m, Vector3 at) {
     engine::GameObject* g = engine::CreateShape(world, name, mesh, m, at, {0, 0, 0}, parent);
     g->GetComponent<engine::MeshRenderer>()->castShadows = false;
+    return g;
   };
 
   const float hx = size.x * 0.5f, hz = size.y * 0.5f;
@@ -172,8 +173,16 @@ void BuildSurroundings(engine::World& world, Vector2 size, bool walls, float wal
     place("Pavement", pavementAlongZ, pavement, {side * px, pavementHeight * 0.5f, 0});
     place("Pavement", pavementAlongX, pavement, {0, pavementHeight * 0.5f, side * pz});
   }
-  // Far enough that the fog, thick before the cameras' far clip, covers its edge.
-  place("Grass", Mesh::Plane(700, 700), grass, {0, -0.02f, 0});
+  // Grass round the pavement, far enough out that the fog, thick before the cameras' far clip,
+  // covers its edge: four strips rather than one sheet under the lot, so no pixel of the lot is
+  // shaded twice (a software renderer pays for every layer it shades).
+  const float outer = 350.0f, gx = px + pavementWidth * 0.5f, gz = pz + pavementWidth * 0.5f;
+  engine::MeshPtr grassAlongZ = Mesh::Plane(outer - gx, 2.0f * outer);
+  engine::MeshPtr grassAlongX = Mesh::Plane(2.0f * gx, outer - gz);
+  for (float side : {-1.0f, 1.0f}) {
+    place("Grass", grassAlongZ, grass, {side * (gx + outer) * 0.5f, 0, 0});
+    place("Grass", grassAlongX, grass, {0, 0, side * (gz + outer) * 0.5f});
+  }
 }
 
 // BayMarker ---------------------------------------------------------------------------------------
