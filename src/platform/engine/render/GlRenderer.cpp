@@ -182,12 +182,13 @@ void main() {
     float spec = pow(max(dot(n, h), 0.0), uGloss.y) * uGloss.x * step(0.0, diffuse - 0.0001);
     color += uLightColor * spec * shadow;
   }
-  color = ToneMap(color + uEmission);
+  color += uEmission;
   if (uFog.z > 0.5) {
     float f = clamp((distance - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     color = mix(color, uFogColor, f);
   }
-  fragColor = vec4(color, base.a);
+  // After the fog, as the sky pass does it: fully fogged ground meets the horizon seamlessly.
+  fragColor = vec4(ToneMap(color), base.a);
 }
 )";
 
