@@ -63,7 +63,7 @@ TEST_P(MarkerFromTheStart, TheChaseCameraSeesTheMarkerOverTheBay) {
   int seen = 0;
   std::string why;
   bool anyInPicture = false;
-  for (float up : {0.1f, 0.4f, 0.75f, 1.05f, 1.3f}) {
+  for (float up : {0.1f, 0.5f, 0.9f, 1.35f, 1.65f}) {
     const Vector3 p = tip + Vector3(0, up, 0);
     const Vector3 screen = camera.WorldToScreenPoint(p);
     const bool inPicture = screen.z > camera.nearClipPlane && screen.x > 0 && screen.x < w && screen.y > 0 && screen.y < h;

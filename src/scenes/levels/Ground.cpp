@@ -104,8 +104,8 @@ TexturePtr PaintWearTexture() {
   static const TexturePtr texture = MakeTexture("Paint Wear", 128, [](float u, float v, int x, int y) {
     float wear = TilingFbm(u, v, 6, 3, 31);
     float t = std::clamp((wear - 0.6f) / 0.1f, 0.0f, 1.0f);
-    float value = 1.0f - 0.58f * t * t * (3.0f - 2.0f * t);
-    if (Random01(x, y, 5) < 0.05f) value *= 0.62f;  // flecks where the grit shows through
+    float value = 1.0f - 0.45f * t * t * (3.0f - 2.0f * t);
+    if (Random01(x, y, 5) < 0.04f) value *= 0.75f;  // flecks where the grit shows through
     return Vector4(value, value, value, 1.0f);
   });
   return texture;
@@ -215,8 +215,8 @@ BayMarker* CreateBayMarker(engine::World& world, engine::Transform* parent, std:
   // A head pointing down with its tip at the object's origin, and a shaft above it.
   engine::Transform* t = &g->transform();
   for (engine::GameObject* part :
-       {engine::CreateShape(world, "ArrowHead", Mesh::Cone(0.6f, 0.8f, 16), marker->material, {0, 0.4f, 0}, {180, 0, 0}, t),
-        engine::CreateShape(world, "ArrowShaft", Mesh::Cylinder(0.22f, 0.55f, 12), marker->material, {0, 1.07f, 0}, {0, 0, 0}, t)})
+       {engine::CreateShape(world, "ArrowHead", Mesh::Cone(0.8f, 1.0f, 16), marker->material, {0, 0.5f, 0}, {180, 0, 0}, t),
+        engine::CreateShape(world, "ArrowShaft", Mesh::Cylinder(0.3f, 0.7f, 12), marker->material, {0, 1.35f, 0}, {0, 0, 0}, t)})
     part->GetComponent<engine::MeshRenderer>()->castShadows = false;
   return marker;
 }

@@ -88,7 +88,7 @@ struct Material {
   bool unlit = false;         // colour as is, no light, shadow or fog (markings, overlays)
   // A glossy finish: a sun highlight `specular` strong (0: none) and `shininess` sharp (Blinn
   // exponent), and the sky mirrored with `reflectivity` face-on, rising to all at grazing angles
-  // (Fresnel). Clear-coat paint is about 0.6 / 90 / 0.05, glass 1 / 160 / 0.3.
+  // (Fresnel). Clear-coat paint is about 0.7 / 90 / 0.03, glass 1.2 / 160 / 0.28.
   float specular = 0.0f;
   float shininess = 32.0f;
   float reflectivity = 0.0f;

@@ -363,7 +363,7 @@ MeshPtr RimWheel(float radius, float width, const RimDesign& design) {
 void ClearCoat(engine::Material& paint) {
   paint.specular = 0.7f;
   paint.shininess = 90.0f;
-  paint.reflectivity = 0.05f;
+  paint.reflectivity = 0.03f;
 }
 
 void Glass(engine::Material& glass) {
