@@ -141,8 +141,7 @@ void BuildSurroundings(engine::World& world, Vector2 size, bool walls, float wal
     m->mainTexture = AsphaltTexture();
     m->worldUv = true;
     m->mainTextureScale = {1.0f / metres, 1.0f / metres};
-    m->macroScale = 0.11f;
-    return m;
+    return m;  // no patches: these are far or small, and each look-up costs over so many pixels
   };
   MaterialPtr kerb = textured("Kerb", {0.96f, 0.95f, 0.92f, 1}, 2.0f);
   MaterialPtr pavement = textured("Pavement", {0.80f, 0.78f, 0.74f, 1}, 3.0f);
