@@ -406,8 +406,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, GlShadows,
 // A low caster (a kerb-high slab) casts its whole shadow, from its foot: the ground just beside
 // it on the side the light goes is dark. A depth bias of many centimetres lets light through
 // wherever the caster is that close to the ground along the light, and a low one's shadow goes.
-TEST_P(GlShadows, AShadowStartsAtTheFootOfItsCaster) {
-  if (!GetParam().darker) GTEST_SKIP() << "no shadows";
+class GlShadowFoot : public ::testing::TestWithParam<ShadowCase> {};
+
+TEST_P(GlShadowFoot, AShadowStartsAtTheFootOfItsCaster) {
   GlFrame f;
   OPEN_OR_SKIP(f, 300, 300);
   Camera* cam = MakeCamera(f.world(), {0, 6, 4}, {0, 0, 0.5f});  // on the shadow side, looking back
@@ -424,6 +425,11 @@ TEST_P(GlShadows, AShadowStartsAtTheFootOfItsCaster) {
   for (float z : {0.6f, 0.68f}) EXPECT_LT(f.At(*cam, {0, 0, z}).luminance(), 0.75f * lit) << "lit at z " << z;
   EXPECT_GT(f.At(*cam, {0, 0, -1.2f}).luminance(), 0.9f * lit) << "the side facing the light";
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlShadowFoot,
+                         ::testing::Values(ShadowCase{"Soft", LightShadows::Soft, true},
+                                           ShadowCase{"Hard", LightShadows::Hard, true}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // A glossy surface mirrors the sky: seen face-on, a black box with reflectivity 1 shows the
 // horizon's colour, and a matte one stays dark.
