@@ -145,7 +145,9 @@ void BuildSurroundings(engine::World& world, Vector2 size, bool walls, float wal
   };
   MaterialPtr kerb = textured("Kerb", {0.96f, 0.95f, 0.92f, 1}, 2.0f);
   MaterialPtr pavement = textured("Pavement", {0.80f, 0.78f, 0.74f, 1}, 3.0f);
-  MaterialPtr grass = textured("Grass", {0.50f, 0.74f, 0.36f, 1}, 6.0f);
+  // The grass is plain: it lies far off, mostly under the fog, and a texture look-up over so
+  // many pixels costs a software renderer more than it shows.
+  MaterialPtr grass = Material::Create("Grass", {0.42f, 0.64f, 0.32f, 1});
   auto place = [&](const char* name, const engine::MeshPtr& mesh, const MaterialPtr& m, Vector3 at) {
     engine::GameObject* g = engine::CreateShape(world, name, mesh, m, at, {0, 0, 0}, parent);
     g->GetComponent<engine::MeshRenderer>()->castShadows = false;

@@ -699,7 +699,11 @@ struct GlRenderer::Impl {
     GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    // Tiling textures (the ground's grain, worn paint) filter within one mip level: on a software
+    // renderer the second level's fetch is a large part of a ground pixel's cost, and their noise
+    // hides the seams between levels. Sprites and the UI atlas blend two levels.
+    GLint minify = !t->linear ? GL_NEAREST : t->repeat ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->linear ? GL_LINEAR : GL_NEAREST);
     g.lastUsedFrame = stats.frames;
     return g.name;
