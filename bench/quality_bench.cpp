@@ -3,6 +3,8 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_quality
 // BM_QualityFrame's argument: 0 low, 1 medium, 2 high. BM_LowAtScale is the low level with
 // its render scale in per cent (100: the whole window), what the scale of low was chosen by.
+// BM_LevelFrame/Q is the largest level (career 10) at quality Q, from its chase camera at the
+// start once the preview has handed over.
 // The memory of each level is measured on the game itself (docs/rendering.md).
 #include <benchmark/benchmark.h>
 
@@ -12,10 +14,21 @@
 #include "scenes/Boot.h"
 #include "scenes/Scenes.h"
 #include "scenes/TestDrive.h"
+#include "levelplay/LevelPlay.h"
+#include "platform/engine/core/Time.h"
+#include "state/SaveData.h"
+#include "state/SaveLoadManager.h"
 
 namespace {
 
-void RunFrames(benchmark::State& state, engine::GlRendererSettings settings, const std::string& label) {
+/// Where a run opens: the test drive, or a mode's level (0-based) as the menus leave it.
+struct Opening {
+  int mode = -1;  // -1: the test drive
+  int level = 0;
+};
+
+void RunFrames(benchmark::State& state, engine::GlRendererSettings settings, const std::string& label,
+               Opening opening = {}) {
   engine::WindowOptions wo;
   wo.width = 1280;
   wo.height = 720;
@@ -43,7 +56,19 @@ void RunFrames(benchmark::State& state, engine::GlRendererSettings settings, con
     world.screen().height = 720;
     scenes::RegisterAll(world);
     world.LoadSceneNow(scenes::kBootScene);
-    world.LoadSceneNow(scenes::kTestDriveScene);
+    if (opening.mode < 0) {
+      world.LoadSceneNow(scenes::kTestDriveScene);
+    } else {
+      state::SaveData::Instance = state::SaveData{};
+      state::SaveData::Instance.CurrentMode = opening.mode;
+      state::SaveData::Instance.CurrentLevel = opening.level;
+      state::SaveData::Instance.CarrerModeLevelUnlocked = opening.level;
+      state::SaveLoadManager::SaveGame();
+      world.LoadSceneNow(levelplay::ModeScene(opening.mode));
+      // The preview flies for about six seconds before the chase camera takes over.
+      const float handover = engine::Time::time() + 7.0f;
+      while (engine::Time::time() < handover) world.Tick();
+    }
     for (int i = 0; i < 5; ++i) world.Tick();  // shader variants and uploads out of the figure
     for (auto _ : state) world.Tick();
     state.counters["draw_calls"] = gl->stats().drawCalls;
@@ -63,5 +88,11 @@ void BM_LowAtScale(benchmark::State& state) {
   RunFrames(state, settings, "low at " + std::to_string(state.range(0)) + " %");
 }
 BENCHMARK(BM_LowAtScale)->Arg(100)->Arg(85)->Arg(75)->Arg(70)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_LevelFrame(benchmark::State& state) {
+  auto quality = static_cast<engine::RenderQuality>(state.range(0));
+  RunFrames(state, engine::RendererSettingsFor(quality), std::string("career 10, ") + engine::QualityName(quality), {2, 9});
+}
+BENCHMARK(BM_LevelFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

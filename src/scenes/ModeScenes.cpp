@@ -313,8 +313,11 @@ levelplay::LevelManager* BuildGameplay(engine::World& world, int mode) {
   engine::GameObject* env = world.CreateGameObject("Environment");
   env->AddComponent<engine::RenderSettings>();
   engine::GameObject* sun = world.CreateGameObject("Sun");
-  sun->transform().SetEulerAngles({50, 30, 0});
-  sun->AddComponent<engine::Light>()->intensity = 1.05f;
+  // High enough that a car's shadow lies under it; shadows over the way ahead of the chase camera.
+  sun->transform().SetEulerAngles({62, 30, 0});
+  auto* light = sun->AddComponent<engine::Light>();
+  light->intensity = 1.05f;
+  light->shadowDistance = 36.0f;
   if (!audio::SoundManager::Instance) audio::CreateGameSoundManager(world);
 
   // The car camera rig; its camera sits two levels down and takes over from the preview.

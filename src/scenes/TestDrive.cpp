@@ -12,6 +12,7 @@
 #include "platform/engine/ui/UiKit.h"
 #include "platform/vehicle/widgets/VehicleWidgets.h"
 #include "scenes/cars/CarTemplate.h"
+#include "scenes/levels/Ground.h"
 #include "state/SaveLoadManager.h"
 #include "state/SaveData.h"
 
@@ -143,23 +144,27 @@ ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
   GameObject* env = world.CreateGameObject("Environment");
   env->AddComponent<engine::RenderSettings>();
   GameObject* sun = world.CreateGameObject("Sun");
-  sun->transform().SetEulerAngles({50, 30, 0});
-  sun->AddComponent<engine::Light>()->intensity = 1.05f;
+  // High enough that a car's shadow lies under it, a little ahead and to the right.
+  sun->transform().SetEulerAngles({62, 30, 0});
+  auto* light = sun->AddComponent<engine::Light>();
+  light->intensity = 1.05f;
+  light->shadowDistance = 36.0f;  // the lot ahead of the chase camera, at a texel of a few cm
 
-  MaterialPtr grass = Material::Create("Grass", {0.42f, 0.64f, 0.32f, 1});
-  MaterialPtr asphalt = Material::Create("Asphalt", {0.36f, 0.38f, 0.42f, 1});
-  MaterialPtr line = Material::Create("Line Paint", {0.95f, 0.95f, 0.92f, 1});
+  MaterialPtr asphalt = levels::AsphaltMaterial({0.36f, 0.38f, 0.42f, 1});
+  MaterialPtr line = levels::LinePaintMaterial({0.95f, 0.95f, 0.92f, 1});
   MaterialPtr wall = Material::Create("Wall", {0.78f, 0.76f, 0.72f, 1});
   MaterialPtr stripe = Material::Create("Wall Stripe", {0.95f, 0.75f, 0.15f, 1});
   MaterialPtr orange = Material::Create("Cone", {1.0f, 0.42f, 0.08f, 1});
   MaterialPtr white = Material::Create("Cone Band", {0.97f, 0.97f, 0.97f, 1});
 
-  // The ground is one static slab; its top is at y = 0.
-  GameObject* ground = engine::CreateShape(world, "Grass", Mesh::Plane(400, 400), grass, {0, 0, 0});
+  // The ground is one static slab; its top is at y = 0. Kerbs, pavement and grass round the lot
+  // are looks only.
+  GameObject* ground = world.CreateGameObject("Ground");
   auto* slab = ground->AddComponent<engine::BoxCollider>();
   slab->size = {400, 1, 400};
   slab->center = {0, -0.5f, 0};
   engine::CreateShape(world, "Lot", Mesh::Plane(lay.lotSize.x, lay.lotSize.y), asphalt, {0, 0.005f, 0});
+  levels::BuildSurroundings(world, lay.lotSize, true, 0.4f, nullptr);
 
   const float hx = lay.lotSize.x * 0.5f, hz = lay.lotSize.y * 0.5f;
   Wall(world, wall, {0, 0.5f, hz + 0.2f}, {lay.lotSize.x + 0.8f, 1.0f, 0.4f});
@@ -188,9 +193,8 @@ ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
   trigger->isTrigger = true;
   trigger->size = {lay.baySize.x + 1.0f, 2.0f, lay.baySize.y + 1.0f};
   trigger->center = {0, 1.0f, 0};
-  MaterialPtr bayMat = Material::Create("Bay", bay->idleColour);
-  bayMat->unlit = true;
-  MaterialPtr bayFill = Material::Create("Bay Fill", {bay->idleColour.x, bay->idleColour.y, bay->idleColour.z, 0.22f}, true);
+  MaterialPtr bayMat = levels::LinePaintMaterial(bay->idleColour, true);
+  MaterialPtr bayFill = Material::Create("Bay Fill", {bay->idleColour.x, bay->idleColour.y, bay->idleColour.z, 0.42f}, true);
   bayFill->unlit = true;
   const float bx = lay.baySize.x * 0.5f, bz = lay.baySize.y * 0.5f;
   engine::Transform* bt = &bayObject->transform();
@@ -202,6 +206,8 @@ ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
                               ->GetComponent<engine::MeshRenderer>());
   bay->marks.emplace_back(engine::CreateShape(world, "BayFill", Mesh::Plane(lay.baySize.x, lay.baySize.y), bayFill, {0, 0.013f, 0}, {}, bt)
                               ->GetComponent<engine::MeshRenderer>());
+  engine::Ref<ParkingBay> bayRef = bay;
+  levels::CreateBayMarker(world, bt, [bayRef] { return bayRef && bayRef->carInside(); });
 
   // Cones: a gate either side of the bay's mouth and a line along the left of the lot.
   const float mouth = lay.bayCentre.z - bz - 0.6f;

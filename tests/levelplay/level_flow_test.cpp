@@ -232,8 +232,8 @@ TEST_F(LevelTest, ASpotWithoutItsParkedEffectStillCompletesWithAWarning) {
   Open(0, 0);
   hw.Step();
   engine::Transform* spot = &data()->endPoint->transform();
-  engine::DestroyImmediate(spot->GetChild(1)->gameObject());
-  engine::DestroyImmediate(spot->GetChild(1)->gameObject());  // the sign moved into slot 1: gone too
+  // The parked effect, then the sign and the marker as each moves into slot 1: all gone.
+  while (spot->childCount() > 1) engine::DestroyImmediate(spot->GetChild(1)->gameObject());
   ASSERT_EQ(spot->childCount(), 1);
   spot->GetChild(0)->gameObject()->GetComponent<levelplay::LevelPassedTrigger>()->OnTriggerEnter(carCollider());
   EXPECT_TRUE(hw.log().Contains("has no parked effect", engine::LogLevel::Warning));

@@ -41,7 +41,7 @@ TEST(LevelTemplates, EveryLevelBuildsWithWhatTheGameNeeds) {
     ASSERT_TRUE(data->endPoint);
     EXPECT_GT(data->hitAllowance, 0);
     engine::Transform& spot = data->endPoint->transform();
-    ASSERT_EQ(spot.childCount(), 3) << "bay, parked effect, sign";
+    ASSERT_EQ(spot.childCount(), 4) << "bay, parked effect, sign, marker";
     engine::GameObject* bay = spot.GetChild(0)->gameObject();
     EXPECT_NE(bay->GetComponent<levelplay::LevelPassedTrigger>(), nullptr);
     ASSERT_NE(bay->GetComponent<engine::BoxCollider>(), nullptr);

@@ -9,6 +9,7 @@
 
 #include "TestDriveDriver.h"
 #include "platform/engine/input/InputRecording.h"
+#include "scenes/levels/Ground.h"
 #include "state/SaveData.h"
 #include "state/SaveLoadManager.h"
 
@@ -64,12 +65,22 @@ TEST_F(TestDriveScenario, ParksWithTheWheelAndPedals) {
   EXPECT_FALSE(BayLit(hw));
   EXPECT_FALSE(ShowsText(hw, "PARKED!"));
   ASSERT_TRUE(FindWidget(hw, "SteeringWheel")) << "the wheel scheme is the default";
+  auto* marker = Bay(hw)->gameObject()->GetComponentInChildren<scenes::levels::BayMarker>();
+  ASSERT_NE(marker, nullptr) << "an arrow over the bay";
+  EXPECT_FALSE(marker->showsParked());
+  const engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  const engine::Vector3 onScreen = camera->WorldToScreenPoint(marker->transform().position());
+  EXPECT_GT(onScreen.z, 0.0f);
+  EXPECT_TRUE(onScreen.x > 0 && onScreen.x < 1280 && onScreen.y > 0 && onScreen.y < 720) << "the arrow is seen from the start";
 
   Driver d(hw);
   drivetest::ParkingPlayer player(hw, d);
   ASSERT_TRUE(player.Park(30)) << "the car never came to rest in the bay";
   EXPECT_TRUE(Bay(hw)->carInside());
   EXPECT_TRUE(BayLit(hw));
+  EXPECT_TRUE(marker->showsParked()) << "the arrow turns green with the bay";
+  EXPECT_EQ(marker->material->color, marker->parkedColour);
   EXPECT_TRUE(ShowsText(hw, "PARKED!"));
   EXPECT_GT(player.largestSteer(), 0.3f) << "the drive needs the wheel, not just the pedals";
 

@@ -108,8 +108,11 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
 
   // Materials: the factory paint, the eight paints, and the template's named colours.
   appearance->factoryPaint = Material::Create(t.name + " Paint", t.factoryPaint);
-  for (size_t i = 0; i < t.paints.size(); ++i)
+  shape::ClearCoat(*appearance->factoryPaint);
+  for (size_t i = 0; i < t.paints.size(); ++i) {
     appearance->paints.push_back(Material::Create(fmt::format("{} Paint {}", t.name, i), t.paints[i]));
+    shape::ClearCoat(*appearance->paints.back());
+  }
   std::map<std::string, MaterialPtr, std::less<>> named;
   named["paint"] = appearance->factoryPaint;
   for (const auto& [name, colour] : t.materials) named[name] = Material::Create(t.name + " " + name, colour, colour.w < 1.0f);
@@ -122,6 +125,8 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
     };
     MaterialPtr glass = colour("glass", nullptr);
     if (!glass) glass = Material::Create(t.name + " glass", {0.15f, 0.19f, 0.25f, 1});
+    shape::Glass(*glass);
+    if (auto roof = colour("roof", nullptr)) shape::ClearCoat(*roof);
     appearance->CarBody = engine::CreateShape(world, t.bodyPart, shape::LoftBody(*t.body, t.name),
                                               {appearance->factoryPaint, glass, colour("roof", appearance->factoryPaint)},
                                               {0, 0, 0}, {0, 0, 0}, root);
@@ -135,9 +140,14 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
   // wheel per rim set, of which the appearance components show one.
   MeshPtr wheelMesh = Mesh::Wheel(t.wheelRadius, t.wheelWidth, 22);
   MaterialPtr tire = Material::Create(t.name + " Tire", t.tireColor);
+  shape::Rubber(*tire);
   MaterialPtr hub = Material::Create(t.name + " Hub", t.hubColor);
+  shape::Metal(*hub);
   std::vector<MaterialPtr> rimMaterials;
-  for (const RimSetTemplate& r : t.rims) rimMaterials.push_back(Material::Create(t.name + " Rim " + r.name, r.color));
+  for (const RimSetTemplate& r : t.rims) {
+    rimMaterials.push_back(Material::Create(t.name + " Rim " + r.name, r.color));
+    shape::Metal(*rimMaterials.back());
+  }
   appearance->rims.resize(t.rims.size());
   for (size_t i = 0; i < t.rims.size(); ++i) appearance->rims[i].name = t.rims[i].name;
 

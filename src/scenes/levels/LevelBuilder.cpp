@@ -7,6 +7,7 @@
 
 #include "levelplay/LevelPlay.h"
 #include "platform/engine/render/Render.h"
+#include "scenes/levels/Ground.h"
 #include "scenes/levels/LevelTemplate.h"
 #include "scenes/props/Props.h"
 
@@ -45,6 +46,13 @@ class SharedShapes {
     }
     return mesh;
   }
+  /// Worn road paint of colour `c` (lit, or as bright as it is when `unlit`), one per colour.
+  MaterialPtr Marking(Vector4 c, bool unlit = false) {
+    auto key = std::make_tuple(Quantise(c.x), Quantise(c.y), Quantise(c.z), Quantise(c.w), unlit, true);
+    MaterialPtr& m = markings_[key];
+    if (!m) m = LinePaintMaterial(c, unlit);
+    return m;
+  }
   MaterialPtr Colour(Vector4 c, bool unlit = false, bool transparent = false) {
     auto key = std::make_tuple(Quantise(c.x), Quantise(c.y), Quantise(c.z), Quantise(c.w), unlit, transparent);
     MaterialPtr& m = materials_[key];
@@ -59,6 +67,7 @@ class SharedShapes {
   static int Quantise(float v) { return static_cast<int>(std::lround(v * 1000.0f)); }
   std::map<std::tuple<int, int, int, int>, MeshPtr> meshes_;
   std::map<std::tuple<int, int, int, int, bool, bool>, MaterialPtr> materials_;
+  std::map<std::tuple<int, int, int, int, bool, bool>, MaterialPtr> markings_;
 };
 
 /// A trigger volume box in level space.
@@ -94,7 +103,8 @@ Vector3 BaseToCentre(const Obstacle& o) { return o.pose.position + Vector3(0, o.
 // The parking spot --------------------------------------------------------------------------------
 
 /// Parent at the end point; child 0 the bay (lines and the trigger), child 1 the parked effect
-/// (off until the car parks), child 2 the sign.
+/// (off until the car parks), child 2 the sign, child 3 the marker floating over the bay, which
+/// turns green when the parked effect comes on.
 GameObject* ParkingSpot(engine::World& world, SharedShapes& shapes, const LevelTemplate& t, Transform* root) {
   GameObject* spot = world.CreateGameObject("ParkingSpot", root);
   spot->transform().SetLocalPosition(t.endPoint.position);
@@ -102,14 +112,14 @@ GameObject* ParkingSpot(engine::World& world, SharedShapes& shapes, const LevelT
   const float w = t.baySize.x, l = t.baySize.y, line = 0.15f;
 
   GameObject* bay = world.CreateGameObject("Bay", &spot->transform());
-  MaterialPtr yellow = shapes.Colour({1.0f, 0.82f, 0.12f, 1}, true);
+  MaterialPtr yellow = shapes.Marking({1.0f, 0.82f, 0.12f, 1}, true);
   MeshPtr side = shapes.DecorMesh(DecorShape::Box, {line, 0.02f, l});
   MeshPtr end = shapes.DecorMesh(DecorShape::Box, {w, 0.02f, line});
   engine::CreateShape(world, "LineLeft", side, yellow, {-w * 0.5f, 0.012f, 0}, {0, 0, 0}, &bay->transform());
   engine::CreateShape(world, "LineRight", side, yellow, {w * 0.5f, 0.012f, 0}, {0, 0, 0}, &bay->transform());
   engine::CreateShape(world, "LineBack", end, yellow, {0, 0.012f, l * 0.5f}, {0, 0, 0}, &bay->transform());
   engine::CreateShape(world, "Fill", shapes.DecorMesh(DecorShape::Plane, {w, 0, l}),
-                      shapes.Colour({1.0f, 0.82f, 0.12f, 0.28f}, true, true), {0, 0.008f, 0}, {0, 0, 0}, &bay->transform());
+                      shapes.Colour({1.0f, 0.85f, 0.2f, 0.45f}, true, true), {0, 0.008f, 0}, {0, 0, 0}, &bay->transform());
   auto* trigger = bay->AddComponent<engine::BoxCollider>();
   trigger->isTrigger = true;
   trigger->size = t.parkingTrigger;
@@ -134,6 +144,9 @@ GameObject* ParkingSpot(engine::World& world, SharedShapes& shapes, const LevelT
                       {0, 0, 0}, &sign->transform());
   engine::CreateShape(world, "P2", shapes.DecorMesh(DecorShape::Box, {0.34f, 0.3f, 0.02f}), white, {0.02f, 2.76f, -0.04f},
                       {0, 0, 0}, &sign->transform());
+
+  engine::Ref<GameObject> effect = parked;
+  CreateBayMarker(world, &spot->transform(), [effect] { return effect && effect->activeSelf(); });
   return spot;
 }
 
@@ -151,13 +164,15 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
 
   // Ground and bounds.
   GameObject* ground = engine::CreateShape(world, "Ground", Mesh::Plane(t.groundSize.x, t.groundSize.y, 4),
-                                           shapes.Colour(t.groundColor), {0, 0, 0}, {0, 0, 0}, root);
+                                           AsphaltMaterial(t.groundColor), {0, 0, 0}, {0, 0, 0}, root);
   ground->GetComponent<engine::MeshRenderer>()->castShadows = false;
   auto* floor = ground->AddComponent<engine::BoxCollider>();
   floor->size = {t.groundSize.x, 1.0f, t.groundSize.y};
   floor->center = {0, -0.5f, 0};
+  const float boundsThickness = 0.4f;
+  BuildSurroundings(world, t.groundSize, t.boundsHeight > 0.0f, boundsThickness, root);
   if (t.boundsHeight > 0.0f) {
-    const float hx = t.groundSize.x * 0.5f, hz = t.groundSize.y * 0.5f, th = 0.4f;
+    const float hx = t.groundSize.x * 0.5f, hz = t.groundSize.y * 0.5f, th = boundsThickness;
     Obstacle wall;
     wall.kind = ObstacleKind::Wall;
     wall.color = t.boundsColor;
@@ -256,8 +271,10 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
       continue;
     }
     Vector3 at = d.position + Vector3(0, d.shape == DecorShape::Plane ? 0.01f : d.size.y * 0.5f, 0);
-    GameObject* g = engine::CreateShape(world, fmt::format("Decor {}", i), shapes.DecorMesh(d.shape, d.size),
-                                        shapes.Colour(d.color, d.shape == DecorShape::Plane), at, {0, d.yaw, 0}, root);
+    // Flat decor is road paint: worn, and lit and shadowed with the ground it lies on.
+    MaterialPtr m = d.shape == DecorShape::Plane ? shapes.Marking(d.color) : shapes.Colour(d.color);
+    GameObject* g = engine::CreateShape(world, fmt::format("Decor {}", i), shapes.DecorMesh(d.shape, d.size), m, at,
+                                        {0, d.yaw, 0}, root);
     if (d.shape == DecorShape::Plane) g->GetComponent<engine::MeshRenderer>()->castShadows = false;
   }
 

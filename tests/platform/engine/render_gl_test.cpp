@@ -403,6 +403,73 @@ INSTANTIATE_TEST_SUITE_P(Modes, GlShadows,
                                            ShadowCase{"Off", LightShadows::None, false}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
+// A low caster (a kerb-high slab) casts its whole shadow, from its foot: the ground just beside
+// it on the side the light goes is dark. A depth bias of many centimetres lets light through
+// wherever the caster is that close to the ground along the light, and a low one's shadow goes.
+class GlShadowFoot : public ::testing::TestWithParam<ShadowCase> {};
+
+TEST_P(GlShadowFoot, AShadowStartsAtTheFootOfItsCaster) {
+  GlFrame f;
+  OPEN_OR_SKIP(f, 300, 300);
+  Camera* cam = MakeCamera(f.world(), {0, 6, 4}, {0, 0, 0.5f});  // on the shadow side, looking back
+  GameObject* env = f.world().CreateGameObject("Environment");
+  env->AddComponent<RenderSettings>()->fog = false;
+  env->transform().SetEulerAngles({45, 0, 0});  // going down and along +z
+  auto* light = env->AddComponent<Light>();
+  light->shadows = GetParam().shadows;
+  light->shadowStrength = 1.0f;
+  MakeShape(f.world(), Mesh::Plane(20, 20), Material::Create("Ground", {0.8f, 0.8f, 0.8f, 1}), {0, 0, 0});
+  MakeShape(f.world(), Mesh::Box({1, 0.3f, 1}), Material::Create("Slab", {1, 1, 1, 1}), {0, 0.15f, 0});
+  f.Draw();
+  const float lit = f.At(*cam, {0, 0, 2.5f}).luminance();
+  for (float z : {0.6f, 0.68f}) EXPECT_LT(f.At(*cam, {0, 0, z}).luminance(), 0.75f * lit) << "lit at z " << z;
+  EXPECT_GT(f.At(*cam, {0, 0, -1.2f}).luminance(), 0.9f * lit) << "the side facing the light";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlShadowFoot,
+                         ::testing::Values(ShadowCase{"Soft", LightShadows::Soft, true},
+                                           ShadowCase{"Hard", LightShadows::Hard, true}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// A glossy surface mirrors the sky: seen face-on, a black box with reflectivity 1 shows the
+// horizon's colour, and a matte one stays dark.
+TEST(GlRenderer, AReflectiveSurfaceMirrorsTheSky) {
+  GlFrame f;
+  OPEN_OR_SKIP(f, 100, 100);
+  Camera* cam = MakeCamera(f.world(), {0, 0, -6}, {0, 0, 0}, CameraClearFlags::SolidColor);
+  f.world().CreateGameObject("Environment")->AddComponent<RenderSettings>()->fog = false;
+  MaterialPtr mirror = Material::Create("Mirror", {0, 0, 0, 1});
+  mirror->reflectivity = 1.0f;
+  MakeShape(f.world(), Mesh::Box({2, 2, 0.2f}), mirror, {-1.2f, 0, 0});
+  MakeShape(f.world(), Mesh::Box({2, 2, 0.2f}), Material::Create("Matte", {0, 0, 0, 1}), {1.2f, 0, 0});
+  f.Draw();
+  Rgb seen = f.At(*cam, {-1.2f, 0, -0.1f}), matte = f.At(*cam, {1.2f, 0, -0.1f});
+  const EnvironmentSettings sky;
+  EXPECT_NEAR(seen.b, 255 * sky.skyHorizon.z, 25) << "the horizon mirrored";
+  EXPECT_GT(seen.b, seen.r) << "blue-white, not grey";
+  EXPECT_LT(matte.luminance(), 20);
+}
+
+// The fog is thick before the far clip: the last metres of ground before the cut are the
+// horizon's colour, so the end of the world shows no edge against the sky.
+TEST(GlRenderer, TheFogHidesTheFarClip) {
+  GlFrame f;
+  OPEN_OR_SKIP(f, 400, 400);
+  Camera* cam = MakeCamera(f.world(), {0, 2, 0}, {0, 2, 10}, CameraClearFlags::Skybox);
+  cam->fieldOfView = 20;  // 20 px a degree: the ground from 92 to 100 m is rows 23 to 25 below the middle
+  cam->farClipPlane = 100;
+  f.world().CreateGameObject("Environment")->AddComponent<RenderSettings>();  // fog to 300 m
+  MakeShape(f.world(), Mesh::Plane(2000, 2000, 8), Material::Create("Ground", {0.1f, 0.1f, 0.1f, 1}), {0, 0, 0});
+  f.Draw();
+  Rgb beyond = f.Mean(0.2f, 0.5f + 15.0f / 400.0f, 0.8f, 0.5f + 21.0f / 400.0f);   // past the clip: the sky
+  Rgb lastMetres = f.Mean(0.2f, 0.5f + 23.5f / 400.0f, 0.8f, 0.5f + 24.5f / 400.0f);
+  Rgb near = f.Mean(0.2f, 0.9f, 0.8f, 1.0f);
+  EXPECT_NEAR(lastMetres.r, beyond.r, 4);
+  EXPECT_NEAR(lastMetres.g, beyond.g, 4);
+  EXPECT_NEAR(lastMetres.b, beyond.b, 4);
+  EXPECT_LT(near.luminance(), 0.6f * beyond.luminance()) << "the near ground keeps its own colour";
+}
+
 // Opaque boxes that share a material draw in one instanced call; own instances cannot.
 TEST(GlRenderer, BoxesSharingAMaterialBatchIntoFewDrawCalls) {
   GlFrame f;

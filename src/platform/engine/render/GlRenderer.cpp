@@ -79,6 +79,15 @@ void CheckGl([[maybe_unused]] const char* where) {
 
 // Shaders -------------------------------------------------------------------------------------
 
+// The tone curve shared by the lit and sky shaders: colours up to 0.8 stay as they are, brighter
+// ones (a sunlit white, a highlight on paint) roll off towards 1 instead of clipping flat.
+#define PARKING_FRAGMENT_PRECISION "precision highp float;\nprecision highp sampler2DShadow;\n"
+#define PARKING_TONE_MAP \
+  "vec3 ToneMap(vec3 c) {\n" \
+  "  vec3 over = max(c - 0.8, 0.0);\n" \
+  "  return min(c, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));\n" \
+  "}\n"
+
 constexpr const char* kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -91,60 +100,71 @@ layout(location = 7) in vec3 aNormal0;  // the model's normal matrix, made on th
 layout(location = 8) in vec3 aNormal1;
 layout(location = 9) in vec3 aNormal2;
 uniform mat4 uViewProj;
-uniform mat4 uView;
 uniform mat4 uLightViewProj;
 uniform vec4 uUvTransform;  // scale xy, offset zw
+uniform int uWorldUv;       // 1: uv from the world's x and z (ground, markings)
 uniform float uNormalOffset;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vLightPos;
-out vec3 vViewPosition;  // per fragment, so big faces fog right
+out vec3 vWorld;  // per fragment, so big faces fog right and reflect the sky
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
   vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
   vNormal = n;
-  vec2 uv = aUv * uUvTransform.xy + uUvTransform.zw;
+  vec2 uv = (uWorldUv == 1 ? world.xz : aUv) * uUvTransform.xy + uUvTransform.zw;
   vUv = vec2(uv.x, 1.0 - uv.y);  // uv (0,0) is the bottom-left of a texture stored top row first
   vLightPos = uLightViewProj * (world + vec4(n * uNormalOffset, 0.0));
-  vViewPosition = (uView * world).xyz;
+  vWorld = world.xyz;
   gl_Position = uViewProj * world;
 }
 )";
 
-constexpr const char* kLitFragment = R"(#version 300 es
-precision highp float;
-precision highp sampler2DShadow;
+constexpr const char* kLitFragment = "#version 300 es\n" PARKING_FRAGMENT_PRECISION PARKING_TONE_MAP R"(
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLightPos;
-in vec3 vViewPosition;
+in vec3 vWorld;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
+uniform vec3 uEye;
 uniform vec3 uLightDir;     // the way the light travels
 uniform vec3 uLightColor;   // colour times intensity
 uniform float uShadowStrength;
 uniform int uShadowMode;    // 0 none, 1 hard, 2 soft
 uniform vec2 uShadowTexel;
+uniform float uShadowBias;  // depth units
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
 uniform vec3 uFogColor;
 uniform vec3 uFog;          // start, end, on
+uniform vec3 uGloss;        // specular, shininess, reflectivity
+uniform float uMacro;       // the texture's alpha at this share of the scale breaks up the tiling
 uniform int uUnlit;
 out vec4 fragColor;
 
 float ShadowTerm() {
   vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-  if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-  float ref = p.z - 0.0015;
-  if (uShadowMode == 1) return texture(uShadowMap, vec3(p.xy, ref));
-  // Four filtered taps half a texel apart cover a 3x3 texel footprint at under half the cost.
-  vec2 d = uShadowTexel * 0.75;
-  float sum = texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), ref)) +
-              texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), ref));
-  return sum * 0.25;
+  // Fades out towards the edge of the shadow map, so its end draws no line across the ground.
+  vec2 edge = abs(p.xy - 0.5) * 2.0;
+  float fade = clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0);
+  if (p.z >= 1.0 || fade >= 1.0) return 1.0;
+  float ref = p.z - uShadowBias;
+  // One filtered tap (2x2 texels, compared by the hardware) decides; only where it lands on an
+  // edge do four more half a texel apart smooth the steps, so the cost stays with the few
+  // pixels that show them.
+  float s = texture(uShadowMap, vec3(p.xy, ref));
+  if (uShadowMode == 2 && s > 0.0 && s < 1.0) {
+    vec2 d = uShadowTexel * 0.75;
+    s = (s * 2.0 + texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), ref)) +
+         texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), ref)) + texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), ref))) / 6.0;
+  }
+  return mix(s, 1.0, fade);
 }
 
 void main() {
@@ -153,18 +173,38 @@ void main() {
     fragColor = base;
     return;
   }
+  if (uMacro > 0.0) base.rgb *= 0.8 + 0.4 * texture(uTexture, vUv * uMacro + vec2(0.37, 0.61)).a;
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   float diffuse = max(dot(n, -uLightDir), 0.0);
   float shadow = 1.0;
   if (uShadowMode != 0 && diffuse > 0.0) shadow = mix(1.0, ShadowTerm(), uShadowStrength);
   vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-  vec3 color = base.rgb * (ambient + uLightColor * diffuse * shadow) + uEmission;
+  vec3 color = base.rgb * (ambient + uLightColor * diffuse * shadow);
+  vec3 toEye = uEye - vWorld;
+  float distance = length(toEye);
+  if (uGloss.x > 0.0 || uGloss.z > 0.0) {
+    vec3 v = toEye / max(distance, 0.001);
+    float nv = clamp(dot(n, v), 0.0, 1.0);
+    // The sky mirrored in the surface, more of it at grazing angles (Schlick's Fresnel).
+    vec3 r = reflect(-v, n);
+    vec3 sky = r.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(r.y)) : mix(uHorizon, uAmbientGround * 1.6, min(-r.y * 4.0, 1.0));
+    float k = 1.0 - nv;
+    float k2 = k * k;
+    float fresnel = uGloss.z + (1.0 - uGloss.z) * k2 * k2 * k;
+    color = mix(color, sky, fresnel * step(0.001, uGloss.z));
+    // The sun's highlight, in shadow only as much as the shadow darkens.
+    vec3 h = normalize(v - uLightDir);
+    float spec = pow(max(dot(n, h), 0.0), uGloss.y) * uGloss.x * step(0.0, diffuse - 0.0001);
+    color += uLightColor * spec * shadow;
+  }
+  color += uEmission;
   if (uFog.z > 0.5) {
-    float f = clamp((length(vViewPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    float f = clamp((distance - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     color = mix(color, uFogColor, f);
   }
-  fragColor = vec4(color, base.a);
+  // After the fog, as the sky pass does it: fully fogged ground meets the horizon seamlessly.
+  fragColor = vec4(ToneMap(color), base.a);
 }
 )";
 
@@ -196,8 +236,7 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyFragment = R"(#version 300 es
-precision highp float;
+constexpr const char* kSkyFragment = "#version 300 es\n" PARKING_FRAGMENT_PRECISION PARKING_TONE_MAP R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uCameraPos;
@@ -214,7 +253,7 @@ void main() {
   vec3 color = up >= 0.0 ? mix(uHorizon, uZenith, pow(up, 0.55)) : mix(uHorizon, uGround, clamp(-up * 8.0, 0.0, 1.0));
   float sun = max(dot(dir, uSunDir), 0.0);
   color += uSunColor * (pow(sun, 900.0) * 0.8 + pow(sun, 12.0) * 0.12);
-  fragColor = vec4(color, 1.0);
+  fragColor = vec4(ToneMap(color), 1.0);
 }
 )";
 
@@ -676,7 +715,11 @@ struct GlRenderer::Impl {
     GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    // Tiling textures (the ground's grain, worn paint) filter within one mip level: on a software
+    // renderer the second level's fetch is a large part of a ground pixel's cost, and their noise
+    // hides the seams between levels. Sprites and the UI atlas blend two levels.
+    GLint minify = !t->linear ? GL_NEAREST : t->repeat ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->linear ? GL_LINEAR : GL_NEAREST);
     g.lastUsedFrame = stats.frames;
     return g.name;
@@ -820,6 +863,7 @@ struct GlRenderer::Impl {
   bool shadowsOn = false;
   Matrix4 lightViewProj{1.0f};
   float normalOffset = 0.0f;
+  float shadowBias = 0.0f;  // depth units of the shadow map
 
   void RenderShadowMap(World& world, const Light* light, const Camera* focus) {
     shadowsOn = light && light->shadows != LightShadows::None && focus;
@@ -828,7 +872,15 @@ struct GlRenderer::Impl {
     const Transform& ct = focus->transform();
     float reach = std::min(light->shadowDistance, focus->farClipPlane);
     float radius = reach * 0.5f;
-    Vector3 center = ct.position() + ct.forward() * radius;
+    // The map covers the ground the camera sees: it starts at the camera and reaches `reach`
+    // ahead of it on the ground (y = 0), so the car in front of a chase camera sits well inside
+    // it and no texel goes behind the camera; a camera looking straight down has it centred
+    // below. Only the view's ground in front of the camera gets texels.
+    Vector3 eye = ct.position(), forward = ct.forward();
+    Vector3 flat{forward.x, 0.0f, forward.z};
+    float level = glm::length(flat);  // 1 looking level, 0 looking straight down
+    Vector3 center{eye.x, 0.0f, eye.z};
+    if (level > 0.001f) center += flat / level * (radius * level);
     Vector3 up = std::fabs(dir.y) > 0.99f ? Vec3::forward : Vec3::up;
     Matrix4 view = glm::lookAt(Vector3(0), dir, up);
     // Snap the centre to whole texels so shadows do not shimmer as the camera moves.
@@ -836,10 +888,13 @@ struct GlRenderer::Impl {
     Vector3 c = Vector3(view * Vector4(center, 1.0f));
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
-    float depthRange = radius + 200.0f;
+    // Deep enough for casters standing tall at a low sun; no deeper, so the depth bias below,
+    // which is a few centimetres, is not spread over hundreds of metres.
+    float depthRange = radius + 40.0f;
     Matrix4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - depthRange, -c.z + depthRange);
     lightViewProj = proj * view;
     normalOffset = texel * 1.5f;
+    shadowBias = 0.03f / (2.0f * depthRange);
 
     std::vector<DrawItem> casters, none;
     instanceData.clear();
@@ -939,7 +994,10 @@ struct GlRenderer::Impl {
 
     glUseProgram(lit.id);
     glUniformMatrix4fv(lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(lit["uView"], 1, GL_FALSE, glm::value_ptr(view));
+    glUniform3fv(lit["uEye"], 1, glm::value_ptr(eye));
+    glUniform3fv(lit["uZenith"], 1, glm::value_ptr(env.skyZenith));
+    glUniform3fv(lit["uHorizon"], 1, glm::value_ptr(env.skyHorizon));
+    glUniform1f(lit["uShadowBias"], shadowBias);
     glUniformMatrix4fv(lit["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(lightViewProj));
     glUniform1f(lit["uNormalOffset"], normalOffset);
     glUniform3fv(lit["uLightDir"], 1, glm::value_ptr(lightDir));
@@ -950,7 +1008,11 @@ struct GlRenderer::Impl {
     glUniform3fv(lit["uAmbientSky"], 1, glm::value_ptr(ambientSky));
     glUniform3fv(lit["uAmbientGround"], 1, glm::value_ptr(ambientGround));
     glUniform3fv(lit["uFogColor"], 1, glm::value_ptr(env.fogColor));
-    glUniform3f(lit["uFog"], env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f);
+    // The fog is thick before the far clip, so the end of the world melts into the horizon
+    // instead of showing as a cut.
+    float fogEnd = std::min(env.fogEndDistance, cam.farClipPlane * 0.92f);
+    float fogStart = std::min(env.fogStartDistance, fogEnd * 0.6f);
+    glUniform3f(lit["uFog"], fogStart, fogEnd, env.fog ? 1.0f : 0.0f);
     glUniform1i(lit["uTexture"], 0);
     glUniform1i(lit["uShadowMap"], 1);
     glActiveTexture(GL_TEXTURE1);
@@ -984,6 +1046,9 @@ struct GlRenderer::Impl {
         glUniform4f(lit["uUvTransform"], m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
                     m.mainTextureOffset.y);
         glUniform1i(lit["uUnlit"], m.unlit ? 1 : 0);
+        glUniform3f(lit["uGloss"], std::max(m.specular, 0.0f), std::max(m.shininess, 1.0f), Mathf::Clamp01(m.reflectivity));
+        glUniform1f(lit["uMacro"], m.mainTexture ? std::max(m.macroScale, 0.0f) : 0.0f);
+        glUniform1i(lit["uWorldUv"], m.worldUv ? 1 : 0);
         Bind(m.mainTexture.get());
         bound = b.material;
       }

@@ -86,6 +86,19 @@ struct Material {
   Vector3 emission{0, 0, 0};  // added after lighting (lamps, lit signs)
   bool transparent = false;   // alpha-blended, drawn after the opaque objects, back to front
   bool unlit = false;         // colour as is, no light, shadow or fog (markings, overlays)
+  // A glossy finish: a sun highlight `specular` strong (0: none) and `shininess` sharp (Blinn
+  // exponent), and the sky mirrored with `reflectivity` face-on, rising to all at grazing angles
+  // (Fresnel). Clear-coat paint is about 0.7 / 90 / 0.03, glass 1.2 / 160 / 0.28.
+  float specular = 0.0f;
+  float shininess = 32.0f;
+  float reflectivity = 0.0f;
+  // Ground and markings: the texture is laid by world position (x, z) in metres times
+  // mainTextureScale, the same on every mesh, so lines, kerbs and slabs show no seams and no two
+  // lines wear alike.
+  bool worldUv = false;
+  // Above 0, the texture's alpha is looked up again at this fraction of the scale and brightens
+  // or darkens the colour in patches, so a tiled texture shows no repeat (asphalt).
+  float macroScale = 0.0f;
 
   static std::shared_ptr<Material> Create(std::string name, Vector4 color, bool transparent = false);
   /// A copy with " (Instance)" added to its name.
@@ -193,7 +206,7 @@ class Light : public Component {
   float intensity = 1.0f;
   LightShadows shadows = LightShadows::Soft;
   float shadowStrength = 0.6f;  // 0: no darkening, 1: only ambient in shadow
-  float shadowDistance = 60.0f;  // metres from the camera that receive shadows
+  float shadowDistance = 60.0f;  // metres of the view that get shadows (the shadow map's width)
 
   Vector3 direction() const;
   /// The light that lights `world` (first enabled), or null.

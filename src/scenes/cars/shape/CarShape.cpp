@@ -358,4 +358,33 @@ MeshPtr RimWheel(float radius, float width, const RimDesign& design) {
   return Shared(key, [&] { return MakeRimWheel(radius, width, design); });
 }
 
+// Finishes --------------------------------------------------------------------------------------
+
+void ClearCoat(engine::Material& paint) {
+  paint.specular = 0.7f;
+  paint.shininess = 90.0f;
+  paint.reflectivity = 0.03f;
+}
+
+void Glass(engine::Material& glass) {
+  // Darker than the template's tint: most of what a window shows is the sky it mirrors.
+  glass.color = {glass.color.x * 0.6f, glass.color.y * 0.6f, glass.color.z * 0.6f, 1.0f};
+  glass.transparent = false;
+  glass.specular = 1.2f;
+  glass.shininess = 160.0f;
+  glass.reflectivity = 0.28f;
+}
+
+void Metal(engine::Material& metal) {
+  metal.specular = 0.8f;
+  metal.shininess = 40.0f;
+  metal.reflectivity = 0.18f;
+}
+
+void Rubber(engine::Material& rubber) {
+  rubber.specular = 0.08f;
+  rubber.shininess = 12.0f;
+}
+
 }  // namespace scenes::cars::shape
+

@@ -2,7 +2,7 @@
 /// Car shapes made in code from a few numbers of the car template: the body shell lofted from a
 /// side profile and a plan outline, and wheels whose rim designs show as openings in the rim.
 ///
-/// Index: BodyOutline · LoftBody · FitToShell · RimDesign · RimWheel
+/// Index: BodyOutline · LoftBody · FitToShell · RimDesign · RimWheel · finishes
 #include <string>
 #include <vector>
 
@@ -70,5 +70,18 @@ std::string RimDesignNames();
 /// sub-mesh 1) with the design's openings let into the rim on both faces, in sub-mesh 0 (the dark
 /// of the tyre shows through them). Shared per size and design.
 engine::MeshPtr RimWheel(float radius, float width, const RimDesign& design);
+
+// Finishes --------------------------------------------------------------------------------------
+
+/// Clear-coat paint: a sharp sun highlight and a faint sky reflection that grows towards the
+/// edges of the body, over the paint's own colour.
+void ClearCoat(engine::Material& paint);
+/// Window glass: dark, mirroring the sky strongly, with a hard sun glint. It stays opaque: the
+/// shell is hollow, and seeing through it would show the inside of the far side.
+void Glass(engine::Material& glass);
+/// Polished metal (rims, chrome trim): a broad highlight and some sky.
+void Metal(engine::Material& metal);
+/// Tyre rubber: a dull sheen only.
+void Rubber(engine::Material& rubber);
 
 }  // namespace scenes::cars::shape
