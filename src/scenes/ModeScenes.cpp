@@ -133,9 +133,10 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   h.Hit = hits;
   hitsPanel->gameObject()->AddComponent<levelplay::CounterPulse>()->counter = hits;
 
-  // Top centre, under the banner: the level clock, running from the scene's first frame.
-  engine::RectTransform* clock = ui::CreatePanel(safe, {.name = "TimerPanel", .anchor = {0.5f, 1}, .pivot = Vector2{0.5f, 1},
-                                                        .position = {0, -150}, .size = {380, 84}, .blocksPointers = false});
+  // Bottom centre, under the car: the level clock, running from the scene's first frame. Not at
+  // the top, where the far bay and its marker are seen from the start line.
+  engine::RectTransform* clock = ui::CreatePanel(safe, {.name = "TimerPanel", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0},
+                                                        .position = {0, 24}, .size = {380, 84}, .blocksPointers = false});
   clock->gameObject()->AddComponent<levelplay::Timer>()->timerLabel =
       ui::CreateLabel(clock->transform(), {.name = "TimerText", .stretch = 0.0f, .text = "00 : 00 : 00", .fontSize = 54,
                                            .wrap = false});
