@@ -4,7 +4,7 @@
 # the table and a summary line follow. A failed run keeps its input recording (replayable with
 # --replay-input) and a screenshot of its last frame.
 # Usage: scripts/prove-levels.sh [BUILD_DIR] [OUT_DIR]
-#   CARS="1 6"        the cars (default: car 1 and the largest)
+#   CARS="1 6"        the cars (default: car 1 and the largest); CARS=all: every car in assets/Cars
 #   JOBS=N            runs at a time (default: the cores)
 #   SAME_AS=FILE      an earlier run's report.jsonl: this run's report must match it line for
 #                     line, planning times aside (the runs are deterministic)
@@ -32,7 +32,13 @@ largest() {
   done
   echo "$best"
 }
+# Every car: 1 to N, the templates in assets/Cars.
+all_cars() {
+  local f n
+  for f in assets/Cars/Car*.json; do n="${f##*/Car}"; echo "${n%.json}"; done
+}
 cars="${CARS:-1 $(largest)}"
+[ "$cars" = all ] && cars="$(all_cars)"
 cars="$(echo "$cars" | tr ' ' '\n' | sort -un | tr '\n' ' ')"
 
 # Level indices (button numbers) whose template exists; arcade 16 to 20 replay templates 10 to 14.
