@@ -7,7 +7,8 @@
 #   CARS="1 6"        the cars (default: car 1 and the largest); CARS=all: every car in assets/Cars
 #   JOBS=N            runs at a time (default: the cores)
 #   SAME_AS=FILE      an earlier run's report.jsonl: this run's report must match it line for
-#                     line, planning times aside (the runs are deterministic)
+#                     line, planning times aside (the runs are deterministic); FILE may hold
+#                     more cars than this run: only the lines of this run's cars are compared
 # Exits 0 when every run parked once with no failure and fewer hits than allowed (and, with
 # SAME_AS, the reports match), else 1.
 set -euo pipefail
@@ -108,7 +109,13 @@ same=0
 if [ -n "${SAME_AS:-}" ]; then
   # Two runs of the same build give the same report; only the planner's wall time may differ.
   strip() { sed -e 's/"planMs":[0-9.]*,//' "$1"; }
-  if diff <(strip "$SAME_AS") <(strip "$out/report.jsonl") > "$out/same.diff"; then
+  # The earlier report's lines for this run's cars, in its order (the same order as this run's).
+  these_cars() {
+    local pattern
+    pattern="\"car\":($(echo $cars | tr ' ' '|')),"
+    grep -E "$pattern" "$1" || true
+  }
+  if diff <(these_cars "$SAME_AS" | strip /dev/stdin) <(strip "$out/report.jsonl") > "$out/same.diff"; then
     echo "prove-levels: the report matches $SAME_AS (planning times aside)"
   else
     echo "prove-levels: the report differs from $SAME_AS:"
