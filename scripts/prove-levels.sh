@@ -112,6 +112,7 @@ if [ -n "${SAME_AS:-}" ]; then
   # The earlier report's lines for this run's cars, in its order (the same order as this run's).
   these_cars() {
     local pattern
+    # shellcheck disable=SC2086  # unquoted: the words without the list's trailing space
     pattern="\"car\":($(echo $cars | tr ' ' '|')),"
     grep -E "$pattern" "$1" || true
   }
