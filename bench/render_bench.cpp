@@ -1,16 +1,23 @@
 // Frame time of the demo scene with 1,000 extra crates at 1280x720, and its draw calls; the
-// game's scenes as they open (BM_SceneFrame: the test drive, the demo) with their draw calls.
+// game's scenes as they open (BM_SceneFrame: the test drive, the demo) with their draw calls, and
+// the levels with the most props (BM_LevelFrame) as the quality `auto` draws them.
 // Run under a display, e.g.:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_render
 // Arguments: multisampling (1 = off) and shadow map size; {4, 2048} is the game's default.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "platform/engine/render/GlRenderer.h"
 #include "platform/engine/render/Render.h"
 #include "platform/engine/sdl/SdlWindow.h"
 #include "platform/engine/testing/HeadlessWorld.h"
+#include "levelplay/LevelPlay.h"
+#include "scenes/Boot.h"
 #include "scenes/DemoScene.h"
 #include "scenes/Scenes.h"
+#include "state/SaveData.h"
+#include "state/SaveLoadManager.h"
 
 namespace {
 
@@ -90,6 +97,63 @@ void BM_SceneFrame(benchmark::State& state, const char* scene) {
 }
 BENCHMARK_CAPTURE(BM_SceneFrame, TestDrive, "TestDrive")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_SceneFrame, Demo, "Demo")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Opens level `level` of mode `mode` as its button does and draws its frames: the preview
+// camera's first seconds, which see the whole lot and what stands round it.
+void BM_LevelFrame(benchmark::State& state, int mode, int level) {
+  engine::WindowOptions wo;
+  wo.width = 1280;
+  wo.height = 720;
+  wo.vsync = false;
+  std::string why;
+  std::shared_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(wo, nullptr, &why);
+  if (!window) {
+    state.SkipWithError(("no window: " + why).c_str());
+    return;
+  }
+  // What `auto` picks: low on a software renderer, high on a GPU.
+  const engine::RenderQuality quality =
+      engine::CurrentContextIsSoftware() ? engine::RenderQuality::Low : engine::RenderQuality::High;
+  auto renderer = engine::GlRenderer::Create(window, engine::RendererSettingsFor(quality), &why);
+  if (!renderer) {
+    state.SkipWithError(("no renderer: " + why).c_str());
+    return;
+  }
+  engine::GlRenderer* gl = renderer.get();
+  engine::testing::TempDir dir;
+  engine::World::Config config;
+  config.dataDir = dir.path();
+  config.seed = 1;
+  config.backends.renderer = std::move(renderer);
+  // Other levels than the source tree's, as the game takes them (e.g. an older set to compare).
+  if (const char* assets = std::getenv("PARKING_ASSETS_DIR"); assets && *assets) config.assetsDir = assets;
+  {
+    engine::World world(std::move(config));
+    world.screen().width = 1280;
+    world.screen().height = 720;
+    scenes::RegisterAll(world);
+    world.LoadSceneNow(scenes::kBootScene);
+    state::SaveLoadManager::LoadGame();
+    state::SaveData& save = state::SaveData::Instance;
+    save.CurrentMode = mode;
+    save.CurrentLevel = level - 1;
+    // Unlocked as far as the level, as --level writes it: the mode scene opens a locked one at
+    // the last it may.
+    int32_t* unlocked = mode == 0 ? &save.StarterModeLevelUnlocked : mode == 1 ? &save.ArcadeModeLevelUnlocked : &save.CarrerModeLevelUnlocked;
+    *unlocked = std::max(*unlocked, save.CurrentLevel);
+    state::SaveLoadManager::SaveGame();  // the mode scene reads the record from the file
+    world.LoadSceneNow(levelplay::ModeScene(mode));
+    for (int i = 0; i < 10; ++i) world.Tick();
+    for (auto _ : state) world.Tick();
+    state.counters["draw_calls"] = gl->stats().drawCalls;
+    state.counters["renderers"] = static_cast<double>(engine::EnabledMeshRenderers(world).size());
+    state.SetLabel(std::string(levelplay::ModeScene(mode)) + " " + std::to_string(level) + ", " + engine::QualityName(quality));
+  }
+}
+BENCHMARK_CAPTURE(BM_LevelFrame, Starter17, 0, 17)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_LevelFrame, Arcade13, 1, 13)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_LevelFrame, Career10, 2, 10)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_LevelFrame, Arcade15, 1, 15)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 BENCHMARK(BM_RenderFrame)
     ->Args({4, 2048})

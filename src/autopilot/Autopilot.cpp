@@ -142,7 +142,7 @@ Problem ProblemFromTemplate(const scenes::levels::LevelTemplate& t, const CarSha
     } else {
       p.moverStarts.push_back({0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
     }
-    if (a.body.kind == scenes::levels::ObstacleKind::Barrier)
+    if (a.body.kind == scenes::levels::ObstacleKind::Barrier || a.body.kind == scenes::levels::ObstacleKind::BoomBarrier)
       p.obstacles.push_back({a.body.pose.position.x, a.body.pose.position.z, 0.15f, 0.15f, 0.0f});  // the post
   }
 

@@ -53,17 +53,20 @@ DrivingControls CreateDrivingControls(engine::Transform& parent, InputSystem& in
   out.buttonControls = buttonGroup->gameObject();
   ui::CreateButton(buttonGroup->transform(), {.name = "TurnLeft", .anchor = {0, 0}, .position = {70, 70}, .size = {230, 230},
                                               .background = SpriteShape::Circle, .color = ui::kPanelColor,
-                                              .icon = SpriteShape::ArrowLeft,
+                                              .icon = SpriteShape::ArrowLeft, .pressedColor = kPressedTint,
+                                              .pressedScale = kPressedScale,
                                               .onPointerDown = [in] { if (in) in->TurnLeftPointerDown(); },
                                               .onPointerUp = [in] { if (in) in->TurnLeftPointerUp(); }});
   ui::CreateButton(buttonGroup->transform(), {.name = "TurnRight", .anchor = {0, 0}, .position = {330, 70}, .size = {230, 230},
                                               .background = SpriteShape::Circle, .color = ui::kPanelColor,
-                                              .icon = SpriteShape::ArrowRight,
+                                              .icon = SpriteShape::ArrowRight, .pressedColor = kPressedTint,
+                                              .pressedScale = kPressedScale,
                                               .onPointerDown = [in] { if (in) in->TurnRightPointerDown(); },
                                               .onPointerUp = [in] { if (in) in->TurnRightPointerUp(); }});
 
-  // Right thumb: gas at the edge, brake beside it, reverse and horn above. Pedals are images
-  // with the vehicle package's Pedal on them.
+  // Right thumb: gas at the edge, brake beside it, reverse and horn above, each kControlGap
+  // clear of its neighbours so a thumb on one does not catch the next. Pedals are images with
+  // the vehicle package's Pedal on them; they darken and sink when pressed.
   engine::Image* gasImage = ui::CreateImage(parent, {.name = "GasPedal", .anchor = {1, 0}, .position = {-70, 50}, .size = {180, 320},
                                                      .shape = SpriteShape::Pedal, .color = {0.35f, 0.85f, 0.45f, 0.92f},
                                                      .raycastTarget = true});
@@ -78,9 +81,11 @@ DrivingControls CreateDrivingControls(engine::Transform& parent, InputSystem& in
   out.brake->onPointerDown.AddListener([in] { if (in) in->Brake(true); });
   out.brake->onPointerUp.AddListener([in] { if (in) in->Brake(false); });
 
+  // Reverse over the brake, horn over the gas: the pedals' tops (280, 370) plus the gap.
   out.reverse = ui::CreateButton(parent, {.name = "ReverseButton", .anchor = {1, 0}, .pivot = Vector2{1, 0},
-                                          .position = {-300, 310}, .size = {150, 150},
-                                          .background = SpriteShape::Circle, .color = ui::kPanelColor});
+                                          .position = {-300, 280 + kControlGap}, .size = {150, 150},
+                                          .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                                          .pressedColor = kPressedTint, .pressedScale = kPressedScale});
   out.reverse->BindOperation(&input, "ToggleReversing");
   engine::Text* drive = ui::CreateLabel(out.reverse->transform(), {.name = "ReverseOff", .stretch = 0.0f, .text = "D", .fontSize = 80,
                                                                    .color = {0.75f, 0.95f, 0.8f, 1}});
@@ -90,10 +95,10 @@ DrivingControls CreateDrivingControls(engine::Transform& parent, InputSystem& in
   input.reverseOffSprite = drive->gameObject();
   input.reverseOnSprite = back->gameObject();
 
-  // No code-made picture says "horn": the button carries the word.
-  out.horn = ui::CreateButton(parent, {.name = "HornButton", .anchor = {1, 0}, .pivot = Vector2{1, 0}, .position = {-90, 400},
-                                       .size = {150, 150}, .background = SpriteShape::Circle, .color = ui::kPanelColor,
-                                       .label = "HORN", .fontSize = 150 * 0.27f});
+  out.horn = ui::CreateButton(parent, {.name = "HornButton", .anchor = {1, 0}, .pivot = Vector2{1, 0},
+                                       .position = {-90, 370 + kControlGap}, .size = {150, 150},
+                                       .background = SpriteShape::Circle, .color = ui::kPanelColor, .icon = SpriteShape::Horn,
+                                       .pressedColor = kPressedTint, .pressedScale = kPressedScale});
 
   AddKeys(*out.gas, input, {KeyCode::W, KeyCode::UpArrow}, {ControllerButton::A}, {ControllerAxis::RightTrigger});
   AddKeys(*out.brake, input, {KeyCode::S, KeyCode::DownArrow, KeyCode::Space}, {ControllerButton::B},

@@ -7,6 +7,13 @@
 
 namespace driving {
 
+/// How a pressed driving control shows: the dark round button lights up (its tint) and sinks
+/// (its scale), so a thumb sees the press it cannot feel.
+inline constexpr engine::Vector4 kPressedTint{2.8f, 2.8f, 2.8f, 1.4f};
+inline constexpr float kPressedScale = 0.88f;
+/// Canvas units kept clear between the controls under one thumb (the canvas is 1080 high).
+inline constexpr float kControlGap = 40.0f;
+
 /// What CreateDrivingControls made; every object is a child of the given parent.
 struct DrivingControls {
   /// The wheel scheme's group ("WheelControls") and the button scheme's ("ButtonControls").

@@ -65,7 +65,8 @@ class GarageManager : public engine::Component {
   int currentCar = 0;
   engine::Ref<engine::GameObject> PaintPanel, RimsPanel, LowerBar;
   std::vector<engine::Ref<engine::GameObject>> RimsBtn;   ///< element i is rim id i + 1; child 1 its lock
-  std::vector<engine::Ref<engine::GameObject>> PaintBtn;  ///< element i is paint id i; child 0 its lock
+  /// Element i is paint id i; child 0 its lock. Element 8 is the factory paint, always owned.
+  std::vector<engine::Ref<engine::GameObject>> PaintBtn;
   engine::Ref<engine::GameObject> GetRimsPanel, GetpaintPanel;
   int selectedRim = 0;     ///< 0: no rim tapped yet
   int selectedPaint = -1;  ///< -1: no paint tapped yet
@@ -236,10 +237,14 @@ class MenuCamera : public engine::Component {
   void Start() override;
 };
 
-/// On the rims close-up camera: frames the front wheel of the car on show.
+/// On the rims close-up camera: frames the front wheel of the car on show, with the car's
+/// whole height between the top bar and the rims picker, and the wheel left of the middle where
+/// a rim's offer never covers it.
 class RimCloseUp : public engine::Component {
  public:
-  engine::Vector3 offset{-1.6f, 0.35f, 1.1f};  ///< from the wheel, in the car's frame
+  engine::Vector3 offset{-4.8f, 1.0f, 3.4f};  ///< from the wheel, in the car's frame, metres
+  float lookAbove = 0.45f;                    ///< metres above the wheel's centre: the car's mid-height
+  float wheelLeft = 1.1f;                     ///< metres the view is moved right of the wheel
   void LateUpdate() override;
 };
 

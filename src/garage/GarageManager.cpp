@@ -49,11 +49,6 @@ CarCustomization* LookOf(const VehicleData& v) {
   return model ? model->GetComponent<CarCustomization>() : nullptr;
 }
 
-engine::MeshRenderer* BodyOf(CarCustomization& look) {
-  engine::GameObject* body = look.CarBody.get();
-  return body ? body->GetComponent<engine::MeshRenderer>() : nullptr;
-}
-
 /// Car `car`'s save record, or null when the record lists no such car (a save replaced on
 /// disk since the garage's first frame).
 CarData* RecordOf(int car) {
@@ -180,8 +175,8 @@ void GarageManager::ShowCar(int index) {
   }
   if (CarCustomization* look = LookOf(car)) {
     look->ChangeRims(record ? record->rimNo : 1);
-    // The renderer's own slot here; the picker reset sets the shared one.
-    if (engine::MeshRenderer* body = BodyOf(*look)) body->SetMaterial(look->DefaultPaint);
+    // The renderer's own material and the shared one the reset sets are one slot here.
+    look->ApplyPaint(look->DefaultPaint);
   }
   CheckCurrentCarUnlockedData();
   Play(SoundType::ButtonPressed);
@@ -257,7 +252,8 @@ bool GarageManager::OwnsRim(int id) const {
 
 bool GarageManager::OwnsPaint(int id) const {
   const CarData* r = RecordOf(currentCar);
-  return r && r->PaintOwned(id);
+  // Every car comes in its factory paint: a way back from any other, never for sale.
+  return r && (id == kFactoryPaint || r->PaintOwned(id));
 }
 
 void GarageManager::ClickRims(int id) {
@@ -286,7 +282,7 @@ void GarageManager::ClickPaint(int id) {
   VehicleData& car = Vehciles[static_cast<size_t>(currentCar)];
   CarData& record = *shown;
   if (!record.unlocked) return;
-  if (id < 0 || static_cast<size_t>(id) >= car.UnlockedPaints.size()) {
+  if (id != kFactoryPaint && (id < 0 || static_cast<size_t>(id) >= car.UnlockedPaints.size())) {
     engine::Log::Warningf("Car {} has no paint {}; ignored", currentCar, id);
     return;
   }
@@ -406,7 +402,8 @@ void GarageManager::CheckCurrentCarUnlockedData() {
   if (!shown) return;
   const CarData& r = *shown;
   for (size_t i = 0; i < RimsBtn.size(); ++i) SetChild(RimsBtn[i], 1, !r.RimOwned(static_cast<int>(i) + 1));
-  for (size_t i = 0; i < PaintBtn.size(); ++i) SetChild(PaintBtn[i], 0, !r.PaintOwned(static_cast<int>(i)));
+  for (size_t i = 0; i < PaintBtn.size(); ++i)
+    SetChild(PaintBtn[i], 0, static_cast<int>(i) != kFactoryPaint && !r.PaintOwned(static_cast<int>(i)));
 }
 
 void GarageManager::BacktoSelectedCar() {
@@ -423,8 +420,7 @@ void GarageManager::BacktoSelectedCar() {
 
 void GarageManager::SelectDefaultCarPaint() {
   for (const VehicleData& v : Vehciles)
-    if (CarCustomization* look = LookOf(v))
-      if (engine::MeshRenderer* body = BodyOf(*look)) body->SetSharedMaterial(look->DefaultPaint);
+    if (CarCustomization* look = LookOf(v)) look->ApplyPaint(look->DefaultPaint);
 }
 
 void GarageManager::SelectDefaultRims() {

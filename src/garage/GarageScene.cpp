@@ -89,10 +89,14 @@ void RimCloseUp::LateUpdate() {
   const Vector3 at = wheel->position();
   const engine::Quaternion carRotation = car->transform().rotation();
   transform().SetPosition(at + carRotation * offset);
-  transform().LookAt(at);
+  transform().LookAt(at + engine::Vec3::up * lookAbove);
+  transform().SetPosition(transform().position() + transform().right() * wheelLeft);
 }
 
 namespace {
+
+/// The hall's yaw, degrees: the view the camera had when it orbited from 215 degrees.
+constexpr float kHallYaw = 145.0f;
 
 // Look: the menu's colours.
 constexpr Vector4 kGreen{0.18f, 0.74f, 0.33f, 1};
@@ -108,6 +112,7 @@ class GarageLabels : public engine::Component {
  public:
   engine::Ref<engine::Text> name, status;
   std::vector<engine::Ref<engine::Image>> swatches;
+  engine::Ref<engine::Image> factorySwatch;
   std::vector<engine::Ref<engine::Text>> rimNames;
   void Update() override {
     GarageManager* g = GarageManager::Instance.get();
@@ -124,6 +129,7 @@ class GarageLabels : public engine::Component {
     if (!looks) return;
     for (size_t i = 0; i < swatches.size() && i < looks->paints.size(); ++i)
       if (engine::Image* s = swatches[i].get(); s && looks->paints[i]) s->color = looks->paints[i]->color;
+    if (engine::Image* s = factorySwatch.get(); s && looks->factoryPaint) s->color = looks->factoryPaint->color;
     for (size_t i = 0; i < rimNames.size() && i < looks->rims.size(); ++i)
       if (engine::Text* t = rimNames[i].get()) t->text = Upper(looks->rims[i].name);
   }
@@ -152,14 +158,19 @@ engine::Transform& Showroom(engine::World& world, GameObject* root) {
   look->fogStartDistance = 18.0f;
   look->fogEndDistance = 70.0f;
 
-  GameObject* sun = world.CreateGameObject("Sun", &root->transform());
+  // The hall turned so that the camera, which keeps looking along +z, sees the walls on the
+  // diagonal and the car three quarters from the front.
+  GameObject* turned = world.CreateGameObject("Hall", &root->transform());
+  turned->transform().SetLocalEulerAngles({0, kHallYaw, 0});
+  engine::Transform* hall = &turned->transform();
+
+  GameObject* sun = world.CreateGameObject("Sun", hall);
   sun->transform().SetLocalEulerAngles({58, -35, 0});
   auto* light = sun->AddComponent<engine::Light>();
   light->intensity = 0.95f;
   light->shadowStrength = 0.45f;
   light->shadowDistance = 30.0f;
 
-  engine::Transform* hall = &root->transform();
   auto floor = Material::Create("Showroom Floor", {0.80f, 0.82f, 0.85f, 1});
   // Blue walls, as the menu's sky was: white type reads on them.
   auto wall = Material::Create("Showroom Wall", {0.30f, 0.56f, 0.88f, 1});
@@ -254,12 +265,17 @@ GameObject* Offer(engine::Transform& picker, const char* name, const char* title
 }
 
 Picker PaintPicker(engine::Transform& screen, GarageManager& garage, GarageLabels& labels) {
+  // Eight paints, then a little apart the factory paint (id 8): the way back to how the car came.
+  constexpr float kWidth = 1740, kPad = 40, kSwatch = 150, kStep = 170, kFactoryWidth = 280;
   engine::RectTransform* card = ui::CreatePanel(screen, {.name = "PaintPanel", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0},
-                                                         .position = {0, 30}, .size = {1580, 230}, .color = kCard});
+                                                         .position = {0, 30}, .size = {kWidth, 230}, .color = kCard});
   engine::Ref<GarageManager> ref = &garage;
-  for (int i = 0; i < 8; ++i) {
-    engine::Button* b = ui::CreateButton(card->transform(), {.name = "Paint" + std::to_string(i + 1),
-                                                             .position = {(i - 3.5f) * 185.0f, 0}, .size = {160, 160},
+  for (int i = 0; i <= kFactoryPaint; ++i) {
+    const bool factory = i == kFactoryPaint;
+    const float left = factory ? kPad + 8 * kStep + 20 : kPad + static_cast<float>(i) * kStep;
+    const float width = factory ? kFactoryWidth : kSwatch;
+    engine::Button* b = ui::CreateButton(card->transform(), {.name = factory ? "PaintFactory" : "Paint" + std::to_string(i + 1),
+                                                             .position = {left + width / 2 - kWidth / 2, 0}, .size = {width, kSwatch},
                                                              .color = {1, 1, 1, 1},
                                                              .onClick = [ref, i] {
                                                                if (ref) ref->ClickPaint(i);
@@ -270,8 +286,17 @@ Picker PaintPicker(engine::Transform& screen, GarageManager& garage, GarageLabel
                                                             .size = {70, 70}, .shape = SpriteShape::Circle,
                                                             .color = {0.08f, 0.10f, 0.14f, 0.85f}});
     ui::CreateImage(badge->transform(), {.name = "LockIcon", .size = {44, 44}, .shape = SpriteShape::Lock, .color = {1, 1, 1, 1}});
+    if (factory) {
+      badge->gameObject()->SetActive(false);  // never for sale
+      engine::Image* band = ui::CreateImage(b->transform(), {.name = "FactoryBand", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0},
+                                                             .position = {0, 8}, .size = {width - 16, 56}, .shape = SpriteShape::RoundedRect,
+                                                             .color = {0.08f, 0.10f, 0.14f, 0.8f}});
+      ui::CreateLabel(band->transform(), {.name = "FactoryLabel", .size = {width - 24, 52}, .text = "FACTORY", .fontSize = 36,
+                                          .wrap = false});
+    }
     garage.PaintBtn.emplace_back(b->gameObject());
-    labels.swatches.emplace_back(b->gameObject()->GetComponent<engine::Image>());
+    if (factory) labels.factorySwatch = b->gameObject()->GetComponent<engine::Image>();
+    else labels.swatches.emplace_back(b->gameObject()->GetComponent<engine::Image>());
   }
   GameObject* offer = Offer(card->transform(), "GetpaintPanel", "NEW PAINT", garage, "BuyPaintCoin", "BuyPaintVideo", "Paint");
   card->gameObject()->SetActive(false);
@@ -337,26 +362,48 @@ void BuildGarage(engine::World& world) {
   GameObject* showroom = world.CreateGameObject("Showroom");
   engine::Transform& stand = Showroom(world, showroom);
   std::vector<GameObject*> models = Models(world, stand, cars);
+  // The camera looks above the car's middle, so the car stands below the menu's title and
+  // clear of the garage's top bar.
   GameObject* pivot = world.CreateGameObject("CarPivot", &showroom->transform());
-  pivot->transform().SetLocalPosition({0, 0.85f, 0});
+  pivot->transform().SetLocalPosition({0, 1.3f, 0});
 
   GameObject* mainCam = world.CreateGameObject("MainCam", &showroom->transform());
   mainCam->SetTag("MainCamera");
   auto* eye = mainCam->AddComponent<engine::Camera>();
   eye->fieldOfView = 40.0f;
   eye->farClipPlane = 120.0f;
+  // The turntable turns the car (below); the camera only pitches and zooms, so that one drag
+  // turns one thing.
   auto* orbit = mainCam->AddComponent<CameraMove>();
   orbit->target = pivot;
-  orbit->startRotation = 215.0f;  // three quarters from the front
+  orbit->autoRotate = false;
+  orbit->rotationSpeed = 0.0f;
   orbit->zAxisDistance = 8.0f;
   orbit->zoomMode = ZoomMode::ZAxisDistance;
   orbit->cameraZoomRangeZAxis = {5.5f, 11.0f};
   orbit->cameraZoomRangeFOV = {25.0f, 50.0f};
   orbit->rotationLimit = {5.0f, 35.0f};
+  // Gone in a scene of the garage's own: the menu's camera only belongs behind the menu.
+  mainCam->AddComponent<MenuCamera>();
+
+  // The turntable: it turns slowly by itself, and a drag on the open showroom turns it (and
+  // the car) by hand.
+  GameObject* turntable = stand.gameObject();
+  auto* spin = turntable->AddComponent<WheelRotator>();
+  spin->Target = pivot;
+  spin->speed = 3.0f;
+  auto* byHand = turntable->AddComponent<AnimalCameraController>();
+  byHand->target = pivot;
+  byHand->rotateSpeed = 8.0f;
+  auto* drag = turntable->AddComponent<InputController>();
+  drag->E_inputType = InputTypes::Editor;  // the first touch is the mouse too
+  drag->wheelRotator = spin;
+  drag->cam = byHand;
+  drag->mainCamera = eye;
 
   GameObject* rimCam = world.CreateGameObject("RimCam", &showroom->transform());
   auto* close = rimCam->AddComponent<engine::Camera>();
-  close->fieldOfView = 38.0f;
+  close->fieldOfView = 30.0f;
   close->farClipPlane = 120.0f;
   rimCam->AddComponent<RimCloseUp>();
   rimCam->SetActive(false);
@@ -433,6 +480,8 @@ void BuildGarage(engine::World& world) {
   auto* rimReset = rims.panel->AddComponent<PanelEnable>();
   rimReset->panel = bar->gameObject();
   rimReset->RimReset = true;
+  // The close-up fills the screen with the car: its name card would only cover it.
+  rims.panel->AddComponent<PanelEnable>()->panel = info->gameObject();
   // The garage hides the home while it is open; leaving it returns to the chosen car.
   auto* home = screenRect->gameObject()->AddComponent<PanelEnable>();
   home->panel = menu->MainMenuPanel;

@@ -28,19 +28,46 @@ void ShowRimSet(const Rims& r, bool on) {
 
 // CarCustomization ----------------------------------------------------------------------------
 
+void CarCustomization::Awake() { factoryPaint(); }
+
+const engine::MaterialPtr& CarCustomization::factoryPaint() {
+  // Taken before anything repaints the car: a model first shown in the garage may be painted
+  // before its Awake, but never before DefaultPaint is the scene's.
+  if (!factorySeen_) {
+    factory_ = DefaultPaint;
+    factorySeen_ = true;
+  }
+  return factory_;
+}
+
+void CarCustomization::ApplyPaint(const engine::MaterialPtr& m) {
+  const bool factory = m == factoryPaint();
+  if (engine::GameObject* body = CarBody.get())
+    if (auto* r = body->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(m);
+  // The mirrors and the roof go with the body: a paint that stopped at the shell left them in
+  // the factory colour.
+  for (const PaintedSlot& s : paintedSlots) {
+    engine::GameObject* part = s.part.get();
+    auto* r = part ? part->GetComponent<engine::MeshRenderer>() : nullptr;
+    if (!r || s.slot < 0) continue;
+    std::vector<engine::MaterialPtr> slots = r->sharedMaterials();
+    if (static_cast<size_t>(s.slot) >= slots.size()) continue;
+    slots[static_cast<size_t>(s.slot)] = factory && s.factory ? s.factory : m;
+    r->SetSharedMaterials(std::move(slots));
+  }
+}
+
 void CarCustomization::Start() {
   const auto& cars = state::SaveData::Instance.CarsData;
   if (id < 0 || static_cast<size_t>(id) >= cars.size()) {
     // A car the record does not know yet: factory paint and the first rims, nothing saved.
-    if (engine::GameObject* body = CarBody.get())
-      if (auto* r = body->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(DefaultPaint);
+    ApplyPaint(DefaultPaint);
     ChangeRims(1);
     return;
   }
   const state::CarData& record = cars[static_cast<size_t>(id)];
   if (record.paintNo == kFactoryPaint) {
-    if (engine::GameObject* body = CarBody.get())
-      if (auto* r = body->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(DefaultPaint);
+    ApplyPaint(DefaultPaint);
   } else {
     changeMat(record.paintNo);
     // A paint off the list keeps the current paint rather than reading past the array.
@@ -51,10 +78,13 @@ void CarCustomization::Start() {
 }
 
 void CarCustomization::changeMat(int paintId) {
+  if (paintId == kFactoryPaint) {
+    ApplyPaint(factoryPaint());
+    return;
+  }
   if (paintId < 0 || static_cast<size_t>(paintId) >= paint.size()) return;
   if (paintId == 0) engine::Log::Info("Working");
-  if (engine::GameObject* body = CarBody.get())
-    if (auto* r = body->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(paint[static_cast<size_t>(paintId)].Colors);
+  ApplyPaint(paint[static_cast<size_t>(paintId)].Colors);
 }
 
 void CarCustomization::ChangeRims(int rimId) {

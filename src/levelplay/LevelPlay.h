@@ -405,6 +405,14 @@ struct BodyPaint {
 /// On every car model: applies the saved paint and rim on its first frame.
 class CarCustomization final : public engine::Component {
  public:
+  /// A material slot besides the body's first that wears the body's paint (a mirror, the
+  /// shell's roof): it shows `factory` while the body wears the factory paint.
+  struct PaintedSlot {
+    engine::Ref<engine::GameObject> part;
+    int slot = 0;
+    engine::MaterialPtr factory;
+  };
+
   std::vector<Rims> rims;
   std::vector<Paint> paint;
   engine::Ref<engine::GameObject> CarBody;
@@ -412,12 +420,22 @@ class CarCustomization final : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> DefaultTire;
   engine::MaterialPtr DefaultPaint;
   int id = 0;
+  std::vector<PaintedSlot> paintedSlots;
 
-  /// Paint `id` on the body; ids off the list change nothing.
+  /// Paint `id` on the body, 8 the factory paint; other ids off the list change nothing.
   void changeMat(int id);
   /// Rim set `id` (from 1), or the default tires for 0.
   void ChangeRims(int id);
+  /// Puts `m` on the body and on every painted slot: the one way a paint reaches a car.
+  void ApplyPaint(const engine::MaterialPtr& m);
+  /// The factory paint (id 8): `DefaultPaint` as the scene data set it.
+  const engine::MaterialPtr& factoryPaint();
+  void Awake() override;
   void Start() override;
+
+ private:
+  engine::MaterialPtr factory_;
+  bool factorySeen_ = false;
 };
 
 /// Added to a hit obstacle: blinks it red about once a second for a few cycles.

@@ -61,24 +61,31 @@ engine::Button* Bound(engine::Transform& parent, ui::ButtonSettings settings, le
 
 engine::Image* BackgroundOf(engine::Button* b) { return b->gameObject()->GetComponent<engine::Image>(); }
 
-/// A setting switch: child 0 the "off" mark, child 1 the icon, child 2 the "on" mark, as the
-/// controller's switches expect.
+/// A setting switch: child 0 what it shows while off, child 2 while on, as the controller's
+/// switches expect (child 1 holds nothing). Off, the icon (or word) is dimmed and crossed out
+/// by a red slash, a speaker for sound with a line through it; on, it is bright with a tick.
 engine::Button* Switch(engine::Transform& parent, const char* name, Vector2 position, std::optional<SpriteShape> icon,
                        const char* word, levelplay::GameHandler& handler, const char* operation) {
   engine::Button* b = Bound(parent, {.name = name, .anchor = {1, 1}, .pivot = Vector2{1, 1}, .position = position,
-                                     .size = {120, 120}, .background = SpriteShape::Circle, .color = ui::kPanelColor},
+                                     .size = {120, 120}, .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                                     .pressedColor = driving::kPressedTint, .pressedScale = driving::kPressedScale},
                             handler, operation);
   engine::Transform& t = b->transform();
-  ui::CreateImage(t, {.name = "Off", .anchor = {1, 0}, .position = {-26, 26}, .size = {48, 48}, .shape = SpriteShape::Cross,
-                      .color = {1.0f, 0.3f, 0.25f, 1}})
-      ->gameObject()
-      ->SetActive(false);
-  if (icon)
-    ui::CreateImage(t, {.name = "Icon", .size = {70, 70}, .shape = *icon, .color = {1, 1, 1, 0.95f}});
-  else
-    ui::CreateLabel(t, {.name = "Icon", .stretch = 0.0f, .text = word, .fontSize = 34});
-  ui::CreateImage(t, {.name = "On", .anchor = {1, 0}, .position = {-26, 26}, .size = {44, 44}, .shape = SpriteShape::Check,
-                      .color = {0.4f, 1.0f, 0.5f, 1}});
+  auto state = [&](const char* group, Vector4 colour) -> engine::Transform& {
+    engine::Transform& g = ui::CreatePanel(t, {.name = group, .stretch = 0.0f, .rounded = false, .color = {0, 0, 0, 0},
+                                               .blocksPointers = false})
+                               ->transform();
+    if (icon) ui::CreateImage(g, {.name = "Icon", .size = {70, 70}, .shape = *icon, .color = colour});
+    else ui::CreateLabel(g, {.name = "Icon", .stretch = 0.0f, .text = word, .fontSize = 34, .color = colour});
+    return g;
+  };
+  engine::Transform& off = state("SwitchOff", {0.75f, 0.75f, 0.78f, 0.8f});
+  ui::CreateImage(off, {.name = "Off", .size = {92, 92}, .shape = SpriteShape::Slash, .color = {1.0f, 0.3f, 0.25f, 1}});
+  off.gameObject()->SetActive(false);
+  ui::CreatePanel(t, {.name = "Spacer", .stretch = 0.0f, .rounded = false, .color = {0, 0, 0, 0}, .blocksPointers = false});
+  engine::Transform& on = state("SwitchOn", {1, 1, 1, 0.95f});
+  ui::CreateImage(on, {.name = "On", .anchor = {1, 0}, .position = {-26, 26}, .size = {44, 44}, .shape = SpriteShape::Check,
+                       .color = {0.4f, 1.0f, 0.5f, 1}});
   return b;
 }
 
@@ -146,7 +153,7 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
                                                     .onClick = [handler] { if (handler) handler->ChangeControl(0); }}));
   h.BtnControlImg = BackgroundOf(ui::CreateButton(k, {.name = "ButtonsChoice", .anchor = {0, 1}, .pivot = Vector2{0, 1},
                                                       .position = {180, -195}, .size = {120, 120}, .background = SpriteShape::Circle,
-                                                      .color = kChoiceColor, .icon = SpriteShape::ArrowRight,
+                                                      .color = kChoiceColor, .icon = SpriteShape::TurnButtons,
                                                       .onClick = [handler] { if (handler) handler->ChangeControl(1); }}));
   h.SelectedSteer = h.SelectedBtnControl = selected;
   h.UnSelectedSteer = h.UnSelectedBtnControl = unselected;
@@ -176,6 +183,17 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
                                                         .color = {0, 0, 0, 0}, .blocksPointers = false});
   driving::DrivingControls controls = driving::CreateDrivingControls(gameplay->transform(), input);
   controls.horn->BindOperation(&h, "Horn");
+  // VIEW, under the seat belt: the car camera's chase and top views (C and the right shoulder
+  // tap it too).
+  engine::Ref<vehicle::CameraSwitcher> cameras = input.gameObject()->GetComponent<vehicle::CameraSwitcher>();
+  engine::Button* view = ui::CreateButton(gameplay->transform(), {.name = "ViewButton", .anchor = {1, 1}, .pivot = Vector2{1, 1},
+                                                                  .position = {-40, -340}, .size = {120, 120},
+                                                                  .background = SpriteShape::Circle, .color = ui::kPanelColor,
+                                                                  .label = "VIEW", .fontSize = 32,
+                                                                  .pressedColor = driving::kPressedTint,
+                                                                  .pressedScale = driving::kPressedScale,
+                                                                  .onClick = [cameras] { if (cameras) cameras->NextCamera(); }});
+  driving::BindViewKeys(*view, input);
   h.SteeringWheelControl = controls.wheelControls;
   h.BtnControls = controls.buttonControls;
   h.Gameplaypanel = gameplay->gameObject();

@@ -104,6 +104,11 @@ void TestDriveHud::Update() {
   if (GameObject* b = parkedBanner.get()) {
     bool parked = bay && bay->carInside();
     if (b->activeSelf() != parked) b->SetActive(parked);
+    if (auto* rect = b->GetComponent<engine::RectTransform>()) {
+      const bool top = camera && camera->view() == vehicle::CarCamera::View::Top;
+      if (top) rect->Place({1, 0.5f}, {-50, 150}, rect->sizeDelta, Vector2{1, 0.5f});
+      else rect->Place({0.5f, 1}, {0, -150}, rect->sizeDelta, Vector2{0.5f, 1});
+    }
   }
 }
 
@@ -238,11 +243,13 @@ Interface BuildInterface(engine::World& world, driving::InputSystem& input, vehi
   // Top: scheme switch at the left, camera at the right, the speed between.
   out.schemeButton = ui::CreateButton(safe, {.name = "SchemeButton", .anchor = {0, 1}, .position = {50, -40},
                                              .size = {130, 130}, .background = SpriteShape::Circle,
-                                             .color = ui::kPanelColor, .icon = SpriteShape::SteeringWheel});
+                                             .color = ui::kPanelColor, .icon = SpriteShape::SteeringWheel,
+                                             .pressedColor = driving::kPressedTint, .pressedScale = driving::kPressedScale});
   out.schemeIcon = ui::ButtonIcon(*out.schemeButton);
   out.cameraButton = ui::CreateButton(safe, {.name = "CameraButton", .anchor = {1, 1}, .position = {-50, -40},
                                              .size = {130, 130}, .background = SpriteShape::Circle,
-                                             .color = ui::kPanelColor, .label = "VIEW", .fontSize = 130 * 0.27f});
+                                             .color = ui::kPanelColor, .label = "VIEW", .fontSize = 130 * 0.27f,
+                                             .pressedColor = driving::kPressedTint, .pressedScale = driving::kPressedScale});
   engine::RectTransform* speedPanel = ui::CreatePanel(safe, {.name = "SpeedPanel", .anchor = {0.5f, 1}, .position = {0, -30},
                                                              .size = {320, 100}, .blocksPointers = false});
   out.speed = ui::CreateLabel(speedPanel->transform(), {.name = "SpeedText", .stretch = 0.0f, .text = "0 km/h", .fontSize = 56});
@@ -274,7 +281,7 @@ void BuildTestDrive(engine::World& world) {
   auto* getter = getterObject->AddComponent<driving::Getter>();
   getter->CurrentCar = car;
 
-  // Cameras: the follow rig, and a view from above for the last metres.
+  // The follow rig: the chase view and, after VIEW, the top view for the last metres.
   GameObject* rig = vehicle::CreateCarCameraRig(world, "CarCamera");
   auto* follow = rig->GetComponent<vehicle::CarCamera>();
   follow->distance = 7.5f;
@@ -286,12 +293,6 @@ void BuildTestDrive(engine::World& world) {
   auto* cam = followCamera->AddComponent<engine::Camera>();
   cam->fieldOfView = 55;
   cam->farClipPlane = 500;
-  GameObject* top = world.CreateGameObject("TopCamera");
-  top->SetTag("MainCamera");
-  top->transform().SetPosition({lay.bayCentre.x - 2.0f, 30.0f, lay.bayCentre.z - 12.0f});
-  top->transform().LookAt({lay.bayCentre.x - 2.0f, 0.0f, lay.bayCentre.z - 10.0f});
-  top->AddComponent<engine::Camera>()->fieldOfView = 60;
-  top->SetActive(false);
 
   // The input object carries the horn and the camera switcher, as the input system expects.
   GameObject* inputObject = world.CreateGameObject("InputSystem");
@@ -300,7 +301,7 @@ void BuildTestDrive(engine::World& world) {
   auto* horn = inputObject->AddComponent<vehicle::Horn>();
   horn->source = hornSource;
   auto* switcher = inputObject->AddComponent<vehicle::CameraSwitcher>();
-  switcher->cameras = {followCamera, top};
+  switcher->cameras = {followCamera};
   auto* input = inputObject->AddComponent<driving::InputSystem>();
   input->autoSwitch = true;
 
@@ -312,7 +313,7 @@ void BuildTestDrive(engine::World& world) {
   scheme->icon = ui.schemeIcon;
   auto& uiSystem = engine::UiSystem::Ensure(world);
   scheme->wheelIcon = uiSystem.sprite(engine::SpriteShape::SteeringWheel);
-  scheme->buttonIcon = uiSystem.sprite(engine::SpriteShape::ArrowRight);
+  scheme->buttonIcon = uiSystem.sprite(engine::SpriteShape::TurnButtons);
   scheme->Apply(state::SaveData::Instance.currentControlType);
   ui.schemeButton->BindOperation(scheme, "Switch");
   engine::Ref<vehicle::CameraSwitcher> switcherRef = switcher;
@@ -323,6 +324,7 @@ void BuildTestDrive(engine::World& world) {
   hud->speed = ui.speed;
   hud->parkedBanner = ui.parked;
   hud->bay = bay;
+  hud->camera = follow;
 }
 
 }  // namespace scenes

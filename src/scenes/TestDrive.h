@@ -73,6 +73,9 @@ class TestDriveHud final : public engine::Component {
   engine::Ref<engine::Text> speed;
   engine::Ref<engine::GameObject> parkedBanner;
   engine::Ref<ParkingBay> bay;
+  /// The follow camera: in its top view the bay lies mid-screen, so the banner moves to the
+  /// right edge, above the horn, off the bay.
+  engine::Ref<vehicle::CarCamera> camera;
   void Update() override;
 };
 

@@ -4,6 +4,8 @@
 // menu again, a rim for coins; then a second start on the same data directory.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "garage/Garage.h"
 #include "platform/fade/Fader.h"
 #include "scenarios/level_player.h"
@@ -32,7 +34,68 @@ class GarageScenario : public levelscenario::LevelScenario {
     return text ? text->text : "";
   }
   levelplay::CarCustomization* CarLook() { return car() ? car()->GetComponent<levelplay::CarCustomization>() : nullptr; }
+  /// Which way the car on show faces, degrees about the vertical.
+  float Heading() {
+    const engine::Vector3 f = g().Vehciles[static_cast<size_t>(g().currentCar)].Vehicles->transform().forward();
+    return std::atan2(f.x, f.z) * 57.29578f;
+  }
+  /// How far the car turned while `act` ran, degrees (-180..180).
+  float Turned(const std::function<void()>& act) {
+    const float before = Heading();
+    act();
+    return std::remainder(Heading() - before, 360.0f);
+  }
+  /// A finger drawn from `from` to `to` over `frames` frames, then lifted.
+  void Swipe(engine::Vector2 from, engine::Vector2 to, int frames = 12) {
+    hw.input().TouchDown(0, from);
+    Step();
+    for (int i = 1; i <= frames; ++i) {
+      hw.input().TouchMove(0, from + (to - from) * (static_cast<float>(i) / static_cast<float>(frames)));
+      Step();
+    }
+    hw.input().TouchUp(0, to);
+    Step();
+  }
+  float Pitch() { return g().MainCam->GetComponent<garage::CameraMove>()->pitch(); }
 };
+
+// The turntable turns the car slowly by itself; a drag on the open showroom turns it by hand and
+// a downward drag lifts the camera, while a tap or a drag that begins on a button turns nothing.
+TEST_F(GarageScenario, ADragOnTheShowroomTurnsTheCarAndOneOnAButtonDoesNot) {
+  Boot();
+  ASSERT_TRUE(Tap("AcceptBtn"));
+  ASSERT_TRUE(Tap("GarageBtn"));
+  ASSERT_TRUE(WaitFor([&] { return Shows("SelectBtn"); }, 3.5));
+  EXPECT_TRUE(g().MainCam->activeSelf()) << "MenuCamera keeps the menu's camera: this is no garage scene";
+  ASSERT_TRUE(g().MainCam->GetComponent<garage::MenuCamera>());
+
+  // By itself: 3 degrees a second.
+  EXPECT_NEAR(Turned([&] { StepSeconds(2.0); }), 6.0f, 0.3f);
+
+  const engine::ScreenState& screen = hw.world().screen();
+  const engine::Vector2 middle{screen.width * 0.5f, screen.height * 0.55f};
+  const float pitch = Pitch();
+  const float right = Turned([&] { Swipe(middle, middle + engine::Vector2(screen.width * 0.3f, 0)); });
+  const float left = Turned([&] { Swipe(middle, middle - engine::Vector2(screen.width * 0.3f, 0)); });
+  EXPECT_GT(std::fabs(right), 5.0f) << "a drag turns the car well beyond its own spin";
+  EXPECT_LT(right * left, 0.0f) << "the other way back";
+  EXPECT_NEAR(Pitch(), pitch, 0.5f) << "a level drag leaves the camera's tilt";
+  Swipe(middle + engine::Vector2(0, screen.height * 0.2f), middle - engine::Vector2(0, screen.height * 0.2f));
+  StepSeconds(0.5);
+  EXPECT_GT(Pitch(), pitch + 2.0f) << "a downward drag lifts the camera to look down on the car";
+
+  // On the buttons: a tap on NEXT shows the next car and turns nothing; a drag from PAINT
+  // neither turns the car nor tilts the camera.
+  const float tilt = Pitch();
+  const float tapped = Turned([&] { ASSERT_TRUE(Tap("NextBtn")); });
+  EXPECT_EQ(g().currentCar, 1);
+  EXPECT_LT(std::fabs(tapped), 0.2f) << "two frames of the turntable's own spin at most";
+  const engine::Vector2 paint = engine::testing::FindWidget(hw, "PaintsBtn")->centre();
+  const float fromButton = Turned([&] { Swipe(paint, paint + engine::Vector2(screen.width * 0.3f, screen.height * 0.3f)); });
+  EXPECT_LT(std::fabs(fromButton), 1.0f) << "the turntable's own spin only";
+  EXPECT_NEAR(Pitch(), tilt, 0.1f);
+  EXPECT_EQ(TextOf("Heading"), "GARAGE") << "the drag off the button did not press it";
+}
 
 TEST_F(GarageScenario, AFirstStartBuysAPaintByVideoDrivesItAndBuysARimWithThePay) {
   Boot();

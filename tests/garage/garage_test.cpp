@@ -332,7 +332,7 @@ TEST_F(Garage, IdsPastTheListsAndNothingTappedAreIgnoredWithAWarning) {
   g().BuyPaintCoin();  // nor a paint
   g().SuccesVideoRim();
   for (int id : {0, 4, -1}) g().ClickRims(id);
-  for (int id : {8, 9, -1}) g().ClickPaint(id);
+  for (int id : {9, 12, -1}) g().ClickPaint(id);
   EXPECT_EQ(Record(0), before);
   EXPECT_EQ(Saved().UserCoins, 5000);
   EXPECT_EQ(RimShown(0), 1);
@@ -425,6 +425,225 @@ TEST_F(Garage, AVideoUnlocksOnlyWhenTheRewardComesOnTheCarThenShown) {
   EXPECT_EQ(s.UserCoins, 100) << "a video costs no coins";
   EXPECT_EQ(Look(1).DefaultPaint, Look(1).paint[6].Colors);
   EXPECT_EQ(Played("purchase_coins"), 1);
+}
+
+/// What the player sees of a car's paint: the body, the roof and each mirror, each by the
+/// material it draws with.
+struct Paintwork {
+  engine::MaterialPtr body, roof;
+  std::vector<engine::MaterialPtr> mirrors;
+};
+Paintwork PaintworkOf(engine::GameObject& car) {
+  Paintwork p;
+  const auto& shell = car.transform().Find("Body")->gameObject()->GetComponent<engine::MeshRenderer>()->sharedMaterials();
+  p.body = shell.at(0);
+  p.roof = shell.at(2);
+  for (const char* m : {"MirrorLeft", "MirrorRight"})
+    p.mirrors.push_back(car.transform().Find(m)->gameObject()->GetComponent<engine::MeshRenderer>()->sharedMaterial());
+  return p;
+}
+
+// A paint used to stop at the body shell: a blue car kept its red mirrors and roof.
+TEST_F(Garage, APaintCoversTheMirrorsAndTheRoofAndTheFactoryPaintBringsBackTheOwnRoof) {
+  Open([](SaveData& s) {
+    s.PrivacyPolicy = true;
+    s.UserCoins = 500;
+    s.CarsData.assign(6, CarData(false, 1, 8, {true, false, false}, std::vector<bool>(8, false)));
+    s.CarsData[0] = CarData(true, 1, 8, {true, false, false}, {false, true, false, false, false, false, false, false});
+  });
+  OpenGarage();
+  engine::GameObject& car = *g().Vehciles[0].Vehicles;
+  const Paintwork factory = PaintworkOf(car);
+  ASSERT_EQ(factory.body, Look(0).factoryPaint());
+  EXPECT_NE(factory.roof, factory.body) << "the template gives the roof its own shade";
+  for (const auto& m : factory.mirrors) EXPECT_EQ(m, factory.body);
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    int paint;  // what the body, roof and mirrors show; 8 the factory look
+  } steps[] = {
+      {"a preview of paint 3", [&] { g().OpenPaintPanel(), g().ClickPaint(3); }, 3},
+      {"an owned paint equipped", [&] { g().ClickPaint(1); }, 1},
+      {"paint 3 bought", [&] { g().ClickPaint(3), g().BuyPaintCoin(); }, 3},
+      {"the factory paint tapped", [&] { g().ClickPaint(garage::kFactoryPaint); }, 8},
+      {"the picker closed: the bought paint, the car's paint now", [&] { menu().genericMenuList->Back(); }, 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    hw.Step();
+    const Paintwork now = PaintworkOf(car);
+    if (step.paint == garage::kFactoryPaint) {
+      EXPECT_EQ(now.body, factory.body);
+      EXPECT_EQ(now.roof, factory.roof);
+    } else {
+      EXPECT_EQ(now.body, Look(0).paint[static_cast<size_t>(step.paint)].Colors);
+      EXPECT_EQ(now.roof, now.body);
+    }
+    for (const auto& m : now.mirrors) EXPECT_EQ(m, now.body);
+  }
+}
+
+// The level's car is painted by the same code: body, roof and mirrors in the saved paint.
+TEST_F(Garage, TheLevelsCarWearsThePaintOnItsMirrorsAndRoofToo) {
+  SaveData::Instance = SaveData();
+  SaveData::Instance.PrivacyPolicy = true;
+  SaveData::Instance.CarsData.assign(6, CarData(false, 1, 8, {true, false, false}, std::vector<bool>(8, false)));
+  SaveData::Instance.CarsData[1] = CarData(true, 1, 5, {true, false, false}, {false, false, false, false, false, true, false, false});
+  SaveData::Instance.CurrentCar = 1;
+  SaveLoadManager::SaveGame();
+  scenes::RegisterAll(hw.world(), levelplay::ModeScene(0));
+  hw.world().LoadSceneNow(scenes::kBootScene);
+  hw.Step(3);
+  ASSERT_TRUE(levelplay::GameHandler::Instance);
+  engine::GameObject* car = levelplay::GameHandler::Instance->gameObject()->GetComponent<levelplay::LevelManager>()->currentCar.get();
+  ASSERT_TRUE(car);
+  auto* look = car->GetComponent<levelplay::CarCustomization>();
+  const Paintwork p = PaintworkOf(*car);
+  EXPECT_EQ(p.body, look->paint[5].Colors);
+  EXPECT_EQ(p.roof, p.body);
+  for (const auto& m : p.mirrors) EXPECT_EQ(m, p.body);
+}
+
+// Once another paint was equipped there was no swatch to go back to the factory paint (id 8).
+TEST_F(Garage, TheFactoryPaintIsOwnedFromTheStartAndTakesTheCarBack) {
+  Open([](SaveData& s) {
+    s.PrivacyPolicy = true;
+    s.UserCoins = 900;
+    s.CarsData.assign(6, CarData(false, 1, 8, {true, false, false}, std::vector<bool>(8, false)));
+    s.CarsData[0] = CarData(true, 1, 3, {true, false, false}, {false, false, false, true, false, false, false, false});
+  });
+  OpenGarage();
+  ASSERT_TRUE(engine::testing::Tap(hw, "PaintsBtn"));
+  ASSERT_TRUE(Shows("PaintFactory"));
+  ASSERT_EQ(g().PaintBtn.size(), 9u);
+  EXPECT_FALSE(Child(g().PaintBtn[garage::kFactoryPaint], 0)) << "no lock: every car owns its factory paint";
+  EXPECT_EQ(g().PaintBtn[garage::kFactoryPaint]->GetComponent<engine::Image>()->color, Look(0).factoryPaint()->color);
+  EXPECT_EQ(Body(0), Look(0).paint[3].Colors) << "the bought paint to begin with";
+
+  ASSERT_TRUE(engine::testing::Tap(hw, "PaintFactory"));
+  EXPECT_EQ(Body(0), Look(0).factoryPaint());
+  EXPECT_FALSE(g().GetpaintPanel->activeSelf()) << "nothing to buy";
+  EXPECT_EQ(Record(0).paintNo, garage::kFactoryPaint);
+  EXPECT_TRUE(hw.log().Contains("Equiped", engine::LogLevel::Info));
+  g().BuyPaintCoin();
+
+  // Equipped as any owned paint: SELECT saves it, and the next start shows the factory paint.
+  ASSERT_TRUE(engine::testing::Tap(hw, "BackBtn"));
+  ASSERT_TRUE(engine::testing::Tap(hw, "SelectBtn"));
+  EXPECT_EQ(Saved().CarsData[0].paintNo, garage::kFactoryPaint);
+  EXPECT_EQ(Saved().UserCoins, 900) << "never paid for";
+  hw.Restart();
+  Open([](SaveData& s) { SaveLoadManager::LoadGame(), (void)s; });
+  hw.Step();
+  EXPECT_EQ(Body(0), Look(0).factoryPaint());
+  EXPECT_EQ(Look(0).DefaultPaint, Look(0).factoryPaint());
+}
+
+// Layout --------------------------------------------------------------------------------------
+
+/// The car as `camera` draws it: the screen box (pixels, bottom-left origin) round every vertex
+/// of every part it shows.
+engine::Rect OnScreen(engine::GameObject& car, const engine::Camera& camera) {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (engine::MeshRenderer* r : car.GetComponentsInChildren<engine::MeshRenderer>()) {
+    if (!r->mesh || !r->enabled()) continue;
+    const engine::Matrix4 m = r->transform().localToWorldMatrix();
+    for (const engine::Vector3& v : r->mesh->positions) {
+      const engine::Vector3 p = camera.WorldToScreenPoint(engine::Vector3(m * engine::Vector4(v, 1)));
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+/// The names of the drawn widgets (anything not see-through) that cover part of `box`.
+std::vector<std::string> Covering(engine::testing::HeadlessWorld& hw, const engine::Rect& box) {
+  std::vector<std::string> out;
+  for (const engine::UiElement& e : hw.world().GetSystem<engine::UiSystem>()->visible())
+    if (e.color.w > 0.05f && Overlap(e.screenRect, box)) out.push_back(e.name);
+  return out;
+}
+
+struct ScreenShape {
+  const char* name;
+  int width, height;
+  float left, right;
+} const kScreenShapes[] = {{"16:9", 1920, 1080, 0, 0}, {"21:9 notch", 2520, 1080, 120, 90}};
+
+// The name card used to cover the car in the rims close-up, and the menu's title crossed the
+// car behind it.
+TEST_F(Garage, NothingCoversTheCarInTheCloseUpAndTheTitleStaysAboveItOnTheHome) {
+  for (const ScreenShape& shape : kScreenShapes) {
+    SCOPED_TRACE(shape.name);
+    hw.Restart();
+    engine::ScreenState& screen = hw.world().screen();
+    screen.width = shape.width;
+    screen.height = shape.height;
+    screen.safeAreaSet = shape.left + shape.right > 0;
+    screen.safeArea = {shape.left, 0, shape.width - shape.left - shape.right, static_cast<float>(shape.height)};
+    Open([](SaveData& s) { s.PrivacyPolicy = true; });
+    hw.Step();
+    engine::GameObject& car = *g().Vehciles[0].Vehicles;
+    engine::GameObject* stand = car.transform().parent()->gameObject();
+    const auto title = engine::testing::FindWidget(hw, "Title");
+    ASSERT_TRUE(title);
+    const engine::Rect titleRect = title->screenRect;
+    // The turntable turns: at every angle the car stays below the title.
+    for (int yaw = 0; yaw < 360; yaw += 30) {
+      stand->transform().SetLocalEulerAngles({0, static_cast<float>(yaw), 0});
+      const engine::Rect box = OnScreen(car, *g().MainCam->GetComponent<engine::Camera>());
+      EXPECT_LT(box.y + box.height, titleRect.y) << "the car's top at yaw " << yaw << " reaches the title";
+    }
+
+    OpenGarage();
+    g().OpenRimsPanel();
+    hw.Step(2);
+    ASSERT_TRUE(g().RimCam->activeInHierarchy());
+    const engine::Camera& closeUp = *g().RimCam->GetComponent<engine::Camera>();
+    const engine::Rect box = OnScreen(car, closeUp);
+    EXPECT_EQ(Covering(hw, box), std::vector<std::string>{}) << "widgets over the car in the close-up";
+    EXPECT_FALSE(Shows("CarInfo")) << "the name card waits for the picker to close";
+    // A locked rim's offer covers part of the car, never the wheel it is about.
+    g().ClickRims(3);
+    hw.Step();
+    engine::GameObject& wheel = *car.transform().Find("WheelFL")->gameObject();
+    EXPECT_EQ(Covering(hw, OnScreen(wheel, closeUp)), std::vector<std::string>{}) << "widgets over the front wheel";
+    menu().genericMenuList->Back();
+    hw.Step();
+    EXPECT_TRUE(Shows("CarInfo"));
+  }
+}
+
+// The garage shows the menu's own coin box: the count keeps clear of its coin there too.
+TEST_F(Garage, TheCoinCountStaysClearOfItsIconInTheGarage) {
+  Open([](SaveData& s) { s.PrivacyPolicy = true, s.UserCoins = 9999999; });
+  OpenGarage();
+  for (const ScreenShape& shape : kScreenShapes) {
+    SCOPED_TRACE(shape.name);
+    engine::ScreenState& screen = hw.world().screen();
+    screen.width = shape.width;
+    screen.height = shape.height;
+    screen.safeAreaSet = shape.left + shape.right > 0;
+    screen.safeArea = {shape.left, 0, shape.width - shape.left - shape.right, static_cast<float>(shape.height)};
+    for (const char* picker : {"", "RimsOpenBtn"}) {
+      if (*picker) {
+        ASSERT_TRUE(engine::testing::Tap(hw, picker));
+      }
+      hw.StepSeconds(1.5);  // the count up to the sum
+      auto icon = engine::testing::FindWidget(hw, "CoinIcon");
+      auto count = engine::testing::FindWidget(hw, "UserCash");
+      ASSERT_TRUE(icon && count);
+      EXPECT_EQ(count->text, "9999999");
+      EXPECT_GE(count->screenRect.x - (icon->screenRect.x + icon->screenRect.width), 8.0f) << "a gap between the coin and the number";
+    }
+    ASSERT_TRUE(engine::testing::Tap(hw, "BackBtn"));
+  }
 }
 
 TEST_F(Garage, TheSwatchesAndRimNamesFollowTheCarOnShow) {

@@ -101,13 +101,24 @@ TEST(LevelTemplates, BrokenTemplatesAreRefusedWithFilePathAndWhatWasExpected) {
   const Broken cases[] = {
       {"not an object", [](Json& j) { j = Json::array(); }, "L.json: $: expected an object, found []"},
       {"wrong kind", [](Json& j) { j["kind"] = "car"; }, "L.json: $.kind: expected \"level\", found \"car\""},
-      {"newer version", [](Json& j) { j["version"] = 2; }, "L.json: $.version: expected version 1 (the one this game reads), found 2"},
+      {"newer version", [](Json& j) { j["version"] = 3; }, "L.json: $.version: expected a version from 1 to 2 (the ones this game reads), found 3"},
       {"unknown member", [](Json& j) { j["obstacle"] = Json::array(); }, "L.json: $.obstacle: unknown member"},
       {"missing start", [](Json& j) { j.erase("startPoint"); }, "L.json: $.startPoint: missing"},
       {"start off the ground", [](Json& j) { j["startPoint"]["position"] = {90, 0, 0}; },
        "L.json: $.startPoint.position: expected a point on the ground (within half the ground's size of the origin), found [90,0,0]"},
-      {"unknown obstacle kind", [](Json& j) { j["obstacles"][0]["kind"] = "tree"; },
-       "L.json: $.obstacles[0].kind: expected one of \"cone\", \"barrier\", \"wall\", \"kerb\", \"pillar\", \"parkedCar\", \"block\", found \"tree\""},
+      {"unknown obstacle kind", [](Json& j) { j["obstacles"][0]["kind"] = "statue"; },
+       "L.json: $.obstacles[0].kind: expected one of \"cone\", \"barrier\", \"wall\", \"kerb\", \"pillar\", \"parkedCar\", "
+       "\"block\", \"boomBarrier\", \"bollard\", \"fence\", \"planter\", \"tree\", \"lampPost\", \"building\", found \"statue\""},
+      {"a prop kind in version 1", [](Json& j) { j["version"] = 1; j["obstacles"][0]["kind"] = "tree"; j["animated"][0]["kind"] = "barrier"; },
+       "L.json: $.obstacles[0].kind: expected one of \"cone\", \"barrier\", \"wall\", \"kerb\", \"pillar\", \"parkedCar\", "
+       "\"block\" (version 1 of the format; \"tree\" needs version 2), found \"tree\""},
+      {"decor prop in version 1", [](Json& j) { j["version"] = 1; j["animated"][0]["kind"] = "barrier"; j["decor"] = {{{"kind", "tree"}, {"position", {0, 0, 0}}}}; },
+       "L.json: $.decor[0].kind: unknown member"},
+      {"unknown decor prop", [](Json& j) { j["decor"] = {{{"kind", "statue"}, {"position", {0, 0, 0}}}}; },
+       "L.json: $.decor[0].kind: expected one of \"cone\", \"barrier\", \"wall\", \"kerb\", \"pillar\", \"parkedCar\", "
+       "\"block\", \"boomBarrier\", \"bollard\", \"fence\", \"planter\", \"tree\", \"lampPost\", \"building\", found \"statue\""},
+      {"typo in a decor prop", [](Json& j) { j["decor"] = {{{"kind", "tree"}, {"position", {0, 0, 0}}, {"colour", {1, 1, 1}}}}; },
+       "L.json: $.decor[0].colour: unknown member"},
       {"typo in an obstacle", [](Json& j) { j["obstacles"][1]["positon"] = {0, 0, 0}; }, "L.json: $.obstacles[1].positon: unknown member"},
       {"mass on a static obstacle", [](Json& j) { j["obstacles"][0] = {{"kind", "wall"}, {"position", {0, 0, 0}}, {"mass", 3}}; },
        "L.json: $.obstacles[0].mass: expected no mass on a static obstacle (\"dynamic\": true first), found 3"},

@@ -179,14 +179,13 @@ TEST_F(TestDriveKeys, HHoldsTheHornAndCSwitchesTheView) {
   hw.Step(3);
   EXPECT_FALSE(hornPlaying());
 
-  auto* switcher = hw.world().FindObjectOfType<vehicle::CameraSwitcher>();
-  ASSERT_TRUE(switcher && switcher->cameras.size() == 2);
-  engine::GameObject* top = switcher->cameras[1].get();
-  ASSERT_FALSE(top->activeSelf());
+  auto* rig = hw.world().FindObjectOfType<vehicle::CarCamera>();
+  ASSERT_TRUE(rig);
+  ASSERT_EQ(rig->view(), vehicle::CarCamera::View::Chase);
   k.Tap(KeyCode::C);
-  EXPECT_TRUE(top->activeSelf()) << "the view from above";
+  EXPECT_EQ(rig->view(), vehicle::CarCamera::View::Top) << "the view from above";
   k.Tap(KeyCode::C);
-  EXPECT_FALSE(top->activeSelf());
+  EXPECT_EQ(rig->view(), vehicle::CarCamera::View::Chase);
 }
 
 // ---------------------------------------------------------------------------------------------

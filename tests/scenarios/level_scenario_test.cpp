@@ -67,6 +67,24 @@ bool Overlap(const engine::Rect& a, const engine::Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+TEST_F(LevelScenario, ViewTurnsTheCarCameraToTheTopViewAndBack) {
+  Open(0, 0);
+  EXPECT_FALSE(Shows("ViewButton")) << "with the driving controls, after the engine start";
+  ASSERT_TRUE(StartEngine());
+  auto* rig = world.FindObjectOfType<vehicle::CarCamera>();
+  ASSERT_TRUE(rig);
+  ASSERT_EQ(rig->view(), vehicle::CarCamera::View::Chase);
+  ASSERT_TRUE(Tap("ViewButton"));
+  EXPECT_EQ(rig->view(), vehicle::CarCamera::View::Top);
+  StepSeconds(1.5);
+  const Vector3 car = controller()->transform().position(), eye = rig->transform().position();
+  EXPECT_NEAR(eye.x, car.x, 0.1f);
+  EXPECT_NEAR(eye.z, car.z, 0.1f);
+  EXPECT_GT(eye.y, car.y + 10.0f) << "from above";
+  ASSERT_TRUE(Tap("ViewButton"));
+  EXPECT_EQ(rig->view(), vehicle::CarCamera::View::Chase);
+}
+
 TEST_F(LevelScenario, EveryControlIsInTheSafeAreaAndClearOfTheBannerFrom16By9To21By9) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // and what the player then sees (the lit bay, the banner, the indicators) and hears.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -111,6 +112,138 @@ TEST_F(TestDriveScenario, ReplayOfAShortDriveEndsInTheBay) {
   // the controls that moves it shows here (re-record the drive if the change is meant).
   const engine::Vector3 kRecordedEnd{4.087507f, -0.013805f, 9.635041f};
   EXPECT_LT(glm::length(ends[0] - kRecordedEnd), 1e-3f) << "the same end state as recorded";
+}
+
+TEST_F(TestDriveScenario, ReversingSwingsTheViewAndTheTopViewShowsTheBayUncovered) {
+  hw.world().screen().width = 1280;
+  hw.world().screen().height = 720;
+  Driver d(hw);
+  auto* rig = hw.world().FindObjectOfType<vehicle::CarCamera>();
+  ASSERT_TRUE(rig);
+  auto ahead = [&] {
+    const engine::Transform& car = Car(hw)->transform();
+    return glm::dot(rig->transform().position() - car.position(), car.forward());
+  };
+  EXPECT_LT(ahead(), -5.0f) << "the chase starts behind the car";
+  ASSERT_TRUE(d.Tap("ReverseButton"));
+  ASSERT_TRUE(d.Hold("GasPedal"));
+  for (int i = 0; i < 75; ++i) d.Step();
+  ASSERT_LT(Car(hw)->forwardSpeed(), -2.0f);
+  EXPECT_GT(ahead(), 3.0f) << "backing, the camera looks past the car the way it goes";
+  d.Lift();
+
+  // The recorded drive into the bay, then VIEW: from above, the bay in the middle and nothing
+  // of the interface on it, the PARKED! banner included.
+  hw.Restart();
+  Open();
+  auto loaded = engine::InputReplay::Load(kReplayFile);
+  ASSERT_TRUE(loaded) << loaded.error();
+  const auto& frames = (*loaded)->frames();
+  for (size_t i = 2; i < frames.size(); ++i) {
+    for (const engine::InputEvent& e : frames[i].events) hw.input().Push(e);
+    hw.Step();
+  }
+  ASSERT_TRUE(ShowsText(hw, "PARKED!"));
+  Driver view(hw);
+  ASSERT_TRUE(view.Tap("CameraButton"));
+  // Zoomed right in with the wheel, the bay fills most of the screen's height.
+  for (int i = 0; i < 10; ++i) {
+    hw.input().Push({engine::InputEvent::Type::MouseWheel, 0, 0.0f, 2.0f});
+    hw.Step();
+  }
+  hw.StepSeconds(1.5);
+  rig = hw.world().FindObjectOfType<vehicle::CarCamera>();
+  ASSERT_EQ(rig->view(), vehicle::CarCamera::View::Top);
+  EXPECT_FLOAT_EQ(rig->topZoom, rig->topZoomMax);
+  engine::Camera* cam = engine::Camera::main();
+  ASSERT_TRUE(cam);
+  scenes::ParkingBay* bay = Bay(hw);
+  float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+  for (float sx : {-0.5f, 0.5f})
+    for (float sz : {-0.5f, 0.5f}) {
+      engine::Vector3 p = cam->WorldToScreenPoint(bay->transform().TransformPoint({bay->size.x * sx, 0, bay->size.y * sz}));
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+  EXPECT_GT(x0, 0.0f);
+  EXPECT_LT(x1, 1280.0f);
+  EXPECT_GT(y0, 0.0f);
+  EXPECT_LT(y1, 720.0f);
+  ASSERT_TRUE(ShowsText(hw, "PARKED!"));
+  for (const engine::UiElement& e : hw.world().GetSystem<engine::UiSystem>()->visible()) {
+    const engine::Rect& r = e.screenRect;
+    if (e.color.w < 0.05f || r.width >= 1279.0f) continue;  // the wheel's empty grip area, the canvases
+    const bool overlaps = r.x < x1 && r.x + r.width > x0 && r.y < y1 && r.y + r.height > y0;
+    EXPECT_FALSE(overlaps) << e.name << " covers the bay";
+  }
+}
+
+// The interface at a phone's 1080 px height, 16:9 and 21:9: what each control shows, the room
+// between the right thumb's controls, the size of every label, and a press that shows.
+TEST_F(TestDriveScenario, TheDrivingControlsSayWhatTheyDoStandApartAndShowAPress) {
+  for (int width : {1920, 2520}) {
+    SCOPED_TRACE(width);
+    hw.world().screen().width = width;
+    hw.world().screen().height = 1080;
+    hw.Step(2);
+    auto rect = [&](const char* name) {
+      auto e = FindWidget(hw, name);
+      EXPECT_TRUE(e) << name;
+      return e ? e->screenRect : engine::Rect{};
+    };
+    // Pixels between two rects (0 when they touch or overlap).
+    auto gap = [](engine::Rect a, engine::Rect b) {
+      const float dx = std::max({0.0f, b.x - (a.x + a.width), a.x - (b.x + b.width)});
+      const float dy = std::max({0.0f, b.y - (a.y + a.height), a.y - (b.y + b.height)});
+      return std::max(dx, dy);
+    };
+    const char* right[] = {"GasPedal", "BrakePedal", "ReverseButton", "HornButton"};
+    for (size_t a = 0; a < std::size(right); ++a)
+      for (size_t b = a + 1; b < std::size(right); ++b) {
+        EXPECT_GE(gap(rect(right[a]), rect(right[b])), 40.0f) << right[a] << " and " << right[b];
+      }
+
+    for (const engine::UiElement& e : hw.world().GetSystem<engine::UiSystem>()->visible())
+      if (auto* t = e.kind == engine::UiElement::Kind::Text && e.object ? e.object->GetComponent<engine::Text>() : nullptr) {
+        EXPECT_GE(t->fontSize, 28.0f) << "\"" << e.text << "\" at 1080 px";
+      }
+  }
+  auto sprite = [&](const char* name) {
+    auto e = FindWidget(hw, name);
+    return e ? e->sprite : std::string("(none)");
+  };
+  auto iconOf = [&](const char* button) -> std::string {
+    engine::GameObject* b = hw.world().Find(button);
+    if (!b) return "(no button)";
+    for (const engine::UiElement& e : hw.world().GetSystem<engine::UiSystem>()->visible())
+      if (e.kind == engine::UiElement::Kind::Image && e.object && e.object->transform().parent() == &b->transform())
+        return e.sprite;
+    return "(no icon)";
+  };
+  // In the wheel scheme the switch shows the turn buttons it switches to, and back.
+  ASSERT_TRUE(FindWidget(hw, "SteeringWheel"));
+  EXPECT_EQ(iconOf("SchemeButton"), "TurnButtons");
+  EXPECT_EQ(iconOf("HornButton"), "Horn");
+  EXPECT_EQ(sprite("GasPedal"), "Pedal");
+  Driver d(hw);
+  ASSERT_TRUE(d.Tap("SchemeButton"));
+  EXPECT_EQ(iconOf("SchemeButton"), "SteeringWheel");
+  ASSERT_TRUE(d.Tap("SchemeButton"));
+
+  // Held, the horn lights up and sinks; let go, it comes back.
+  auto horn = FindWidget(hw, "HornButton");
+  ASSERT_TRUE(horn);
+  hw.input().TouchDown(drivetest::kTapFinger, horn->centre());
+  hw.Step();
+  auto held = FindWidget(hw, "HornButton");
+  ASSERT_TRUE(held);
+  const float lit = engine::Vector3(held->color).x + engine::Vector3(held->color).y + engine::Vector3(held->color).z;
+  const float idle = engine::Vector3(horn->color).x + engine::Vector3(horn->color).y + engine::Vector3(horn->color).z;
+  EXPECT_GT(lit, idle * 2.0f) << "the press lights the button up";
+  EXPECT_GT(held->color.w, horn->color.w + 0.2f);
+  EXPECT_LT(held->screenRect.width, horn->screenRect.width * 0.92f) << "and sinks";
+  hw.input().TouchUp(drivetest::kTapFinger, horn->centre());
+  hw.Step();
+  EXPECT_FLOAT_EQ(FindWidget(hw, "HornButton")->screenRect.width, horn->screenRect.width);
 }
 
 TEST_F(TestDriveScenario, ButtonSchemeSteersAndIsSaved) {

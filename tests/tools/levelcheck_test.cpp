@@ -158,12 +158,12 @@ TEST_F(LevelCheck, BrokenLevelsAreReportedWithWhatIsWrong) {
 TEST_F(LevelCheck, ALevelThatDoesNotReadGivesTheLoadersMessage) {
   ASSERT_TRUE(cars) << cars.error();
   Json j = Small();
-  j["obstacles"][1]["kind"] = "tree";
+  j["obstacles"][1]["kind"] = "statue";
   auto r = Check(j);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), (dir.path() / "Level.json").string() +
                            ": $.obstacles[1].kind: expected one of \"cone\", \"barrier\", \"wall\", \"kerb\", \"pillar\", "
-                           "\"parkedCar\", \"block\", found \"tree\"");
+                           "\"parkedCar\", \"block\", found \"statue\"");
 }
 
 TEST_F(LevelCheck, TheMapShowsTheBayTheTriggerAndTheStart) {
@@ -221,7 +221,7 @@ ToolRun Levelcheck(const std::vector<std::string>& args, const fs::path& scratch
 
 TEST_F(LevelCheck, TheToolExitsTwoOnALevelThatDoesNotReadOneOnAProblemAndZeroWhenClean) {
   Json unreadable = Small();
-  unreadable["version"] = 2;
+  unreadable["version"] = 3;
   Json walled = Small();
   walled["obstacles"].push_back({{"kind", "wall"}, {"position", {0, 0, -10}}});
   const fs::path good = Write(Small(), "Good.json"), bad = Write(unreadable, "Bad.json"), problem = Write(walled, "Walled.json");
@@ -237,7 +237,8 @@ TEST_F(LevelCheck, TheToolExitsTwoOnALevelThatDoesNotReadOneOnAProblemAndZeroWhe
 
   ToolRun two = Levelcheck({good.string(), bad.string(), problem.string()}, dir.path());
   EXPECT_EQ(two.status, 2) << two.out;
-  EXPECT_NE(two.out.find(bad.string() + ": $.version: expected version 1 (the one this game reads), found 2"), std::string::npos)
+  EXPECT_NE(two.out.find(bad.string() + ": $.version: expected a version from 1 to 2 (the ones this game reads), found 3"),
+            std::string::npos)
       << two.out;
   EXPECT_NE(two.out.find("3 level templates, 1 unreadable, 1 with problems"), std::string::npos) << two.out;
 }

@@ -504,7 +504,10 @@ engine::Result<Report> CheckLevel(const fs::path& file, const std::vector<Car>& 
   m.routeLength = WayLength(r.route);
   float turn = std::fmod(std::fabs(t.endPoint.yaw - t.startPoint.yaw), 360.0f);
   m.turnToSpot = turn > 180 ? 360 - turn : turn;
-  for (const auto& a : t.animated) (a.body.kind == scenes::levels::ObstacleKind::Barrier ? m.barriers : m.movers)++;
+  for (const auto& a : t.animated) {
+    const bool boom = a.body.kind == scenes::levels::ObstacleKind::Barrier || a.body.kind == scenes::levels::ObstacleKind::BoomBarrier;
+    (boom ? m.barriers : m.movers)++;
+  }
   m.zones = int(t.cameraZones.size());
   m.seeThrough = int(t.transparent.size());
   m.obstacles = int(t.obstacles.size());
@@ -573,7 +576,15 @@ engine::Vector4 KindColour(const Footprint& f) {
     case K::Kerb: return {0.95f, 0.78f, 0.12f, 1};
     case K::Pillar: return {0.55f, 0.55f, 0.6f, 1};
     case K::ParkedCar: return {0.25f, 0.42f, 0.8f, 1};
-    case K::Block: break;
+    case K::BoomBarrier: return {0.95f, 0.95f, 0.95f, 1};
+    case K::Bollard: return {0.3f, 0.3f, 0.32f, 1};
+    case K::Fence: return {0.3f, 0.42f, 0.34f, 1};
+    case K::Planter:
+    case K::Tree: return {0.27f, 0.45f, 0.25f, 1};
+    case K::LampPost: return {0.45f, 0.47f, 0.5f, 1};
+    case K::Building: return {0.78f, 0.7f, 0.6f, 1};
+    case K::Block:
+    case K::Count: break;
   }
   return {0.55f, 0.45f, 0.38f, 1};
 }

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """Writes the level templates Starter 4-20, Arcade 4-15, Career 4-10 and the tutorial (assets/Levels).
 
-Levels 1-3 of each mode are kept as they were drawn by hand. Each level below is a few calls
-that place lanes of cones, parked cars, walls, barrier gates and movers; docs/levels.md gives the
-idea and the difficulty of each. Run it from anywhere: python3 tools/levelcheck/author_levels.py
+Levels 1-3 of each mode keep the course they were drawn with by hand; the script only dresses
+them (the same props round the lot as the others) and names their kinds. Each level below is a
+few calls that place lanes of cones, parked cars, walls, barrier gates and movers, then dress()
+puts trees, lamp posts, fences and buildings outside the bounds; docs/levels.md gives the idea and
+the difficulty of each. Run it from anywhere: python3 tools/levelcheck/author_levels.py
 Then tools/check_assets.sh build checks what it wrote.
 """
 import json
 import math
 import os
+import random
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "Levels")
 
+VERSION = 2  # the level format's version these files use (docs/level-template.md)
 GROUND = [0.3, 0.31, 0.33]
 PAINT = [0.92, 0.92, 0.92]
 KERB_YELLOW = [0.95, 0.78, 0.12]
@@ -38,7 +42,7 @@ def rot(x, z, yaw):
 class Level:
     def __init__(self, mode, n, hits, ground, start, end, bay=(3.2, 6.0)):
         self.mode, self.n = mode, n
-        self.j = {"kind": "level", "version": 1, "name": f"{mode} {n}", "hitAllowance": hits,
+        self.j = {"kind": "level", "version": VERSION, "name": f"{mode} {n}", "hitAllowance": hits,
                   "ground": {"size": list(ground), "color": GROUND}, "bounds": {"height": 1.0},
                   "startPoint": {"position": v3(start[0], start[1]), "yaw": start[2]},
                   "endPoint": {"position": v3(end[0], end[1]), "yaw": end[2]},
@@ -83,7 +87,8 @@ class Level:
         self.box("wall", (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, r2(yaw), [r2(math.hypot(dx, dz)), height, thick], color)
 
     def car(self, x, z, yaw=0):
-        self.box("parkedCar", x, z, yaw, color=PARKED_COLOURS[self.parked % len(PARKED_COLOURS)])
+        """A parked car: the game picks its model and paint from the car templates (seeded)."""
+        self.box("parkedCar", x, z, yaw)
         self.parked += 1
 
     def beside_bay(self, left=1, right=1, gap=0.5, length=4.2):
@@ -118,7 +123,7 @@ class Level:
         approach box (centre x, z; size x, z) starts its up-down cycle."""
         down, hold, up, end = cycle
         self.animated.append({
-            "kind": "barrier", "position": v3(x, z, 0.9), "yaw": yaw, "size": [length, 0.18, 0.18],
+            "kind": "boomBarrier", "position": v3(x, z, 0.9), "yaw": yaw, "size": [length, 0.18, 0.18],
             "color": [0.95, 0.95, 0.95], "enabled": False, "stopOnCollision": False,
             "states": [{"name": "Up", "keys": [{"time": 0, "rotation": [0, 0, 80]}]},
                        {"name": "Cycle", "loop": True, "keys": [
@@ -176,24 +181,17 @@ class Level:
             self.decor.append({"shape": "plane", "position": v3(x + dx, z + dz), "size": [sx, 0, sz], "yaw": yaw,
                                "color": PAINT})
 
-    def tree(self, x, z):
-        self.decor.append({"shape": "cylinder", "position": v3(x, z), "size": [0.3, 1.4, 0.3], "color": [0.4, 0.28, 0.16]})
-        self.decor.append({"shape": "cone", "position": v3(x, z, 1.2), "size": [2.0, 3.0, 2.0], "color": [0.18, 0.45, 0.22]})
+    def prop(self, kind, x, z, yaw=0, size=None, color=None):
+        """A decorative prop of the game's kit (no collider: it stands off the way)."""
+        d = {"kind": kind, "position": v3(x, z), "yaw": r2(yaw)}
+        if size:
+            d["size"] = [r2(v) for v in size]
+        if color:
+            d["color"] = color
+        self.decor.append(d)
 
-    def trees_round(self, every=9.0):
-        """Trees just outside the bounds, so the edge reads as a park's."""
-        w, d = self.j["ground"]["size"]
-        hx, hz = w / 2 + 2.5, d / 2 + 2.5
-        x = -hx
-        while x <= hx:
-            self.tree(x, hz)
-            self.tree(x, -hz)
-            x += every
-        z = -hz + every
-        while z < hz:
-            self.tree(hx, z)
-            self.tree(-hx, z)
-            z += every
+    def trees_round(self):
+        dress(self)
 
     def write(self):
         # Lanes are drawn from beyond the ground's edge; what falls outside the walls goes.
@@ -266,7 +264,132 @@ def box_gap(x0, x1, z0, z1):
 def building(L, x0, x1, z0, z1, height=1.2, color=(0.27, 0.45, 0.25)):
     """A hedged planter between x0..x1 and z0..z1: solid, and low, so that the preview and the car
     camera (5 m up) look over it."""
-    L.box("block", (x0 + x1) / 2, (z0 + z1) / 2, 0, [r2(x1 - x0), height, r2(z1 - z0)], list(color))
+    L.box("planter", (x0 + x1) / 2, (z0 + z1) / 2, 0, [r2(x1 - x0), height, r2(z1 - z0)], list(color))
+
+
+# Dressing: what stands round the lot ------------------------------------------------------------
+# Three settings so levels next to each other do not look alike: a park (trees, a few houses far
+# off), a town (lamp posts over the wall, shops and flats close by) and works (fences, sheds and
+# warehouses). Everything stands outside the bounds, so the way and the checker are untouched.
+
+SETTINGS = {
+    "park": {"trees": 8.0, "lamps": 0, "fence": False, "ring": 26.0,
+             "buildings": [(10, 6, 8), (12, 7, 9)], "walls": [[0.86, 0.8, 0.7], [0.75, 0.55, 0.45], [0.9, 0.88, 0.82]],
+             "leaves": [[0.2, 0.46, 0.22], [0.3, 0.52, 0.2], [0.16, 0.38, 0.2]]},
+    "town": {"trees": 16.0, "lamps": 13.0, "fence": False, "ring": 11.0,
+             "buildings": [(12, 9, 9), (9, 12, 9), (16, 6, 10)],
+             "walls": [[0.82, 0.74, 0.62], [0.7, 0.72, 0.76], [0.78, 0.56, 0.46], [0.9, 0.86, 0.74]],
+             "leaves": [[0.22, 0.48, 0.24], [0.28, 0.5, 0.22]]},
+    "works": {"trees": 0, "lamps": 18.0, "fence": True, "ring": 12.0,
+              "buildings": [(22, 7, 14), (14, 6, 12)], "walls": [[0.62, 0.66, 0.7], [0.7, 0.68, 0.62], [0.5, 0.58, 0.66]],
+              "leaves": [[0.24, 0.44, 0.24]]},
+}
+SETTING_ORDER = ["park", "town", "works"]
+
+
+def ring(hx, hz, offset, every, margin=0.0):
+    """Points every `every` metres round the rectangle `offset` outside (hx, hz), with the yaw that
+    faces the lot; `margin` keeps them that far from the corners."""
+    out = []
+    for side in range(4):
+        half = (hx if side < 2 else hz) + offset
+        along = half - margin
+        n = max(0, int(2 * along // every))
+        start = -n * every / 2
+        for i in range(n + 1):
+            u = start + i * every
+            if side == 0:
+                out.append((u, hz + offset, 180))
+            elif side == 1:
+                out.append((u, -hz - offset, 0))
+            elif side == 2:
+                out.append((hx + offset, u, -90))
+            else:
+                out.append((-hx - offset, u, 90))
+    return out
+
+
+def dress(L, setting=None):
+    """Trees, lamp posts, fences and buildings round the level, in one of the settings; a seed
+    from the level's name varies sizes and colours."""
+    rng = random.Random(f"{L.mode} {L.n}")
+    if setting is None:
+        setting = SETTING_ORDER[(L.n + {"Starter": 0, "Arcade": 1, "Career": 2, "Tutorial": 0}[L.mode]) % 3]
+    s = SETTINGS[setting]
+    w, d = L.j["ground"]["size"]
+    hx, hz = w / 2, d / 2
+    # The preview camera starts above and behind the spot (and the career one at its own
+    # place); nothing tall stands near those, so the first look at the level is clear.
+    ex, _, ez = L.j["endPoint"]["position"]
+    eyes = [(ex, ez - 9), (0, -30)] if L.mode == "Career" else [(ex, ez - 9)]
+
+    def clear(x, z, room):
+        return all(math.hypot(x - a, z - b) > room for a, b in eyes)
+
+    if s["fence"]:
+        for x, z, yaw in ring(hx, hz, 1.6, 3.0, 1.5):
+            L.prop("fence", x, z, yaw + 90, [3.0, 1.8, 0.08])
+    if s["lamps"]:
+        for x, z, yaw in ring(hx, hz, 0.9, s["lamps"], 3.0):
+            if clear(x, z, 8):
+                L.prop("lampPost", x, z, yaw, [0.3, 6.0, 1.6])
+    # Each look is one draw (and its shadow): a level keeps to one tree (its size and leaf colour
+    # picked per level) and one colour for each size of building.
+    if s["trees"]:
+        sizes = [rng.choice([[2.6, 5.0, 2.6], [3.2, 6.2, 3.2], [2.2, 4.2, 2.2]])]
+        leaves = rng.choice(s["leaves"])
+        offset = 3.0 if setting == "park" else 4.5
+        for x, z, yaw in ring(hx, hz, offset, s["trees"], 1.0):
+            if clear(x, z, 6):
+                x += rng.uniform(-1.2, 1.2)
+                L.prop("tree", x, z, rng.uniform(0, 360), rng.choice(sizes), leaves)
+    # Buildings: a row along each side, each one facing the lot, with gaps between.
+    walls = s["walls"][:]
+    rng.shuffle(walls)
+    kinds = [(b, walls[i % len(walls)]) for i, b in enumerate(s["buildings"])]
+    for side in range(4):
+        length = 2 * (hx if side < 2 else hz) + 2 * s["ring"]
+        u = -length / 2 + rng.uniform(0, 4)
+        while True:
+            (bw, bh, bd), wall = rng.choice(kinds)
+            if u + bw > length / 2:
+                break
+            c = u + bw / 2
+            depth = s["ring"] + bd / 2
+            if side == 0:
+                x, z, yaw = c, hz + depth, 180
+            elif side == 1:
+                x, z, yaw = c, -hz - depth, 0
+            elif side == 2:
+                x, z, yaw = hx + depth, c, -90
+            else:
+                x, z, yaw = -hx - depth, c, 90
+            if rng.random() < 0.8 and clear(x, z, 14):
+                L.prop("building", x, z, yaw, [bw, bh, bd], wall)
+            u += bw + rng.uniform(2, 7)
+
+
+def dress_hand_made():
+    """Levels 1-3: the course as drawn by hand; the kinds of version 2 and the dressing."""
+    for mode in ("Starter", "Arcade", "Career"):
+        for n in (1, 2, 3):
+            path = os.path.join(ROOT, mode, f"Level{n}.json")
+            with open(path) as f:
+                j = json.load(f)
+            j["version"] = VERSION
+            for a in j.get("animated", []):
+                if a["kind"] == "barrier":
+                    a["kind"] = "boomBarrier"
+            for o in j.get("obstacles", []):
+                if o["kind"] == "parkedCar":
+                    o.pop("color", None)
+            L = Level(mode, n, 1, j["ground"]["size"], (0, 0, 0), tuple(j["endPoint"]["position"][i] for i in (0, 2)) + (0,))
+            L.j = j
+            dress(L)
+            # Dressing is the script's: what an earlier run put there is replaced.
+            j["decor"] = [x for x in j.get("decor", []) if "kind" not in x] + L.decor
+            with open(path, "w") as f:
+                f.write(json.dumps(j, indent=2) + "\n")
 
 
 STARTER_CYCLE = (1.2, 2.6, 3.8, 7.0)  # down, held, up, round again: a long open spell
@@ -594,6 +717,7 @@ def tutorial():
 
 
 if __name__ == "__main__":
+    dress_hand_made()
     tutorial()
     starter()
     arcade()

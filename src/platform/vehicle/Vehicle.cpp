@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/engine/physics/Physics.h"
+#include "platform/engine/render/Render.h"
 #include "platform/engine/ui/Ui.h"
 
 namespace vehicle {
@@ -262,6 +263,13 @@ void Horn::HornOff() {
 
 void CameraSwitcher::NextCamera() {
   if (cameras.empty()) return;
+  const int shown = ((current % static_cast<int>(cameras.size())) + static_cast<int>(cameras.size())) % static_cast<int>(cameras.size());
+  if (engine::GameObject* g = cameras[static_cast<size_t>(shown)].get())
+    for (engine::Transform* t = &g->transform(); t; t = t->parent())
+      if (auto* rig = t->gameObject()->GetComponent<CarCamera>()) {
+        if (rig->NextView()) return;
+        break;
+      }
   int n = static_cast<int>(cameras.size());
   current = ((current % n) + n + 1) % n;
   for (int i = 0; i < n; ++i)
@@ -303,6 +311,42 @@ CarController* VehicleRegistry::ActivePlayerVehicle() { return ActivePlayerVehic
 // ---------------------------------------------------------------------------------------------
 // Car-following camera
 
+bool CarCamera::NextView() {
+  view_ = view_ == View::Chase ? View::Top : View::Chase;
+  return view_ != View::Chase;
+}
+
+float CarCamera::TopHeight() const {
+  // The car's length over the share of the screen it should fill gives the ground the screen
+  // spans from top to bottom; the field of view turns that into a height.
+  float length = 4.2f;
+  if (engine::Transform* car = target.get())
+    if (auto* box = car->gameObject()->GetComponent<engine::BoxCollider>()) length = box->size.z;
+  float fov = 55.0f;
+  if (transform().childCount() > 0 && transform().GetChild(0)->childCount() > 0)
+    if (auto* cam = transform().GetChild(0)->GetChild(0)->gameObject()->GetComponent<engine::Camera>()) fov = cam->fieldOfView;
+  const float span = length / (Clamp(topCarShare, 0.02f, 1.0f) * Clamp(topZoom, topZoomMin, topZoomMax));
+  return span * 0.5f / std::tan(fov * 0.5f * engine::Mathf::Deg2Rad);
+}
+
+void CarCamera::Zoom() {
+  engine::InputState& in = world().input();
+  float factor = std::exp(in.mouseScrollDelta().y * 0.15f);
+  // A pinch: two fingers on the game (not on a pedal or the wheel) moving apart zoom in.
+  const engine::Touch* fingers[2] = {nullptr, nullptr};
+  int n = 0;
+  for (const engine::Touch& t : in.touches())
+    if (n < 2 && t.phase != engine::TouchPhase::Began && engine::EventSystem::PointerFreeForGame(world(), t.fingerId))
+      fingers[n++] = &t;
+  if (n == 2) {
+    const float now = glm::length(fingers[0]->position - fingers[1]->position);
+    const float before = glm::length((fingers[0]->position - fingers[0]->deltaPosition) -
+                                     (fingers[1]->position - fingers[1]->deltaPosition));
+    if (now > 1.0f && before > 1.0f) factor *= now / before;
+  }
+  topZoom = Clamp(topZoom * factor, topZoomMin, topZoomMax);
+}
+
 void CarCamera::LateUpdate() {
   engine::Transform* car = target.get();
   if (!car) return;
@@ -315,19 +359,33 @@ void CarCamera::LateUpdate() {
     distance_ = distance;
     height_ = height;
     followYaw_ = carYaw;
-    orbitYaw_ = orbitPitch_ = 0.0f;
+    orbitYaw_ = orbitPitch_ = swing_ = 0.0f;
+    reversing_ = false;
+    topBlend_ = view_ == View::Top ? 1.0f : 0.0f;
   }
   const float blend = blendTime > 0.0f ? 1.0f - std::exp(-dt * 3.0f / blendTime) : 1.0f;
   distance_ += (distance - distance_) * blend;
   height_ += (height - height_) * blend;
   followYaw_ = engine::Mathf::LerpAngle(followYaw_, carYaw, 1.0f - std::exp(-dt * followRate));
+  topBlend_ += ((view_ == View::Top ? 1.0f : 0.0f) - topBlend_) * blend;
+
+  // Reversing: rolling backwards, or reverse drive asked for at a standstill. The gap between
+  // `reverseFrom` backwards and forwards keeps a stop from flicking the view.
+  if (auto* controller = car->gameObject()->GetComponent<CarController>()) {
+    const float v = controller->forwardSpeed();
+    if (v < -reverseFrom || (std::fabs(v) < reverseFrom && controller->motorInput() < -0.1f)) reversing_ = true;
+    else if (v > reverseFrom || controller->motorInput() > 0.1f) reversing_ = false;
+  }
+  swing_ += ((reversing_ ? reverseSwing : 0.0f) - swing_) * (1.0f - std::exp(-dt * followRate * 0.6f));
 
   engine::InputState& in = world().input();
   // A drag the UI or an ad took (one that began on a button, or closed an ad) is not the
   // camera's. The frame a pointer comes down its delta is the leap from where the last one
   // was, not a drag.
-  if (orbit && in.GetMouseButton(0) && !in.GetMouseButtonDown(0) && dt > 0.0f &&
-      engine::EventSystem::PrimaryPointerFreeForGame(world())) {
+  if (view_ == View::Top) {
+    Zoom();
+  } else if (orbit && in.GetMouseButton(0) && !in.GetMouseButtonDown(0) && dt > 0.0f &&
+             engine::EventSystem::PrimaryPointerFreeForGame(world())) {
     engine::Vector2 d = in.mouseDelta();
     orbitYaw_ += d.x * orbitSpeed;
     orbitPitch_ = Clamp(orbitPitch_ - d.y * orbitSpeed, -25.0f, 50.0f);
@@ -337,11 +395,19 @@ void CarCamera::LateUpdate() {
   }
 
   const engine::Vector3 look = car->position() + engine::Vec3::up * lookHeight;
-  const engine::Quaternion around = engine::Euler(orbitPitch_, followYaw_ + orbitYaw_, 0.0f);
-  const engine::Vector3 pos = car->position() + around * engine::Vector3(0.0f, height_, -distance_);
-  engine::Vector3 toLook = look - pos;
-  engine::Quaternion rot = glm::length(toLook) > 1e-4f ? engine::LookRotation(toLook) : transform().rotation();
-  transform().SetPositionAndRotation(pos, rot);
+  const engine::Quaternion around = engine::Euler(orbitPitch_, followYaw_ + swing_ + orbitYaw_, 0.0f);
+  const engine::Vector3 chasePos = car->position() + around * engine::Vector3(0.0f, height_, -distance_);
+  engine::Vector3 toLook = look - chasePos;
+  const engine::Quaternion chaseRot = glm::length(toLook) > 1e-4f ? engine::LookRotation(toLook) : transform().rotation();
+  if (topBlend_ < 1e-3f) {
+    transform().SetPositionAndRotation(chasePos, chaseRot);
+    return;
+  }
+  // The top view: straight down on the car, its front up the screen.
+  const engine::Vector3 topPos = car->position() + engine::Vec3::up * TopHeight();
+  const engine::Quaternion yaw = engine::Euler(0.0f, followYaw_, 0.0f);
+  const engine::Quaternion topRot = engine::LookRotation(engine::Vec3::down, yaw * engine::Vec3::forward);
+  transform().SetPositionAndRotation(engine::Lerp(chasePos, topPos, topBlend_), engine::Slerp(chaseRot, topRot, topBlend_));
 }
 
 // ---------------------------------------------------------------------------------------------

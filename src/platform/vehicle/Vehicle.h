@@ -143,7 +143,8 @@ class CameraSwitcher final : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> cameras;
   /// Index of the camera that NextCamera() last switched to (0 before any switch).
   int current = 0;
-  /// Activates the next camera of the list (after the last comes the first), deactivates the rest.
+  /// Activates the next camera of the list (after the last comes the first), deactivates the
+  /// rest. A camera on a CarCamera rig first goes through the rig's views (chase, top).
   void NextCamera();
 };
 
@@ -158,8 +159,13 @@ class VehicleRegistry {
 /// The car-following camera rig. The rig object itself takes the camera's pose (behind and
 /// above the car, looking at it); the camera sits on the first child of its first child, both at
 /// their local origin, so handing over to it from another camera flying into the rig is seamless.
+/// It has two views: the chase (behind the car; while the car reverses it swings round to look
+/// where the car is going) and the top view (straight down on the car, following it, the car's
+/// front up the screen; pinch or the wheel zooms).
 class CarCamera final : public engine::Component {
  public:
+  enum class View { Chase, Top };
+
   /// The followed car.
   engine::Ref<engine::Transform> target;
   /// Third-person distance behind the car and height above it, metres.
@@ -168,7 +174,7 @@ class CarCamera final : public engine::Component {
   /// Whether dragging (mouse or the first touch) orbits the camera around the car; a drag that
   /// began on the UI or on an ad does not (EventSystem::PrimaryPointerFreeForGame).
   bool orbit = true;
-  /// Seconds in which a change of distance, height or orbit mostly takes effect.
+  /// Seconds in which a change of distance, height, orbit or view mostly takes effect.
   float blendTime = 0.35f;
   /// How fast the rig turns after the car, 1/s.
   float followRate = 4.0f;
@@ -176,21 +182,49 @@ class CarCamera final : public engine::Component {
   float orbitSpeed = 0.25f;
   /// The point looked at is this far above the car's origin.
   float lookHeight = 1.0f;
+  /// Degrees the chase view swings round the car while it reverses (180: from in front of the
+  /// car, looking past it the way it backs); 0 keeps looking forwards.
+  float reverseSwing = 180.0f;
+  /// km/h backwards (or reverse drive at a standstill) from which the car counts as reversing,
+  /// and forwards from which it no longer does: the gap keeps a stop from flicking the view.
+  float reverseFrom = 1.0f;
+  /// Share of the screen's height the car's length fills in the top view at zoom 1.
+  float topCarShare = 0.2f;
+  /// The top view's zoom: above 1 closer; pinch and the wheel change it within the limits.
+  float topZoom = 1.0f;
+  float topZoomMin = 0.5f;
+  float topZoomMax = 1.6f;  // closer, a small car's bay would reach under the top bar
 
   /// Distance and height as the camera shows them now (blending towards the settings).
   float currentDistance() const { return distance_; }
   float currentHeight() const { return height_; }
   float orbitYaw() const { return orbitYaw_; }
+  /// The view chosen (the pose blends towards it over `blendTime`).
+  View view() const { return view_; }
+  void SetView(View v) { view_ = v; }
+  /// Chase to top, top to chase; false when this came back to the chase (a switcher with more
+  /// cameras moves on to the next one then).
+  bool NextView();
+  /// Whether the chase view is swung round for reversing now.
+  bool reversing() const { return reversing_; }
+  /// Metres above the car the top view looks down from at the current zoom.
+  float TopHeight() const;
 
   void LateUpdate() override;
 
  private:
+  void Zoom();
+
   engine::Ref<engine::Transform> following_;
   float distance_ = 0.0f;
   float height_ = 0.0f;
   float followYaw_ = 0.0f;
   float orbitYaw_ = 0.0f;
   float orbitPitch_ = 0.0f;
+  float swing_ = 0.0f;     // degrees the chase is swung round now
+  float topBlend_ = 0.0f;  // 0 chase .. 1 top
+  View view_ = View::Chase;
+  bool reversing_ = false;
 };
 
 /// The shape of a car made by CreateCar.

@@ -183,6 +183,14 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
   custom->CarBody = appearance->CarBody;
   custom->DefaultPaint = appearance->factoryPaint;
   for (const MaterialPtr& m : appearance->paints) custom->paint.push_back({m});
+  // What else wears the paint: the shell's roof (its own colour only with the factory paint)
+  // and every part made in "paint", the mirrors.
+  if (t.body && appearance->CarBody)
+    if (auto* shell = appearance->CarBody->GetComponent<engine::MeshRenderer>(); shell && shell->sharedMaterials().size() > static_cast<size_t>(shape::kShellRoof))
+      custom->paintedSlots.push_back({appearance->CarBody, shape::kShellRoof, shell->sharedMaterials()[static_cast<size_t>(shape::kShellRoof)]});
+  for (const CarPart& p : t.parts)
+    if (p.material == "paint" && p.name != t.bodyPart)
+      if (engine::Transform* part = root->Find(p.name)) custom->paintedSlots.push_back({part->gameObject(), 0, appearance->factoryPaint});
   custom->DefaultTire = appearance->DefaultTire;
   for (const CarAppearance::RimSet& r : appearance->rims) {
     levelplay::Rims set;

@@ -8,6 +8,7 @@
 #include "levelplay/LevelPlay.h"
 #include "platform/engine/render/Render.h"
 #include "scenes/levels/LevelTemplate.h"
+#include "scenes/props/Props.h"
 
 namespace scenes::levels {
 namespace {
@@ -23,19 +24,14 @@ using engine::Vector4;
 
 // Shared meshes and materials -----------------------------------------------------------------
 
-/// One mesh per obstacle kind and size, and one material per colour, for every level a world
-/// builds: a lot of cones is one mesh drawn many times. Renderers upload meshes per world, so the
-/// cache belongs to the world and starts again with each new one.
+/// One mesh per decor shape and size, and one material per colour, for every level a world
+/// builds (obstacles and props come from the prop kit, which shares its own the same way).
+/// Renderers upload meshes per world, so the cache belongs to the world and starts again with
+/// each new one.
 class SharedShapes {
  public:
   static SharedShapes& For(engine::World& world) { return world.Holder<SharedShapes>(); }
 
-  MeshPtr ObstacleMesh(ObstacleKind kind, Vector3 size) {
-    auto key = std::make_tuple(static_cast<int>(kind), Quantise(size.x), Quantise(size.y), Quantise(size.z));
-    MeshPtr& mesh = meshes_[key];
-    if (!mesh) mesh = MakeMesh(kind, size);
-    return mesh;
-  }
   MeshPtr DecorMesh(DecorShape shape, Vector3 size) {
     auto key = std::make_tuple(100 + static_cast<int>(shape), Quantise(size.x), Quantise(size.y), Quantise(size.z));
     MeshPtr& mesh = meshes_[key];
@@ -61,35 +57,9 @@ class SharedShapes {
 
  private:
   static int Quantise(float v) { return static_cast<int>(std::lround(v * 1000.0f)); }
-  static MeshPtr MakeMesh(ObstacleKind kind, Vector3 s) {
-    switch (kind) {
-      case ObstacleKind::Cone: return Mesh::Cone(s.x * 0.5f, s.y, 14);
-      case ObstacleKind::Pillar: return Mesh::Cylinder(s.x * 0.5f, s.y, 16);
-      case ObstacleKind::Barrier:
-      case ObstacleKind::Kerb: return Mesh::RoundedBox(s, std::min({s.x, s.y, s.z}) * 0.25f, 2);
-      case ObstacleKind::ParkedCar: return Mesh::RoundedBox({s.x, s.y * 0.55f, s.z}, 0.12f, 2);
-      case ObstacleKind::Wall:
-      case ObstacleKind::Block: break;
-    }
-    return Mesh::Box(s);
-  }
-
   std::map<std::tuple<int, int, int, int>, MeshPtr> meshes_;
   std::map<std::tuple<int, int, int, int, bool, bool>, MaterialPtr> materials_;
 };
-
-Vector4 KindColour(ObstacleKind kind) {
-  switch (kind) {
-    case ObstacleKind::Cone: return {1.0f, 0.42f, 0.05f, 1};
-    case ObstacleKind::Barrier: return {0.92f, 0.90f, 0.86f, 1};
-    case ObstacleKind::Wall: return {0.70f, 0.66f, 0.60f, 1};
-    case ObstacleKind::Kerb: return {0.85f, 0.85f, 0.82f, 1};
-    case ObstacleKind::Pillar: return {0.62f, 0.62f, 0.64f, 1};
-    case ObstacleKind::ParkedCar: return {0.20f, 0.36f, 0.70f, 1};
-    case ObstacleKind::Block: break;
-  }
-  return {0.8f, 0.2f, 0.2f, 1};
-}
 
 /// A trigger volume box in level space.
 GameObject* Volume(engine::World& world, std::string name, Vector3 center, Vector3 size, Transform* parent) {
@@ -103,27 +73,14 @@ GameObject* Volume(engine::World& world, std::string name, Vector3 center, Vecto
 
 // Obstacles -------------------------------------------------------------------------------------
 
-/// The obstacle's solid body at its local pose under `parent`: mesh, collider, hit counting and,
-/// when dynamic, a rigid body. Its origin is the middle of its box.
-GameObject* PlaceObstacle(engine::World& world, SharedShapes& shapes, const Obstacle& o, Vector3 localPosition,
-                          Vector3 localEuler, Transform* parent, const std::string& name) {
+/// The obstacle's solid body at its local pose under `parent`: the prop kit's look, collider, hit
+/// counting and, when dynamic, a rigid body. Its origin is the middle of its box.
+GameObject* PlaceObstacle(engine::World& world, const Obstacle& o, Vector3 localPosition, Vector3 localEuler,
+                          Transform* parent, const std::string& name, uint32_t seed) {
   const Vector3 s = o.size;
-  MaterialPtr paint = shapes.Colour(o.color.value_or(KindColour(o.kind)));
-  GameObject* g = engine::CreateShape(world, name, shapes.ObstacleMesh(o.kind, s), paint, localPosition, localEuler, parent);
-  if (o.kind == ObstacleKind::ParkedCar) {
-    // The lower body is the obstacle's mesh; the cabin sits on it.
-    Vector3 cabin{s.x * 0.86f, s.y * 0.45f, s.z * 0.5f};
-    engine::CreateShape(world, "Cabin", shapes.ObstacleMesh(ObstacleKind::Block, cabin),
-                        shapes.Colour({0.16f, 0.20f, 0.26f, 1}), {0, s.y * 0.5f, -s.z * 0.05f}, {0, 0, 0}, &g->transform());
-  }
-  if (o.kind == ObstacleKind::Cone) {
-    // A white band makes a cone read as a cone from the car camera's height.
-    engine::CreateShape(world, "Band", shapes.ObstacleMesh(ObstacleKind::Pillar, {s.x * 0.62f, s.y * 0.14f, s.x * 0.62f}),
-                        shapes.Colour({0.96f, 0.96f, 0.96f, 1}), {0, s.y * 0.08f, 0}, {0, 0, 0}, &g->transform());
-  }
+  GameObject* g = props::CreateProp(world, name, o.kind, s, o.color, seed, localPosition, localEuler, parent);
   auto* box = g->AddComponent<engine::BoxCollider>();
   box->size = o.kind == ObstacleKind::Cone ? Vector3(s.x * 0.8f, s.y, s.z * 0.8f) : s;
-  if (o.kind == ObstacleKind::ParkedCar) box->center = {0, s.y * 0.225f, 0};
   if (o.dynamic) {
     auto* body = g->AddComponent<engine::Rigidbody>();
     body->SetMass(o.mass);
@@ -132,10 +89,7 @@ GameObject* PlaceObstacle(engine::World& world, SharedShapes& shapes, const Obst
   return g;
 }
 
-Vector3 BaseToCentre(const Obstacle& o) {
-  float lift = o.kind == ObstacleKind::ParkedCar ? o.size.y * 0.275f : o.size.y * 0.5f;
-  return o.pose.position + Vector3(0, lift, 0);
-}
+Vector3 BaseToCentre(const Obstacle& o) { return o.pose.position + Vector3(0, o.size.y * 0.5f, 0); }
 
 // The parking spot --------------------------------------------------------------------------------
 
@@ -217,7 +171,7 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
     for (const auto& side : sides) {
       wall.size = side.size;
       wall.pose.position = side.at;
-      PlaceObstacle(world, shapes, wall, BaseToCentre(wall), {0, 0, 0}, root, "Bound");
+      PlaceObstacle(world, wall, BaseToCentre(wall), {0, 0, 0}, root, "Bound", 0);
     }
   }
 
@@ -230,8 +184,11 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
   GameObject* obstacles = world.CreateGameObject("Obstacles", root);
   for (size_t i = 0; i < t.obstacles.size(); ++i) {
     const Obstacle& o = t.obstacles[i];
-    PlaceObstacle(world, shapes, o, BaseToCentre(o), {0, o.pose.yaw, 0}, &obstacles->transform(),
-                  fmt::format("{} {}", kObstacleKindNames[static_cast<int>(o.kind)], i));
+    // Parked cars take four seeds in turn: four looks (model and paint) per level keep a row
+    // of them varied in a handful of draws.
+    const size_t seed = o.kind == ObstacleKind::ParkedCar ? i % 4 : i;
+    PlaceObstacle(world, o, BaseToCentre(o), {0, o.pose.yaw, 0}, &obstacles->transform(),
+                  fmt::format("{} {}", kObstacleKindNames[static_cast<int>(o.kind)], i), props::PropSeed(t.name, seed));
   }
 
   // Animated obstacles: a pivot at the pose, the animated arm under it and the part on the arm
@@ -241,9 +198,11 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
     GameObject* pivot = world.CreateGameObject(fmt::format("Animated {}", i), root);
     pivot->transform().SetLocalPosition(a.body.pose.position);
     pivot->transform().SetLocalEulerAngles({0, a.body.pose.yaw, 0});
-    if (a.body.kind == ObstacleKind::Barrier)
-      engine::CreateShape(world, "Post", shapes.ObstacleMesh(ObstacleKind::Pillar, {0.3f, 1.1f, 0.3f}),
-                          shapes.Colour({0.85f, 0.15f, 0.12f, 1}), {0, 0.2f - 0.55f, 0}, {0, 0, 0}, &pivot->transform());
+    // A barrier arm (version 1 called it "barrier") turns on a post beside the way.
+    const bool boom = a.body.kind == ObstacleKind::Barrier || a.body.kind == ObstacleKind::BoomBarrier;
+    if (boom)
+      props::CreateProp(world, "Post", ObstacleKind::Bollard, {0.3f, 1.1f, 0.3f}, Vector4(0.85f, 0.15f, 0.12f, 1), 0,
+                        {0, 0.2f - 0.55f, 0}, {0, 0, 0}, &pivot->transform());
     GameObject* arm = world.CreateGameObject("Arm", &pivot->transform());
     const engine::AnimationKey first = a.states.front().clip.Sample(0.0f);
     arm->transform().SetLocalPosition(first.position);
@@ -252,9 +211,9 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
     // The arm carries the animator; the part under it carries the mesh, the kinematic body, the
     // collider and the hit counting, so a hit's red blink lands on what the player sees.
     const Vector3 size = a.body.size;
-    GameObject* part = engine::CreateShape(world, "Part", shapes.ObstacleMesh(a.body.kind, size),
-                                           shapes.Colour(a.body.color.value_or(KindColour(a.body.kind))), {size.x * 0.5f, 0, 0},
-                                           {0, 0, 0}, &arm->transform());
+    GameObject* part = props::CreateProp(world, "Part", boom ? ObstacleKind::BoomBarrier : a.body.kind, size, a.body.color,
+                                         props::PropSeed(t.name, 10000 + i), {size.x * 0.5f, 0, 0}, {0, 0, 0},
+                                         &arm->transform());
     auto* kinematic = part->AddComponent<engine::Rigidbody>();
     kinematic->SetKinematic(true);
     part->AddComponent<engine::BoxCollider>()->size = size;
@@ -284,6 +243,18 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
         ->AddComponent<levelplay::ChangeCameraZoom>();
   for (size_t i = 0; i < t.decor.size(); ++i) {
     const Decor& d = t.decor[i];
+    if (d.kind) {
+      // A prop that only dresses the level: no collider, so it stands off the drivable way.
+      GameObject* g = props::CreateProp(world, fmt::format("Decor {}", i), *d.kind, d.size,
+                                        d.colorGiven ? std::optional<Vector4>(d.color) : std::nullopt,
+                                        props::PropSeed(t.name, 20000 + i), d.position + Vector3(0, d.size.y * 0.5f, 0),
+                                        {0, d.yaw, 0}, root);
+      // Buildings on the horizon are far outside the shadow the camera sees; the thin shadows of
+      // lamp posts and fences outside the walls are not worth their draws.
+      if (*d.kind == ObstacleKind::Building || *d.kind == ObstacleKind::LampPost || *d.kind == ObstacleKind::Fence)
+        g->GetComponent<engine::MeshRenderer>()->castShadows = false;
+      continue;
+    }
     Vector3 at = d.position + Vector3(0, d.shape == DecorShape::Plane ? 0.01f : d.size.y * 0.5f, 0);
     GameObject* g = engine::CreateShape(world, fmt::format("Decor {}", i), shapes.DecorMesh(d.shape, d.size),
                                         shapes.Colour(d.color, d.shape == DecorShape::Plane), at, {0, d.yaw, 0}, root);

@@ -26,20 +26,24 @@ Pose ReadPose(const Reader& r) {
   return p;
 }
 
-ObstacleKind ReadKind(const Reader& r) {
+ObstacleKind ReadKind(const Reader& r, int version) {
   std::string k = r.String();
-  for (size_t i = 0; i < std::size(kObstacleKindNames); ++i)
+  const size_t known = version == 1 ? kVersion1Kinds : std::size(kObstacleKindNames);
+  for (size_t i = 0; i < known; ++i)
     if (k == kObstacleKindNames[i]) return static_cast<ObstacleKind>(i);
-  r.Fail("one of \"cone\", \"barrier\", \"wall\", \"kerb\", \"pillar\", \"parkedCar\", \"block\"");
+  std::string names;
+  for (size_t i = 0; i < known; ++i) names += fmt::format("{}\"{}\"", i ? ", " : "", kObstacleKindNames[i]);
+  if (version == 1 && props::FindPropKind(k)) r.Fail(fmt::format("one of {} (version 1 of the format; \"{}\" needs version 2)", names, k));
+  r.Fail("one of " + names);
 }
 
 /// The members an obstacle and an animated obstacle share.
-Obstacle ReadObstacleCommon(const Reader& r) {
+Obstacle ReadObstacleCommon(const Reader& r, int version) {
   Obstacle o;
-  o.kind = ReadKind(r.At("kind"));
+  o.kind = ReadKind(r.At("kind"), version);
   o.pose.position = r.At("position").Vec3(-kFar, kFar);
   if (r.Has("yaw")) o.pose.yaw = r.At("yaw").Number(-360, 360);
-  o.size = r.Has("size") ? r.At("size").Vec3(0.05f, 100) : DefaultSize(o.kind);
+  o.size = r.Has("size") ? r.At("size").Vec3(0.05f, 100) : props::DefaultSize(o.kind);
   if (r.Has("color")) o.color = r.At("color").Colour();
   if (r.Has("onHit")) o.onHit = r.At("onHit").Bool();
   return o;
@@ -73,11 +77,11 @@ engine::AnimationClip ReadClip(const Reader& r, std::string name) {
   return clip;
 }
 
-AnimatedObstacle ReadAnimated(const Reader& r) {
+AnimatedObstacle ReadAnimated(const Reader& r, int version) {
   r.Object({"kind", "position", "yaw", "size", "color", "onHit", "stopOnCollision", "enabled", "speed", "states",
             "transitions", "trigger"});
   AnimatedObstacle a;
-  a.body = ReadObstacleCommon(r);
+  a.body = ReadObstacleCommon(r, version);
   a.body.stopOnCollision = Flag(r, "stopOnCollision", false);
   a.enabled = Flag(r, "enabled", false);
   if (r.Has("speed")) a.speed = r.At("speed").Number(0, 10);
@@ -118,11 +122,13 @@ LevelTemplate Parse(const Json& json, std::string_view file) {
   root.Object({"kind", "version", "name", "hitAllowance", "ground", "bounds", "startPoint", "endPoint", "parking",
                "obstacles", "animated", "transparent", "cameraZones", "decor"});
   if (root.At("kind").String() != kLevelKind) root.At("kind").Fail("\"level\"");
-  if (root.At("version").Integer(1, 1000) != kLevelTemplateVersion)
-    root.At("version").Fail(fmt::format("version {} (the one this game reads)", kLevelTemplateVersion));
+  const int version = static_cast<int>(root.At("version").Integer(1, 1000));
+  if (version > kLevelTemplateVersion)
+    root.At("version").Fail(fmt::format("a version from 1 to {} (the ones this game reads)", kLevelTemplateVersion));
 
   LevelTemplate t;
   t.file = std::string(file);
+  t.version = version;
   t.name = root.At("name").String();
   if (root.Has("hitAllowance")) t.hitAllowance = root.At("hitAllowance").Integer(1, 99);
 
@@ -175,7 +181,7 @@ LevelTemplate Parse(const Json& json, std::string_view file) {
     for (size_t i = 0; i < n; ++i) {
       Reader o = list.At(i);
       o.Object({"kind", "position", "yaw", "size", "color", "dynamic", "mass", "onHit"});
-      Obstacle ob = ReadObstacleCommon(o);
+      Obstacle ob = ReadObstacleCommon(o, version);
       ob.dynamic = Flag(o, "dynamic", ob.kind == ObstacleKind::Cone);
       if (o.Has("mass")) {
         if (!ob.dynamic) o.At("mass").Fail("no mass on a static obstacle (\"dynamic\": true first)");
@@ -189,7 +195,7 @@ LevelTemplate Parse(const Json& json, std::string_view file) {
   if (root.Has("animated")) {
     Reader list = root.At("animated");
     size_t n = list.Array(0, 64);
-    for (size_t i = 0; i < n; ++i) t.animated.push_back(ReadAnimated(list.At(i)));
+    for (size_t i = 0; i < n; ++i) t.animated.push_back(ReadAnimated(list.At(i), version));
   }
   if (root.Has("transparent")) {
     Reader list = root.At("transparent");
@@ -220,8 +226,20 @@ LevelTemplate Parse(const Json& json, std::string_view file) {
     size_t n = list.Array(0, 2000);
     for (size_t i = 0; i < n; ++i) {
       Reader d = list.At(i);
-      d.Object({"shape", "position", "size", "yaw", "color"});
       Decor dec;
+      if (version >= 2 && d.Has("kind")) {
+        // A prop of the kit: its size and colour default to its kind's.
+        d.Object({"kind", "position", "size", "yaw", "color"});
+        dec.kind = ReadKind(d.At("kind"), version);
+        dec.position = d.At("position").Vec3(-kFar, kFar);
+        dec.size = d.Has("size") ? d.At("size").Vec3(0.05f, 200) : props::DefaultSize(*dec.kind);
+        if (d.Has("yaw")) dec.yaw = d.At("yaw").Number(-360, 360);
+        dec.colorGiven = d.Has("color");
+        if (dec.colorGiven) dec.color = d.At("color").Colour();
+        t.decor.push_back(dec);
+        continue;
+      }
+      d.Object({"shape", "position", "size", "yaw", "color"});
       std::string shape = d.At("shape").String();
       if (shape == "box") dec.shape = DecorShape::Box;
       else if (shape == "cylinder") dec.shape = DecorShape::Cylinder;
@@ -242,19 +260,6 @@ LevelTemplate Parse(const Json& json, std::string_view file) {
 }
 
 }  // namespace
-
-engine::Vector3 DefaultSize(ObstacleKind kind) {
-  switch (kind) {
-    case ObstacleKind::Cone: return {0.45f, 0.75f, 0.45f};
-    case ObstacleKind::Barrier: return {2.0f, 0.9f, 0.5f};
-    case ObstacleKind::Wall: return {4.0f, 1.6f, 0.3f};
-    case ObstacleKind::Kerb: return {3.0f, 0.18f, 0.35f};
-    case ObstacleKind::Pillar: return {0.6f, 3.0f, 0.6f};
-    case ObstacleKind::ParkedCar: return {1.8f, 1.45f, 4.2f};
-    case ObstacleKind::Block: break;
-  }
-  return {1, 1, 1};
-}
 
 engine::Result<LevelTemplate> ParseLevelTemplate(const nlohmann::ordered_json& json, std::string_view file) {
   try {

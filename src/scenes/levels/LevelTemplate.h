@@ -12,11 +12,13 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/core/Result.h"
+#include "scenes/props/Props.h"
 
 namespace scenes::levels {
 
-/// The format version this loader reads.
-inline constexpr int kLevelTemplateVersion = 1;
+/// The newest format version this loader reads; it reads version 1 too (version 2 added the prop
+/// kit's kinds to obstacles and decor).
+inline constexpr int kLevelTemplateVersion = 2;
 /// The resource kind of a level template.
 inline constexpr std::string_view kLevelKind = "level";
 
@@ -26,12 +28,12 @@ struct Pose {
   float yaw = 0.0f;
 };
 
-enum class ObstacleKind { Cone, Barrier, Wall, Kerb, Pillar, ParkedCar, Block };
-
+/// Obstacles and decor are props of the prop kit (src/scenes/props), named by kind.
+using ObstacleKind = props::PropKind;
 /// The kinds' names in the format, in enum order.
-inline constexpr std::string_view kObstacleKindNames[] = {"cone", "barrier", "wall", "kerb", "pillar", "parkedCar", "block"};
-/// Full extents a kind has when the template gives no size, metres.
-engine::Vector3 DefaultSize(ObstacleKind kind);
+inline constexpr const auto& kObstacleKindNames = props::kPropKindNames;
+/// How many kinds version 1 of the format knew (the first ones of the enum).
+inline constexpr size_t kVersion1Kinds = 7;
 
 struct Obstacle {
   ObstacleKind kind = ObstacleKind::Cone;
@@ -72,16 +74,21 @@ struct CameraZone {
 
 enum class DecorShape { Box, Cylinder, Cone, Plane };
 
+/// A shape with no behaviour: a plain `shape`, or a prop of the kit when `kind` is set (trees,
+/// lamp posts, buildings round the lot).
 struct Decor {
+  std::optional<ObstacleKind> kind;
   DecorShape shape = DecorShape::Box;
   engine::Vector3 position{0, 0, 0};  ///< base centre
   engine::Vector3 size{1, 1, 1};
   float yaw = 0.0f;
   engine::Vector4 color{0.5f, 0.5f, 0.5f, 1};
+  bool colorGiven = true;  ///< a prop without a colour takes its kind's
 };
 
 struct LevelTemplate {
   std::string file;  ///< where it came from, for messages
+  int version = kLevelTemplateVersion;
   std::string name;
   /// Hits the level allows; absent: the mode scene's own value.
   std::optional<int> hitAllowance;

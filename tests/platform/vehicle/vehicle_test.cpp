@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/render/Render.h"
 #include "platform/engine/testing/HeadlessWorld.h"
+#include "platform/engine/ui/UiKit.h"
 #include "platform/vehicle/Vehicle.h"
 
 namespace {
@@ -590,6 +592,152 @@ TEST_F(CarTest, DraggingOrbitsTheFollowCameraOnlyWhenOrbitIsOn) {
   EXPECT_NEAR(cam->orbitYaw(), 0.0f, 1.0f) << "orbit off brings the camera back behind";
   drag();
   EXPECT_NEAR(cam->orbitYaw(), 0.0f, 1.0f);
+}
+
+// The parking views: a rig with a real camera on the default car, on a 1280x720 screen.
+class ParkingViewTest : public CarTest {
+ protected:
+  CarController* car = nullptr;
+  vehicle::CarCamera* cam = nullptr;
+  Camera* lens = nullptr;
+
+  void SetUp() override {
+    world.screen().width = 1280;
+    world.screen().height = 720;
+    Ground();
+    car = Car();
+    GameObject* rig = vehicle::CreateCarCameraRig(world);
+    cam = rig->GetComponent<vehicle::CarCamera>();
+    cam->target = &car->transform();
+    lens = rig->transform().GetChild(0)->GetChild(0)->gameObject()->AddComponent<Camera>();
+    lens->fieldOfView = 55;
+    hw.StepSeconds(0.5);
+  }
+  Vector3 CameraPos() const { return cam->transform().position(); }
+  Vector3 CameraForward() const { return cam->transform().forward(); }
+  /// Screen pixels between the car's nose and tail, from the camera.
+  float CarLengthOnScreen() const {
+    const Vector3 half = car->transform().forward() * (vehicle::CarLayout{}.bodySize.z * 0.5f);
+    const Vector3 c = car->transform().position();
+    return glm::length(Vector2(lens->WorldToScreenPoint(c + half)) - Vector2(lens->WorldToScreenPoint(c - half)));
+  }
+};
+
+TEST_F(ParkingViewTest, ReversingSwingsTheChaseRoundToLookWhereTheCarGoes) {
+  EXPECT_LT(CameraPos().z, car->transform().position().z - 5.0f) << "behind the car at first";
+  Drive(car, -1.0f, 0.0f, false, 3.0);
+  ASSERT_LT(car->forwardSpeed(), -3.0f) << "backing";
+  EXPECT_TRUE(cam->reversing());
+  EXPECT_GT(CameraPos().z, car->transform().position().z + 5.0f) << "in front of the car";
+  EXPECT_GT(glm::dot(CameraForward(), Vector3(0, 0, -1)), 0.6f) << "looking back, the way the car moves";
+
+  // Braking to a stop keeps the view; driving off forwards swings it back behind.
+  Drive(car, 0.0f, 0.0f, true, 2.0);
+  EXPECT_TRUE(cam->reversing()) << "a stop does not flick the view";
+  Drive(car, 1.0f, 0.0f, false, 3.0);
+  EXPECT_FALSE(cam->reversing());
+  EXPECT_LT(CameraPos().z, car->transform().position().z - 5.0f);
+  EXPECT_GT(glm::dot(CameraForward(), Vector3(0, 0, 1)), 0.6f);
+
+  // Swing off: the chase keeps looking forwards however the car goes.
+  cam->reverseSwing = 0.0f;
+  Drive(car, -1.0f, 0.0f, false, 3.0);
+  EXPECT_LT(CameraPos().z, car->transform().position().z - 5.0f);
+}
+
+TEST_F(ParkingViewTest, TopViewLooksDownOnTheCarFollowsItAndZooms) {
+  EXPECT_TRUE(cam->NextView()) << "chase, then top";
+  hw.StepSeconds(1.5);
+  const Vector3 carPos = car->transform().position();
+  EXPECT_NEAR(CameraPos().x, carPos.x, 0.05f);
+  EXPECT_NEAR(CameraPos().z, carPos.z, 0.05f);
+  EXPECT_LT(CameraForward().y, -0.99f) << "straight down";
+  // The car's front is up the screen and its length a fifth of the screen's height.
+  const Vector3 nose = lens->WorldToScreenPoint(carPos + car->transform().forward() * 2.0f);
+  const Vector3 tail = lens->WorldToScreenPoint(carPos - car->transform().forward() * 2.0f);
+  EXPECT_GT(nose.y, tail.y + 50.0f);
+  EXPECT_NEAR(nose.x, tail.x, 1.0f);
+  EXPECT_NEAR(CarLengthOnScreen() / 720.0f, 0.2f, 0.01f);
+
+  // It follows the car round a turn, staying over it with the front still up.
+  Drive(car, 1.0f, 0.6f, false, 4.0);
+  Drive(car, 0.0f, 0.0f, true, 1.0);
+  hw.StepSeconds(1.5);
+  const Vector3 moved = car->transform().position();
+  ASSERT_GT(glm::length(moved - carPos), 5.0f);
+  EXPECT_NEAR(CameraPos().x, moved.x, 0.1f);
+  EXPECT_NEAR(CameraPos().z, moved.z, 0.1f);
+  EXPECT_NEAR(CarLengthOnScreen() / 720.0f, 0.2f, 0.01f);
+  const Vector3 nose2 = lens->WorldToScreenPoint(moved + car->transform().forward() * 2.0f);
+  const Vector3 tail2 = lens->WorldToScreenPoint(moved - car->transform().forward() * 2.0f);
+  EXPECT_GT(nose2.y, tail2.y + 50.0f);
+
+  // The wheel zooms in (up) and out, within the limits.
+  const float before = CarLengthOnScreen();
+  hw.input().Push({InputEvent::Type::MouseWheel, 0, 0.0f, 3.0f});
+  hw.StepSeconds(1.0);
+  EXPECT_GT(CarLengthOnScreen(), before * 1.3f);
+  for (int i = 0; i < 30; ++i) {
+    hw.input().Push({InputEvent::Type::MouseWheel, 0, 0.0f, -3.0f});
+    hw.Step();
+  }
+  hw.StepSeconds(1.0);
+  EXPECT_FLOAT_EQ(cam->topZoom, cam->topZoomMin);
+  EXPECT_NEAR(CarLengthOnScreen() / 720.0f, 0.2f * cam->topZoomMin, 0.01f);
+
+  EXPECT_FALSE(cam->NextView()) << "top, then back to the chase";
+  hw.StepSeconds(1.5);
+  EXPECT_LT(glm::dot(CameraPos() - car->transform().position(), car->transform().forward()), -5.0f) << "behind the car again";
+}
+
+TEST_F(ParkingViewTest, APinchOnTheGameZoomsTheTopViewAndTwoThumbsOnTheControlsDoNot) {
+  cam->SetView(vehicle::CarCamera::View::Top);
+  hw.StepSeconds(1.0);
+  auto pinch = [&](float left, float right) {
+    hw.input().TouchDown(1, {left, 360});
+    hw.input().TouchDown(2, {right, 360});
+    hw.Step();
+    for (int i = 1; i <= 10; ++i) {
+      hw.input().TouchMove(1, {left - 5.0f * i, 360});
+      hw.input().TouchMove(2, {right + 5.0f * i, 360});
+      hw.Step();
+    }
+    hw.input().TouchUp(1, {left - 50, 360});
+    hw.input().TouchUp(2, {right + 50, 360});
+    hw.StepSeconds(1.0);
+  };
+  const float before = CarLengthOnScreen();
+  pinch(540, 740);
+  // The fingers went from 200 to 300 px apart: half as close again.
+  EXPECT_NEAR(cam->topZoom, 1.5f, 0.03f);
+  EXPECT_NEAR(CarLengthOnScreen() / before, 1.5f, 0.05f);
+
+  // Thumbs that came down on the pedals and slide apart drive, they do not zoom.
+  ui::Root root = ui::CreateCanvas(world, {.name = "Controls"});
+  for (float x : {-150.0f, 150.0f})
+    ui::CreateButton(*root.safeArea, {.name = "Pedal", .position = {x, 0}, .size = {200, 200}, .onPointerDown = [] {}});
+  hw.Step();
+  pinch(540, 740);
+  EXPECT_NEAR(cam->topZoom, 1.5f, 0.03f);
+}
+
+TEST_F(ParkingViewTest, TheSwitcherGoesThroughTheRigsViewsBeforeTheNextCamera) {
+  GameObject* other = world.CreateGameObject("Other");
+  other->SetActive(false);
+  auto* switcher = world.CreateGameObject("Switcher")->AddComponent<vehicle::CameraSwitcher>();
+  GameObject* chase = lens->gameObject();
+  switcher->cameras = {chase, other};
+  switcher->NextCamera();
+  EXPECT_EQ(cam->view(), vehicle::CarCamera::View::Top);
+  EXPECT_TRUE(chase->activeSelf());
+  EXPECT_FALSE(other->activeSelf());
+  switcher->NextCamera();
+  EXPECT_EQ(cam->view(), vehicle::CarCamera::View::Chase);
+  EXPECT_TRUE(other->activeSelf()) << "after the rig's last view, the next camera";
+  EXPECT_FALSE(chase->activeSelf());
+  switcher->NextCamera();
+  EXPECT_TRUE(chase->activeSelf());
+  EXPECT_EQ(cam->view(), vehicle::CarCamera::View::Chase);
 }
 
 }  // namespace

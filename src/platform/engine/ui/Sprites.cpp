@@ -124,6 +124,24 @@ float Shape(SpriteShape shape, V p) {
       return Union(Segment(p, {-0.6f, -0.6f}, {0.6f, 0.6f}, 0.14f), Segment(p, {-0.6f, 0.6f}, {0.6f, -0.6f}, 0.14f));
     case SpriteShape::Star: return Star(p);
     case SpriteShape::StarOutline: return std::max(Star(p), -(Star(p) + 0.16f));
+    case SpriteShape::TurnButtons: {
+      // Each key is a rounded square with its arrow cut out of it.
+      const float k = 0.36f;
+      float left = Cut(RoundBox(p, {-0.5f, 0}, {0.44f, 0.44f}, 0.12f), Arrow((V{-(p.x + 0.5f), p.y}) / k) * k);
+      float right = Cut(RoundBox(p, {0.5f, 0}, {0.44f, 0.44f}, 0.12f), Arrow((V{p.x - 0.5f, p.y}) / k) * k);
+      return Union(left, right);
+    }
+    case SpriteShape::Horn: {
+      float d = Segment(p, {-0.85f, 0.05f}, {-0.3f, 0.05f}, 0.09f);
+      d = Union(d, Convex(p, {{-0.35f, -0.06f}, {0.3f, -0.5f}, {0.3f, 0.6f}, {-0.35f, 0.16f}}));
+      d = Union(d, RoundBox(p, {0.33f, 0.05f}, {0.06f, 0.58f}, 0.04f));
+      // Blasts: three short strokes fanning out of the bell.
+      d = Union(d, Segment(p, {0.55f, 0.4f}, {0.82f, 0.62f}, 0.06f));
+      d = Union(d, Segment(p, {0.58f, 0.05f}, {0.9f, 0.05f}, 0.06f));
+      d = Union(d, Segment(p, {0.55f, -0.3f}, {0.82f, -0.52f}, 0.06f));
+      return d;
+    }
+    case SpriteShape::Slash: return Segment(p, {-0.72f, 0.72f}, {0.72f, -0.72f}, 0.1f);
     case SpriteShape::Count: break;
   }
   return 1.0f;
@@ -131,7 +149,8 @@ float Shape(SpriteShape shape, V p) {
 
 constexpr std::array<std::string_view, static_cast<size_t>(SpriteShape::Count)> kNames = {
     "RoundedRect", "Circle", "Ring", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "SteeringWheel",
-    "Pedal", "Speaker", "MusicNote", "Gear", "Lock", "Coin", "Check", "Cross", "Star", "StarOutline"};
+    "Pedal", "Speaker", "MusicNote", "Gear", "Lock", "Coin", "Check", "Cross", "Star", "StarOutline", "TurnButtons",
+    "Horn", "Slash"};
 
 }  // namespace
 

@@ -69,7 +69,11 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 /// image colour.
 enum class SpriteShape {
   RoundedRect, Circle, Ring, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, SteeringWheel, Pedal,
-  Speaker, MusicNote, Gear, Lock, Coin, Check, Cross, Star, StarOutline, Count
+  Speaker, MusicNote, Gear, Lock, Coin, Check, Cross, Star, StarOutline,
+  TurnButtons,  // two keys with arrows: the steering scheme of turn buttons
+  Horn,         // a trumpet horn blowing
+  Slash,        // a bar corner to corner: laid over an icon, it crosses it out (sound off)
+  Count
 };
 
 /// The name a shape's sprite carries ("RoundedRect", "Gear", ...).

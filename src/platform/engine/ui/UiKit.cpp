@@ -175,6 +175,9 @@ Status ButtonSettings::Validate() const {
   if (!std::isfinite(iconScale) || iconScale <= 0 || iconScale > 1) return Fail(fmt::format("iconScale: {} is outside (0, 1]", iconScale));
   if (Status c = CheckColor("color", color); !c) return c;
   if (Status c = CheckColor("labelColor", labelColor); !c) return c;
+  if (Status c = CheckColor("pressedColor", pressedColor); !c) return c;
+  if (!std::isfinite(pressedScale) || pressedScale <= 0 || pressedScale > 2)
+    return Fail(fmt::format("pressedScale: {} is outside (0, 2]", pressedScale));
   return CheckColor("iconColor", iconColor);
 }
 
@@ -217,6 +220,8 @@ Button* CreateButton(Transform& parent, const ButtonSettings& s) {
   }
   auto* button = rt->gameObject()->AddComponent<Button>();
   button->interactable = s.interactable;
+  button->pressedColor = s.pressedColor;
+  button->pressedScale = s.pressedScale;
   if (s.onClick) button->onClick.AddListener(s.onClick);
   if (s.onPointerDown) button->onPointerDown.AddListener(s.onPointerDown);
   if (s.onPointerUp) button->onPointerUp.AddListener(s.onPointerUp);

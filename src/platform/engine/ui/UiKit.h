@@ -135,6 +135,10 @@ struct ButtonSettings {
   std::string iconName = "Icon";
   Vector4 iconColor{1, 1, 1, 0.95f};
   float iconScale = 0.62f;  // of the button's short side
+  /// How a press shows on the background while held: its tint (above 1 lights a dark button
+  /// up) and its scale.
+  Vector4 pressedColor{0.78f, 0.78f, 0.78f, 1};
+  float pressedScale = 0.95f;
   bool interactable = true;
   std::function<void()> onClick;
   std::function<void()> onPointerDown;  // held controls: pedals, horn, turn buttons
