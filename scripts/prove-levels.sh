@@ -4,10 +4,11 @@
 # the table and a summary line follow. A failed run keeps its input recording (replayable with
 # --replay-input) and a screenshot of its last frame.
 # Usage: scripts/prove-levels.sh [BUILD_DIR] [OUT_DIR]
-#   CARS="1 6"        the cars (default: car 1 and the largest)
+#   CARS="1 6"        the cars (default: car 1 and the largest); CARS=all: every car in assets/Cars
 #   JOBS=N            runs at a time (default: the cores)
 #   SAME_AS=FILE      an earlier run's report.jsonl: this run's report must match it line for
-#                     line, planning times aside (the runs are deterministic)
+#                     line, planning times aside (the runs are deterministic); FILE may hold
+#                     more cars than this run: only the lines of this run's cars are compared
 # Exits 0 when every run parked once with no failure and fewer hits than allowed (and, with
 # SAME_AS, the reports match), else 1.
 set -euo pipefail
@@ -32,7 +33,13 @@ largest() {
   done
   echo "$best"
 }
+# Every car: 1 to N, the templates in assets/Cars.
+all_cars() {
+  local f n
+  for f in assets/Cars/Car*.json; do n="${f##*/Car}"; echo "${n%.json}"; done
+}
 cars="${CARS:-1 $(largest)}"
+[ "$cars" = all ] && cars="$(all_cars)"
 cars="$(echo "$cars" | tr ' ' '\n' | sort -un | tr '\n' ' ')"
 
 # Level indices (button numbers) whose template exists; arcade 16 to 20 replay templates 10 to 14.
@@ -102,7 +109,14 @@ same=0
 if [ -n "${SAME_AS:-}" ]; then
   # Two runs of the same build give the same report; only the planner's wall time may differ.
   strip() { sed -e 's/"planMs":[0-9.]*,//' "$1"; }
-  if diff <(strip "$SAME_AS") <(strip "$out/report.jsonl") > "$out/same.diff"; then
+  # The earlier report's lines for this run's cars, in its order (the same order as this run's).
+  these_cars() {
+    local pattern
+    # shellcheck disable=SC2086  # unquoted: the words without the list's trailing space
+    pattern="\"car\":($(echo $cars | tr ' ' '|')),"
+    grep -E "$pattern" "$1" || true
+  }
+  if diff <(these_cars "$SAME_AS" | strip /dev/stdin) <(strip "$out/report.jsonl") > "$out/same.diff"; then
     echo "prove-levels: the report matches $SAME_AS (planning times aside)"
   else
     echo "prove-levels: the report differs from $SAME_AS:"

@@ -2,9 +2,10 @@
 # Installs what is missing, builds, and runs every test: CTest, then each test binary whole and
 # shuffled (PARKING_SHUFFLE_SEEDS="1 2 3" picks the seeds; one random seed otherwise). With
 # --sanitize it also builds and runs the tests under AddressSanitizer and UndefinedBehaviorSanitizer
-# (CI does both). With --prove it also proves the levels (scripts/prove-levels.sh): twice on the
-# release build, the two reports compared, and once on the sanitizer build with car 1, before its
-# tests, so the run still ends with the test runner's summary line.
+# (CI does both). With --prove it also proves the levels (scripts/prove-levels.sh): every car on
+# the release build, then car 1 and the largest car again with their lines compared, and once on
+# the sanitizer build with car 1, before its tests, so the run still ends with the test runner's
+# summary line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
@@ -28,8 +29,9 @@ tools/check_assets.sh build
 scripts/test-binaries.sh build ${PARKING_SHUFFLE_SEEDS:-}
 
 if [ "$prove" = 1 ]; then
-  # Every level parked by the autopilot; a second run must report the same.
-  scripts/prove-levels.sh build build/prove-levels
+  # Every level parked by the autopilot with every car; a second run of the shortest and the
+  # largest car must report the same.
+  CARS=all scripts/prove-levels.sh build build/prove-levels
   SAME_AS=build/prove-levels/report.jsonl scripts/prove-levels.sh build build/prove-levels-again \
     > build/prove-levels-again.log 2>&1 || { cat build/prove-levels-again.log; exit 1; }
   tail -n 2 build/prove-levels-again.log

@@ -245,6 +245,9 @@ struct AutopilotInput::Impl {
   double waitingSince = -1.0;
   bool backingOff = false;
   Pose2 backedFrom;
+  // Where the car stood when it was first seen stuck: a car creeping against a pillar at a few
+  // centimetres a second (its speed flickering round the threshold) is stuck all the same.
+  Pose2 stillFrom;
   // PARKING_AUTOPILOT_TRACE: what the autopilot sees and does, on stderr: "1" twice a game
   // second, "f" ten times, "m" also every mover check that says not yet.
   const char* traceMode = std::getenv("PARKING_AUTOPILOT_TRACE");
@@ -565,8 +568,12 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         case Command::Pedal::None: lift(); break;
       }
       // Stuck against something with the gas held: back off a car's length, then plan again.
-      if (c.pedal == Command::Pedal::Gas && std::fabs(speed) < 0.15f) {
-        if (m.stillSince < 0) m.stillSince = now;
+      if (c.pedal == Command::Pedal::Gas && std::fabs(speed) < 0.3f &&
+          (m.stillSince < 0 || std::hypot(car.x - m.stillFrom.x, car.z - m.stillFrom.z) < 0.4f)) {
+        if (m.stillSince < 0) {
+          m.stillSince = now;
+          m.stillFrom = car;
+        }
         if (now - m.stillSince > 2.0 && m.replans < Impl::kReplans) {
           if (m.backingOff) {
             m.backingOff = false;

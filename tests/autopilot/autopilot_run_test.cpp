@@ -84,6 +84,27 @@ TEST(AutopilotRun, ParksTheReverseAndParallelLevels) {
   }
 }
 
+// Every car, not only the shortest and the longest: the middle cars (4.3 to 4.9 m) cross the
+// sliding blocks of arcade 4, 12 and career 9 on the side the block leaves open, and a car that
+// creeps against a pillar with the gas held (arcade 9, car 5) backs off instead of pushing its
+// hits away.
+TEST(AutopilotRun, MiddleCarsParkTheBlockLevelsAndBackOffAPillar) {
+  struct Case {
+    const char* level;
+    const char* car;
+  };
+  const Case cases[] = {{"arcade:4", "2"}, {"arcade:4", "5"}, {"arcade:12", "3"}, {"arcade:18", "2"},
+                        {"career:9", "2"}, {"career:9", "5"}, {"arcade:9", "5"}};
+  for (const Case& c : cases) {
+    Outcome a = Play({"--level", c.level, "--car", c.car, "--autopilot"});
+    ASSERT_TRUE(a.report.is_object()) << c.level << " car " << c.car;
+    EXPECT_EQ(a.exit, 0) << a.report.dump();
+    EXPECT_EQ(a.report["result"], "complete") << c.level << " car " << c.car;
+    EXPECT_EQ(a.report["completions"], 1) << c.level << " car " << c.car;
+    EXPECT_LT(a.report["hits"].get<int>(), a.report["allowed"].get<int>()) << c.level << " car " << c.car;
+  }
+}
+
 TEST(AutopilotRun, KeptRecordingsReplayToTheSameEnd) {
   for (int mode = 0; mode < 3; ++mode) {
     const std::string level = std::string(kModes[mode]) + ":1";
