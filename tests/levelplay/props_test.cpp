@@ -82,7 +82,8 @@ TEST(PropKit, LevelSeedsAreStable) {
 }
 
 // Every shipped level as the renderer batches it: one instanced draw per (mesh, sub-mesh,
-// material) for colour, one more for each that casts a shadow. The GL figures (with the sky, the
+// material) for colour, and one per shadow-casting mesh (the depth pass draws a mesh whole,
+// whatever its materials; one with a see-through part goes part by part). The GL figures (with the sky, the
 // bay's see-through fill and the interface) are BM_LevelFrame's in bench/render_bench.cpp.
 TEST(PropKit, EveryDressedLevelDrawsInAFewBatches) {
   int worst = 0;
@@ -99,18 +100,25 @@ TEST(PropKit, EveryDressedLevelDrawsInAFewBatches) {
       engine::GameObject* level = scenes::levels::BuildLevel(hw.world(), *t);
       level->SetActive(true);
       std::set<std::tuple<const engine::Mesh*, int, const engine::Material*>> colour, shadow;
+      std::set<const engine::Mesh*> shadowWhole;
       size_t decor = 0;
       for (engine::MeshRenderer* r : level->GetComponentsInChildren<engine::MeshRenderer>(false)) {
+        bool anyClear = false;
         for (int s = 0; s < r->mesh->subMeshCount(); ++s) {
           const auto& m = r->sharedMaterials();
           const engine::Material* mat = m[std::min(static_cast<size_t>(s), m.size() - 1)].get();
           colour.insert({r->mesh.get(), s, mat});
+          anyClear = anyClear || mat->transparent;
           if (r->castShadows && !mat->transparent) shadow.insert({r->mesh.get(), s, mat});
         }
+        if (r->castShadows && !anyClear) shadowWhole.insert(r->mesh.get());
         if (r->gameObject()->name().rfind("Decor", 0) == 0) ++decor;
       }
       EXPECT_GT(decor, 10u) << "dressed";
-      const int batches = static_cast<int>(colour.size() + shadow.size());
+      // A mesh drawn whole in the depth pass takes the place of its parts there.
+      for (const auto& [mesh, part, mat] : std::set(shadow))
+        if (shadowWhole.count(mesh)) shadow.erase({mesh, part, mat});
+      const int batches = static_cast<int>(colour.size() + shadow.size() + shadowWhole.size());
       if (batches > worst) worst = batches, worstLevel = file.filename().string() + " of " + mode;
       EXPECT_LE(batches, 72) << "four parked-car looks, one tree, a colour per building size";
     }

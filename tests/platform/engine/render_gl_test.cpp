@@ -470,7 +470,8 @@ TEST(GlRenderer, TheFogHidesTheFarClip) {
   EXPECT_LT(near.luminance(), 0.6f * beyond.luminance()) << "the near ground keeps its own colour";
 }
 
-// Opaque boxes that share a material draw in one instanced call; own instances cannot.
+// Opaque boxes that share a material draw in one instanced call; own instances cannot, except
+// in the shadow map, which draws a mesh whole whatever its material.
 TEST(GlRenderer, BoxesSharingAMaterialBatchIntoFewDrawCalls) {
   GlFrame f;
   OPEN_OR_SKIP(f, 100, 100);
@@ -486,7 +487,8 @@ TEST(GlRenderer, BoxesSharingAMaterialBatchIntoFewDrawCalls) {
   EXPECT_LE(batched, 3) << "sky, shadow map, one batch";
   for (MeshRenderer* r : boxes) r->material();
   f.Draw();
-  EXPECT_GE(f.renderer().stats().drawCalls, 400) << "a shadow and a colour draw per box";
+  EXPECT_GE(f.renderer().stats().drawCalls, 200) << "a colour draw per box";
+  EXPECT_LE(f.renderer().stats().drawCalls, 203) << "their shadows one batch still: the depth pass needs no material";
   EXPECT_EQ(f.renderer().stats().frames, 2);
 }
 

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/engine/core/Files.h"
@@ -832,6 +833,28 @@ struct GlRenderer::Impl {
     ++drawCalls;
   }
 
+  /// The depth pass needs no materials: a mesh whose sub-meshes are all opaque and lie end to end
+  /// in its index buffer casts its shadow in one draw, shared by every instance of it whatever
+  /// its paint (a car's five parts and a row of parked cars are one batch, not one per part).
+  static std::optional<Mesh::SubMesh> WholeOpaqueRange(const Mesh& mesh, const std::vector<MaterialPtr>& mats) {
+    const int n = mesh.subMeshCount();
+    if (n <= 0) return std::nullopt;
+    uint32_t first = UINT32_MAX, end = 0, total = 0;
+    for (int s = 0; s < n; ++s) {
+      const Material* m = mats[static_cast<size_t>(std::min(s, static_cast<int>(mats.size()) - 1))].get();
+      if (!m || m->transparent) return std::nullopt;
+      const Mesh::SubMesh r = mesh.subMesh(s);
+      first = std::min(first, r.firstIndex);
+      end = std::max(end, r.firstIndex + r.indexCount);
+      total += r.indexCount;
+    }
+    if (total != end - first) return std::nullopt;  // gaps or overlaps: part by part
+    Mesh::SubMesh whole = mesh.subMesh(0);
+    whole.firstIndex = first;
+    whole.indexCount = total;
+    return whole;
+  }
+
   /// What `viewProj` sees of the enabled renderers, split into opaque and see-through items.
   void Collect(World& world, const Camera* camera, const Matrix4& viewProj, Vector3 eye, bool shadowCasters,
                std::vector<DrawItem>& opaque, std::vector<DrawItem>& seeThrough) {
@@ -847,6 +870,12 @@ struct GlRenderer::Impl {
       if (frustum.Outside(Vector3(model * Vector4(gpu->center, 1.0f)), gpu->radius * scale)) continue;
       float distance = glm::length(Vector3(model[3]) - eye);
       const auto& mats = r->sharedMaterials();
+      if (shadowCasters) {
+        if (std::optional<Mesh::SubMesh> whole = WholeOpaqueRange(*r->mesh, mats)) {
+          opaque.push_back(DrawItem{r->mesh.get(), nullptr, *whole, false, model, distance});
+          continue;
+        }
+      }
       for (int s = 0; s < r->mesh->subMeshCount(); ++s) {
         const Material* m = mats[static_cast<size_t>(std::min(s, static_cast<int>(mats.size()) - 1))].get();
         if (!m) continue;
