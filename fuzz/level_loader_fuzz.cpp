@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto* hw = new engine::testing::HeadlessWorld();
   engine::GameObject* built = scenes::levels::BuildLevel(hw->world(), *level);
   auto* d = built ? built->GetComponent<levelplay::LevelData>() : nullptr;
-  if (!d || !d->startPoint || !d->endPoint || d->endPoint->transform().childCount() != 3) std::abort();
+  if (!d || !d->startPoint || !d->endPoint || d->endPoint->transform().childCount() != 4)
+    std::abort();  // the bay, the parked effect, the sign and the marker
   if (d->objects.size() != level->animated.size()) std::abort();
   engine::DestroyImmediate(built);
   return 0;
