@@ -17,6 +17,15 @@
 
 namespace frontend {
 
+/// The menus' colours, shared by the front end's screens and the garage's.
+namespace palette {
+inline constexpr engine::Vector4 kGreen{0.18f, 0.74f, 0.33f, 1};
+inline constexpr engine::Vector4 kBlue{0.16f, 0.45f, 0.92f, 1};
+inline constexpr engine::Vector4 kOrange{0.98f, 0.60f, 0.12f, 1};
+inline constexpr engine::Vector4 kGrey{0.34f, 0.38f, 0.45f, 1};
+inline constexpr engine::Vector4 kCard{0.10f, 0.13f, 0.20f, 0.94f};
+}  // namespace palette
+
 /// Scene names and build indexes, in the order a player meets them.
 inline constexpr const char* kSplashScene = "Splash";
 inline constexpr const char* kLoadingScene = "Loading";

@@ -22,12 +22,8 @@ using engine::Vector4;
 constexpr Vector4 kSky{0.27f, 0.62f, 0.96f, 1};
 constexpr Vector4 kSkyLow{0.52f, 0.80f, 1.0f, 1};
 constexpr Vector4 kRoad{0.25f, 0.27f, 0.31f, 1};
-constexpr Vector4 kGreen{0.18f, 0.74f, 0.33f, 1};
-constexpr Vector4 kBlue{0.16f, 0.45f, 0.92f, 1};
-constexpr Vector4 kOrange{0.98f, 0.60f, 0.12f, 1};
-constexpr Vector4 kGrey{0.34f, 0.38f, 0.45f, 1};
+using namespace palette;
 constexpr Vector4 kTeal{0.07f, 0.60f, 0.62f, 1};
-constexpr Vector4 kCard{0.10f, 0.13f, 0.20f, 0.94f};
 constexpr Vector4 kShade{0.04f, 0.06f, 0.10f, 0.55f};
 
 /// The backdrop every front-end screen shares: sky, horizon and a road with lane marks. The

@@ -99,11 +99,7 @@ namespace {
 constexpr float kHallYaw = 145.0f;
 
 // Look: the menu's colours.
-constexpr Vector4 kGreen{0.18f, 0.74f, 0.33f, 1};
-constexpr Vector4 kBlue{0.16f, 0.45f, 0.92f, 1};
-constexpr Vector4 kOrange{0.98f, 0.60f, 0.12f, 1};
-constexpr Vector4 kGrey{0.34f, 0.38f, 0.45f, 1};
-constexpr Vector4 kCard{0.10f, 0.13f, 0.20f, 0.94f};
+using namespace frontend::palette;
 constexpr Vector4 kClear{0, 0, 0, 0};
 
 /// Keeps the screen's words and swatches on the car on show: its name, whether it is the
