@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="${1:-release}"
 [ $# -gt 0 ] && shift
-jobs="$(nproc 2>/dev/null || echo 2)"
+# At most CMAKE_BUILD_PARALLEL_LEVEL jobs when it is set (a shared machine), else one a core.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 case "$kind" in

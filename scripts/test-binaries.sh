@@ -14,7 +14,8 @@ seeds=("$@")
 if [ "${#seeds[@]}" = 0 ]; then seeds=($((RANDOM % 99999 + 1))); fi
 list="$dir/test-binaries.txt"
 [ -f "$list" ] || { echo "scripts/test-binaries.sh: no $list (configure and build $dir first)" >&2; exit 2; }
-jobs="$(nproc 2>/dev/null || echo 2)"
+# At most CMAKE_BUILD_PARALLEL_LEVEL jobs when it is set (a shared machine), else one a core.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 

@@ -18,7 +18,8 @@ for a in "$@"; do
   esac
 done
 scripts/setup.sh
-jobs="$(nproc 2>/dev/null || echo 2)"
+# At most CMAKE_BUILD_PARALLEL_LEVEL jobs when it is set (a shared machine), else one a core.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
 
 scripts/build.sh release
 tools/check_assets.sh build
