@@ -430,11 +430,14 @@ def starter():
     building(L, -3.5, 17, -27, 1.5)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 9, 4, (36, 56), (0, -22, 0), (9, 4, 90), (3.4, 6.4))
+    # A dead end: the car starts past its bay, facing the end wall, in a lane too narrow to turn
+    # round in, so it backs down the lane and swings its tail into the bay on its right.
+    L = Level("Starter", 9, 4, (36, 56), (0, 13, 0), (6.4, 2, 90), (3.4, 6.4))
     L.beside_bay(1, 1)
-    side(L, [(0, -26), (0, 24)], 5); drop_cones(L, box_gap(4, 6, -1.5, 9.5))
-    L.wall((-5.5, -26), (-5.5, 24))
-    L.arrow(0, -12, 0); L.arrow(0, 14, 180)
+    L.wall((-3, -12), (-3, 20)); L.wall((-3, 20), (3, 20)); L.wall((-3, -12), (3, -12))
+    L.wall((3, -12), (3, -3.6)); L.wall((3, 7.6), (3, 20))
+    L.wall((3, -3.6), (10, -3.6)); L.wall((3, 7.6), (10, 7.6)); L.wall((10, -3.6), (10, 7.6))
+    L.arrow(0, 7, 180); L.arrow(0, -4, 180)
     L.trees_round(); L.write()
 
     L = Level("Starter", 10, 4, (28, 50), (0, -20, 0), (0, 16, 0), (3.2, 6.2))
@@ -476,13 +479,25 @@ def starter():
     L.dashes((0, -24), (0, 20))
     L.trees_round(); L.write()
 
-    L = Level("Starter", 15, 3, (44, 50), (0, -20, 0), (8, 18.5, 0), (3.2, 6.2))
-    L.beside_bay(1, 1)
-    side(L, [(0, -25), (0, 10), (-22, 10)], -4.5)
-    side(L, [(0, -25), (0, 10), (22, 10)], 4.5)
-    side(L, [(-22, 10), (22, 10)], -4.5)
-    drop_cones(L, box_gap(3, 13, 13, 16))
-    L.arrow(0, -8, 0); L.arrow(14, 10, 90)
+    # Carports slanted against the way in, walled between, along a one-way lane that ends at a
+    # wall: nosing in would take a turn of 135 degrees through the walls, so the car drives past
+    # its bay and backs in at 45.
+    bay, yaw = (6.3, 3.8), 135
+    along = (math.sin(math.radians(yaw)), math.cos(math.radians(yaw)))  # into the bay
+    across = (along[1], -along[0])
+    L = Level("Starter", 15, 3, (44, 50), (0, -19, 0), (bay[0], bay[1], yaw), (3.2, 6.2))
+    # The parking volume a little smaller than elsewhere: a nose poked into the slanted bay's
+    # mouth does not reach it.
+    L.j["parking"]["triggerSize"] = [0.5, 1.6, 0.5]
+    for k in (-1, 1):
+        c = (bay[0] + across[0] * 1.9 * k, bay[1] + across[1] * 1.9 * k)
+        L.wall((c[0] - along[0] * 2.4, c[1] - along[1] * 2.4), (c[0] + along[0] * 3.3, c[1] + along[1] * 3.3))
+    for z in (-0.8, 8.4):
+        L.car(bay[0], z, yaw)
+    L.wall((-2.6, -23), (-2.6, 19)); L.wall((-2.6, 19), (2.75, 19)); L.wall((-2.6, -23), (2.75, -23))
+    L.wall((2.75, -23), (2.75, -4)); L.wall((2.75, 11.5), (2.75, 19))
+    L.wall((2.75, -4), (10.5, -4)); L.wall((2.75, 11.5), (10.5, 11.5)); L.wall((10.5, -4), (10.5, 11.5))
+    L.arrow(0, -12, 0); L.arrow(0, 15, 180)
     L.trees_round(); L.write()
 
     L = Level("Starter", 16, 3, (30, 64), (0, -28, 0), (0, 26, 0), (3.2, 6.2))
@@ -501,13 +516,35 @@ def starter():
     L.arrow(-14, -10, 0); L.arrow(-4, 2, 90)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 18, 3, (40, 60), (-12, -26, 0), (8, 6.1, 180), (3.2, 6.2))
-    L.beside_bay(1, 1)
-    L.lane([(-12, -30), (-12, 14), (20, 14)], 9)
+    # Up the lane under the barrier, then along a street closed by a gate: the bay lies at the end
+    # of a walled spur that leaves the street slanting back, so the car drives past its mouth
+    # and backs down it.
+    spur = (math.sin(math.radians(-135)), math.cos(math.radians(-135)))  # into the spur
+    across = (-spur[1], spur[0])
+    mouth = (6.0, 11.0)
+    bay = (mouth[0] + spur[0] * 6.5, mouth[1] + spur[1] * 6.5)
+    L = Level("Starter", 18, 3, (40, 60), (-12, -26, 0), (bay[0], bay[1], -135), (3.2, 6.2))
+    side(L, [(-12, -30), (-12, 11)], 4.5); side(L, [(-12, -30), (-12, 17)], -4.5)
     drop_cones(L, lambda x, z: abs(z + 4) < 1.2 and x < -6)
-    drop_cones(L, box_gap(3, 13, 8.5, 10.5))
     L.barrier(-16.3, -4, 0, 8.6, (-12, -10), (9, 3), STARTER_CYCLE)
-    building(L, -5.5, 19, -29, 0)
+    L.wall((-16.5, 17), (19.5, 17)); L.wall((19.5, 11), (19.5, 17), 1.6, 0.3, [0.85, 0.2, 0.2])
+    # The spur's walls run from the street's kerb line to its end, 1.9 m either side of its axis;
+    # the corner the tail swings past when backing in is cut off.
+    kerb, back = [], []
+    for s, cut in ((1, 0.0), (-1, 1.6)):
+        ax, az = mouth[0] + across[0] * 1.9 * s, mouth[1] + across[1] * 1.9 * s
+        t = (mouth[1] - az) / spur[1]  # back along the axis to the kerb line
+        a = (ax + spur[0] * (t + cut), az + spur[1] * (t + cut))
+        b = (ax + spur[0] * 9.8, az + spur[1] * 9.8)
+        L.wall(a, b); back.append(b)
+        kerb.append((a[0] - cut * 1.2, mouth[1]))
+        if cut:
+            L.wall(kerb[-1], a)
+    L.wall(back[0], back[1])
+    L.wall((-7.5, 11), (min(k[0] for k in kerb), 11)); L.wall((max(k[0] for k in kerb), 11), (19.5, 11))
+    # A planter narrows the street before the spur, so the car cannot swing wide to nose in.
+    building(L, -5.5, 19, -29, 0); building(L, -4, 4.2, 15, 16.85)
+    L.arrow(-12, -16, 0); L.arrow(12, 14, 90)
     L.trees_round(); L.write()
 
     L = Level("Starter", 19, 3, (28, 64), (0, -28, 0), (0, 24, 0), (3.2, 6.2))
