@@ -600,12 +600,21 @@ def arcade():
     building(L, -5.5, 17, -29, 6.5)
     L.trees_round(); L.write()
 
-    L = Level("Arcade", 8, 3, (30, 60), (0, -26, 0), (-9.6, 10, -90), (2.9, 6.0))
+    # A dead-end aisle between two rows of parked cars, too narrow to turn round in: the car
+    # starts at its end, facing the wall, and backs down under a barrier that comes down, then
+    # swings its tail into the free bay on the left.
+    L = Level("Arcade", 8, 3, (30, 60), (0, 21, 0), (-5.6, 5, -90), (2.9, 6.0))
     L.beside_bay(2, 2, 0.35)
-    side(L, [(0, -30), (0, 26)], 4.5); side(L, [(0, -30), (0, 26)], -4.5)
-    drop_cones(L, lambda x, z: abs(z + 10) < 1.2 or (x < 0 and 1 < z < 19))
-    L.barrier(-4.3, -10, 0, 8.6, (0, -16), (9, 3), ARCADE_CYCLE)
-    L.zone(-6, 10, 10, 14)
+    for z in (-0.6, 2.3, 5.2, 8.1, 11.0):
+        L.car(5.6, z, 90)
+    # Down for 3 s of every 9: backing through takes a car some five seconds.
+    L.barrier(-2.45, 15.5, 0, 4.9, (0, 20), (5, 3), (1.0, 2.0, 3.0, 9.0))
+    for s in (-1, 1):
+        L.wall((s * 2.6, -8), (s * 2.6, -2.5)); L.wall((s * 2.6, 12.5), (s * 2.6, 25))
+        L.wall((s * 2.6, -2.5), (s * 8.9, -2.5)); L.wall((s * 2.6, 12.5), (s * 8.9, 12.5)); L.wall((s * 8.9, -2.5), (s * 8.9, 12.5))
+    L.wall((-2.6, 25), (2.6, 25)); L.wall((-2.6, -8), (2.6, -8))
+    L.zone(-5, 5, 8, 14)
+    L.arrow(0, -5, 180)
     L.trees_round(); L.write()
 
     L = Level("Arcade", 9, 3, (36, 56), (0, -24, 0), (6, 21, 0), (2.9, 6.0))
@@ -627,12 +636,29 @@ def arcade():
     building(L, -8, 8, -2, 28)
     L.trees_round(); L.write()
 
-    L = Level("Arcade", 11, 3, (36, 60), (0, -26, 0), (-6, 19, 0), (2.9, 6.0))
-    L.beside_bay(1, 2, 0.35)
+    # Through the barrier gate into a one-way yard that ends at a wall, with carports slanted
+    # against the way in and walled between: the car drives past its carport and backs in at 45
+    # degrees, between walls tighter than the starter's.
+    bay, yaw = (-6.2, 16.0), -135
+    along = (math.sin(math.radians(yaw)), math.cos(math.radians(yaw)))  # into the bay
+    across = (along[1], -along[0])
+    L = Level("Arcade", 11, 3, (36, 60), (0, -26, 0), (bay[0], bay[1], yaw), (3.0, 6.0))
+    # The parking volume a little smaller than elsewhere: a nose poked into the slanted bay's
+    # mouth does not reach it.
+    L.j["parking"]["triggerSize"] = [0.5, 1.6, 0.5]
     side(L, [(0, -30), (0, 4)], 3.5); side(L, [(0, -30), (0, 4)], -3.5)
     L.wall((-17.8, 4.3), (-3.8, 4.3)); L.wall((3.8, 4.3), (17.8, 4.3))
     L.barrier(-3.5, 4.3, 0, 7.0, (0, -1), (7, 3), ARCADE_CYCLE)
     drop_cones(L, lambda x, z: z > 3)
+    for k in (-1, 1):
+        c = (bay[0] + across[0] * 1.8 * k, bay[1] + across[1] * 1.8 * k)
+        L.wall((c[0] - along[0] * 2.3, c[1] - along[1] * 2.3), (c[0] + along[0] * 3.2, c[1] + along[1] * 3.2))
+    for z in (11.4, 20.6):
+        L.car(bay[0], z, yaw)
+    L.wall((2.6, 4.3), (2.6, 28)); L.wall((-2.6, 28), (2.6, 28))
+    L.wall((-2.6, 4.3), (-2.6, 8.3)); L.wall((-2.6, 23.7), (-2.6, 28))
+    L.wall((-2.6, 8.3), (-10.5, 8.3)); L.wall((-2.6, 23.7), (-10.5, 23.7)); L.wall((-10.5, 8.3), (-10.5, 23.7))
+    L.arrow(0, -12, 0); L.arrow(0, 25, 180)
     L.trees_round(); L.write()
 
     L = Level("Arcade", 12, 3, (30, 68), (0, -30, 0), (0, 28, 0), (2.8, 6.0))
