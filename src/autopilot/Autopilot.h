@@ -208,6 +208,10 @@ struct Report {
   float driven = 0.0f;             ///< m
   int reverseMoves = 0;            ///< times the gear went to R
   double planMilliseconds = 0.0;
+  /// For each mover of the level, the least time the car had to spare in its part's path: how
+  /// much earlier or later the part could have come and still missed the car, s (capped at 2;
+  /// -1: the car never stood in its path).
+  std::vector<double> moverSlack;
   float planLength = 0.0f;
   int completions = 0;
   bool failedSeen = false;

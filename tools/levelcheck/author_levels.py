@@ -763,7 +763,8 @@ def career():
     side(L, [(0, -20), (0, 20)], 3.5)
     drop_cones(L, lambda x, z: x > 10 and (abs(z + 16) < 1.2 or abs(z - 4) < 1.2))
     drop_cones(L, lambda x, z: abs(x) < 3.4 and abs(z + 16) < 0.5)
-    L.mover(12.5, -16, 0, 5.4, 4.8, (16, -23), (8, 3))
+    # The block 7 s a cycle: at 4.8 s the largest car crossed it with a quarter second to spare.
+    L.mover(12.5, -16, 0, 5.4, 7.0, (16, -23), (8, 3))
     L.barrier(11.8, 4, 0, 8.4, (16, -2), (8, 3), ARCADE_CYCLE)
     L.kerb(-5.6, 0, 90, 24)
     building(L, -11.5, -6.2, -15.5, 23.5); building(L, 4.2, 11.5, -34.9, 23.5)
