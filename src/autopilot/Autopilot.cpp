@@ -173,6 +173,18 @@ Problem ProblemFromTemplate(const scenes::levels::LevelTemplate& t, const CarSha
   }
 
   p.goal = {t.endPoint.position.x, t.endPoint.position.z, t.endPoint.yaw * kDeg};
+  p.bay = {p.goal.x, p.goal.z, t.baySize.x * 0.5f, t.baySize.y * 0.5f, p.goal.heading};
+  // A parallel spot: something stands just beyond both ends of the bay (parked cars, a kerb),
+  // so the car comes in from its long side, and backs in as a driver does.
+  auto closed = [&](float end) {
+    const float x = p.goal.x + std::sin(p.goal.heading) * end, z = p.goal.z + std::cos(p.goal.heading) * end;
+    for (const Box2& o : p.obstacles)
+      if (Inside(o, x, z, 0.3f)) return true;
+    return false;
+  };
+  p.backIntoBay = closed(p.bay.halfLength + 0.6f) && closed(-p.bay.halfLength - 0.6f);
+  // The shuffles there are driven at full lock, where the car strays most from its line.
+  if (p.backIntoBay) p.settings.margin = 0.35f;
   // Where the set-up spawns the car: its root on the start point, its collider ahead of it.
   const float h = t.startPoint.yaw * kDeg;
   p.start = {t.startPoint.position.x + std::sin(h) * car.colliderAhead, t.startPoint.position.z + std::cos(h) * car.colliderAhead, h};
@@ -575,11 +587,11 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
       Command c = m.tracker->Update(car, speed, reversing, moverClear);
       if (m.trace && now - m.tracedAt >= m.traceEvery) {
         m.tracedAt = now;
-        std::fprintf(stderr, "autopilot %.1f s: car %.2f %.2f %.0f deg, %.2f m/s, %s; stretch %d/%d, off path %.2f m, steer %.2f, %s%s\n",
+        std::fprintf(stderr, "autopilot %.1f s: car %.2f %.2f %.0f deg, %.2f m/s, %s; stretch %d/%d, off path %.2f m, steer %.2f, %s%s, hits %d\n",
                      now, car.x, car.z, car.heading / kDeg, speed, reversing ? "R" : "D", m.tracker->stretch() + 1,
                      m.tracker->stretches(), m.tracker->crossTrack(), c.steer,
                      c.pedal == Command::Pedal::Gas ? "gas" : c.pedal == Command::Pedal::Brake ? "brake" : "coast",
-                     c.waiting ? ", waiting" : "");
+                     c.waiting ? ", waiting" : "", report_.hits);
       }
 
       // Plans again from where the car is: movers that froze are solid now; a car touching

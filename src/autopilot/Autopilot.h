@@ -84,6 +84,11 @@ struct Problem {
   Pose2 start;   ///< the car's centre
   Pose2 goal;    ///< the bay's centre, heading along the bay
   bool goalEitherWay = true;  ///< nose in or tail in
+  /// The bay's painted area (half extents along the goal's heading); a zero box: not known.
+  Box2 bay{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  /// A parallel spot (closed at both ends): the car comes over the middle of the bay only
+  /// backwards, as a driver parks there; once over it, it may shuffle either way.
+  bool backIntoBay = false;
   CarShape car;
   PlannerSettings settings;
 };

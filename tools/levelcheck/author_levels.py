@@ -702,8 +702,9 @@ def arcade():
 # Career: long courses round the origin, parallel and reverse parking -------------------------------
 
 def career():
-    L = Level("Career", 4, 3, (40, 70), (-14, -30, 0), (0.3, 10, 180), (2.6, 8.0))
-    L.in_line(2, 2)
+    # A parallel spot: the largest car's length and 1.5 m, the cars either end 0.4 m off it.
+    L = Level("Career", 4, 3, (40, 70), (-14, -30, 0), (0.3, 10, 180), (2.6, 7.0))
+    L.in_line(2, 2, 0.4)
     side(L, [(-14, -34), (-14, 28), (5, 28), (5, -16)], -4)
     L.cones((1, -16), (9, -16))
     building(L, -9.5, -2.8, -35, 20)
@@ -719,8 +720,9 @@ def career():
     building(L, -21, 8, -31, -12)
     L.trees_round(); L.write()
 
-    L = Level("Career", 6, 3, (44, 70), (-16, -30, 0), (2, 20.9, 90), (2.6, 8.0))
-    L.in_line(2, 2)
+    # A parallel spot: the largest car's length and 1.5 m, the cars either end 0.4 m off it.
+    L = Level("Career", 6, 3, (44, 70), (-16, -30, 0), (2, 20.9, 90), (2.6, 7.0))
+    L.in_line(2, 2, 0.4)
     L.lane([(-16, -34), (-16, 15.5), (21, 15.5)], 8)
     drop_cones(L, box_gap(-12, 22, 18, 21))
     L.kerb(-4, 22.6, 0, 8); L.kerb(8, 22.6, 0, 8)
@@ -738,8 +740,9 @@ def career():
     L.cones((-11, -24), (-11, -4)); L.cones((-21, -4), (-11, -4))
     L.trees_round(); L.write()
 
-    L = Level("Career", 8, 3, (44, 70), (16, -30, 0), (0, 13.4, 90), (2.6, 8.0))
-    L.in_line(1, 1)
+    # A parallel spot: the largest car's length and 1.5 m, the cars either end 0.4 m off it.
+    L = Level("Career", 8, 3, (44, 70), (16, -30, 0), (0, 13.4, 90), (2.6, 7.0))
+    L.in_line(1, 1, 0.4)
     L.lane([(16, -34), (16, 28), (-16, 28), (-16, 8), (12, 8)], 8)
     drop_cones(L, lambda x, z: abs(z + 8) < 1.2 and x > 10)
     drop_cones(L, box_gap(-10, 10, 11, 13))
@@ -757,8 +760,9 @@ def career():
     building(L, -11.5, 9.5, 4.5, 15); building(L, -11.5, 9.5, -31, -4.5)
     L.trees_round(); L.write()
 
-    L = Level("Career", 10, 3, (44, 70), (16, -30, 0), (-3.8, 10, 0), (2.6, 8.0))
-    L.in_line(1, 2)
+    # A parallel spot: the largest car's length and 1.5 m, the cars either end 0.4 m off it.
+    L = Level("Career", 10, 3, (44, 70), (16, -30, 0), (-3.8, 10, 0), (2.6, 7.0))
+    L.in_line(1, 2, 0.4)
     L.lane([(16, -34), (16, 28), (-16, 28), (-16, -20), (0, -20)], 8)
     side(L, [(0, -20), (0, 20)], 3.5)
     drop_cones(L, lambda x, z: x > 10 and (abs(z + 16) < 1.2 or abs(z - 4) < 1.2))
