@@ -746,7 +746,8 @@ def career():
     L.lane([(16, -34), (16, 28), (-16, 28), (-16, 8), (12, 8)], 8)
     drop_cones(L, lambda x, z: abs(z + 8) < 1.2 and x > 10)
     drop_cones(L, box_gap(-10, 10, 11, 13))
-    L.barrier(11.7, -8, 0, 8.6, (16, -14), (8, 3), ARCADE_CYCLE)
+    # Up for 3 s of every 7: with the arcade's 1.6 s the largest car went under with 0.2 s to spare.
+    L.barrier(11.7, -8, 0, 8.6, (16, -14), (8, 3), (1.0, 3.0, 4.0, 7.0))
     building(L, -11.5, 11.5, 15.5, 23.5); building(L, -11.5, 11.5, -31, 3.5)
     L.kerb(-6, 15.2, 0, 10); L.kerb(6, 15.2, 0, 10)
     L.trees_round(); L.write()
@@ -769,7 +770,8 @@ def career():
     drop_cones(L, lambda x, z: abs(x) < 3.4 and abs(z + 16) < 0.5)
     # The block 7 s a cycle: at 4.8 s the largest car crossed it with a quarter second to spare.
     L.mover(12.5, -16, 0, 5.4, 7.0, (16, -23), (8, 3))
-    L.barrier(11.8, 4, 0, 8.4, (16, -2), (8, 3), ARCADE_CYCLE)
+    # Up for 3 s of every 7: with the arcade's 1.6 s the largest car went under with 0.2 s to spare.
+    L.barrier(11.8, 4, 0, 8.4, (16, -2), (8, 3), (1.0, 3.0, 4.0, 7.0))
     L.kerb(-5.6, 0, 90, 24)
     building(L, -11.5, -6.2, -15.5, 23.5); building(L, 4.2, 11.5, -34.9, 23.5)
     L.trees_round(); L.write()
