@@ -132,6 +132,33 @@ class GarageLabels : public engine::Component {
   }
 };
 
+/// On the point the main camera orbits: keeps it at the middle of the height of the car on
+/// show, so a tall van and a low coupe both stand in the room each screen leaves them.
+class CarPivot : public engine::Component {
+ public:
+  void Update() override {
+    GarageManager* g = GarageManager::Instance.get();
+    if (!g || g->currentCar < 0 || static_cast<size_t>(g->currentCar) >= g->Vehciles.size()) return;
+    GameObject* car = g->Vehciles[static_cast<size_t>(g->currentCar)].Vehicles.get();
+    if (!car || !car->activeInHierarchy() || (car == measured_ && measuredOnce_)) return;
+    float low = 1e9f, high = -1e9f;
+    for (engine::MeshRenderer* r : car->GetComponentsInChildren<engine::MeshRenderer>()) {
+      if (!r->mesh || !r->enabled()) continue;
+      const engine::Bounds b = r->bounds();
+      low = std::min(low, b.min.y), high = std::max(high, b.max.y);
+    }
+    if (low > high) return;
+    measured_ = car;
+    measuredOnce_ = true;
+    const Vector3 at = transform().position();
+    transform().SetPosition({at.x, (low + high) * 0.5f, at.z});
+  }
+
+ private:
+  GameObject* measured_ = nullptr;
+  bool measuredOnce_ = false;
+};
+
 engine::Button* Bound(engine::Transform& parent, const ui::ButtonSettings& settings, engine::Component& target,
                       const char* operation) {
   engine::Button* b = ui::CreateButton(parent, settings);
@@ -363,10 +390,10 @@ void BuildGarage(engine::World& world) {
   GameObject* showroom = world.CreateGameObject("Showroom");
   engine::Transform& stand = Showroom(world, showroom);
   std::vector<GameObject*> models = Models(world, stand, cars);
-  // The camera looks above the car's middle, so the car stands below the menu's title and
-  // clear of the garage's top bar.
+  // The camera looks at the middle of the shown car's height, above the turntable's axis.
   GameObject* pivot = world.CreateGameObject("CarPivot", &showroom->transform());
-  pivot->transform().SetLocalPosition({0, 1.3f, 0});
+  pivot->transform().SetLocalPosition({0, 0.9f, 0});
+  pivot->AddComponent<CarPivot>();
 
   GameObject* mainCam = world.CreateGameObject("MainCam", &showroom->transform());
   mainCam->SetTag("MainCamera");
@@ -377,16 +404,16 @@ void BuildGarage(engine::World& world) {
   // on the turntable, so one drag turns one thing. Turn rates are the rig's own.
   auto* orbit = mainCam->AddComponent<CameraMove>();
   orbit->target = pivot;
-  orbit->zAxisDistance = 8.0f;
+  orbit->zAxisDistance = 9.5f;
   orbit->zoomMode = ZoomMode::ZAxisDistance;
-  orbit->cameraZoomRangeZAxis = {5.5f, 11.0f};
+  orbit->cameraZoomRangeZAxis = {6.0f, 12.0f};
   orbit->cameraZoomRangeFOV = {25.0f, 50.0f};
   // Low enough to see the car's face, high enough to keep the turntable in view.
-  orbit->rotationLimit = {5.0f, 35.0f};
+  orbit->rotationLimit = {5.0f, 25.0f};
   // After the orbit: puts the car where each screen's controls leave room (set up below).
   auto* framing = mainCam->AddComponent<ShowroomFraming>();
   framing->orbit = orbit;
-  framing->height = 0.5f;
+  framing->height = 0.5f;  // the garage's own screen: between the heading and the bottom bar
   // Gone in a scene of the garage's own: the menu's camera only belongs behind the menu.
   mainCam->AddComponent<MenuCamera>();
 
@@ -466,15 +493,17 @@ void BuildGarage(engine::World& world) {
   // The car keeps left of the offer while the paints are up, and left of the home's buttons on
   // the home; the garage's own screen frames it in the middle.
   framing->shots.push_back({.whileShown = paints.panel, .edge = paints.panel->GetComponent<engine::RectTransform>(),
-                            .fromRight = kOfferWidth + 50.0f, .height = 0.55f});
+                            .fromRight = kOfferWidth + 50.0f, .height = 0.51f});
   auto* paintReset = paints.panel->AddComponent<PanelEnable>();
   paintReset->panel = bar->gameObject();
   paintReset->paintReset = true;
   auto* rimReset = rims.panel->AddComponent<PanelEnable>();
   rimReset->panel = bar->gameObject();
   rimReset->RimReset = true;
-  // The close-up fills the screen with the car: its name card would only cover it.
+  // The pickers' cars fill the room above them (the close-up the whole screen): the name card
+  // would only cover them.
   rims.panel->AddComponent<PanelEnable>()->panel = info->gameObject();
+  paints.panel->AddComponent<PanelEnable>()->panel = info->gameObject();
   // The garage hides the home while it is open; leaving it returns to the chosen car.
   auto* home = screenRect->gameObject()->AddComponent<PanelEnable>();
   home->panel = menu->MainMenuPanel;
@@ -494,7 +523,7 @@ void BuildGarage(engine::World& world) {
   engine::Transform* play = menu->MainMenuPanel->transform().Find("PlayBtn");
   framing->shots.push_back({.whileShown = menu->MainMenuPanel,
                             .edge = play ? play->gameObject()->GetComponent<engine::RectTransform>() : nullptr,
-                            .fromRight = frontend::kHomeColumnWidth, .height = 0.46f});
+                            .fromRight = frontend::kHomeColumnWidth, .height = 0.38f});
 }
 
 }  // namespace garage
