@@ -32,7 +32,10 @@ std::vector<Level> EveryTemplate() {
 /// Levels that start with the bay behind or beside the car: the preview has shown it, and the
 /// marker comes into view as the car turns. Here the test checks it is out of the picture, so a
 /// level that changes is taken off this list.
-bool BayOutOfViewAtStart(const Level& l) { return l.mode == 0 && (l.level == 4 || l.level == 10); }
+// Starter 9 and arcade 8 start past the bay, facing away from it: the car backs into it.
+bool BayOutOfViewAtStart(const Level& l) {
+  return (l.mode == 0 && (l.level == 4 || l.level == 8 || l.level == 10)) || (l.mode == 1 && l.level == 7);
+}
 
 class MarkerFromTheStart : public LevelScenario, public ::testing::WithParamInterface<Level> {
  protected:

@@ -516,18 +516,18 @@ def starter():
     L.arrow(-14, -10, 0); L.arrow(-4, 2, 90)
     L.trees_round(); L.write()
 
-    # Up the lane under the barrier, then along a street closed by a gate: the bay lies at the end
-    # of a walled spur that leaves the street slanting back, so the car drives past its mouth
-    # and backs down it.
+    # Up the lane under the barrier, then along a street that ends at the lot's edge: the bay lies
+    # at the end of a walled spur that leaves the street slanting back, so the car drives past its
+    # mouth and backs down it.
     spur = (math.sin(math.radians(-135)), math.cos(math.radians(-135)))  # into the spur
     across = (-spur[1], spur[0])
-    mouth = (6.0, 11.0)
+    mouth = (7.5257, 11.0)  # where the street's two kerb walls come out the same length (one mesh)
     bay = (mouth[0] + spur[0] * 6.5, mouth[1] + spur[1] * 6.5)
     L = Level("Starter", 18, 3, (40, 60), (-12, -26, 0), (bay[0], bay[1], -135), (3.2, 6.2))
     side(L, [(-12, -30), (-12, 11)], 4.5); side(L, [(-12, -30), (-12, 17)], -4.5)
     drop_cones(L, lambda x, z: abs(z + 4) < 1.2 and x < -6)
     L.barrier(-16.3, -4, 0, 8.6, (-12, -10), (9, 3), STARTER_CYCLE)
-    L.wall((-16.5, 17), (19.5, 17)); L.wall((19.5, 11), (19.5, 17), 1.6, 0.3, [0.85, 0.2, 0.2])
+    L.wall((-16.5, 17), (19.5, 17))
     # The spur's walls run from the street's kerb line to its end, 1.9 m either side of its axis;
     # the corner the tail swings past when backing in is cut off.
     kerb, back = [], []
@@ -543,7 +543,7 @@ def starter():
     L.wall(back[0], back[1])
     L.wall((-7.5, 11), (min(k[0] for k in kerb), 11)); L.wall((max(k[0] for k in kerb), 11), (19.5, 11))
     # A planter narrows the street before the spur, so the car cannot swing wide to nose in.
-    building(L, -5.5, 19, -29, 0); building(L, -4, 4.2, 15, 16.85)
+    building(L, -5.5, 19, -29, 0); building(L, -2.5, 5.7, 15, 16.85)
     L.arrow(-12, -16, 0); L.arrow(12, 14, 90)
     L.trees_round(); L.write()
 
@@ -655,9 +655,10 @@ def arcade():
         L.wall((c[0] - along[0] * 2.3, c[1] - along[1] * 2.3), (c[0] + along[0] * 3.2, c[1] + along[1] * 3.2))
     for z in (11.4, 20.6):
         L.car(bay[0], z, yaw)
-    L.wall((2.6, 4.3), (2.6, 28)); L.wall((-2.6, 28), (2.6, 28))
-    L.wall((-2.6, 4.3), (-2.6, 8.3)); L.wall((-2.6, 23.7), (-2.6, 28))
-    L.wall((-2.6, 8.3), (-10.5, 8.3)); L.wall((-2.6, 23.7), (-10.5, 23.7)); L.wall((-10.5, 8.3), (-10.5, 23.7))
+    # Walls of few lengths (each length is a mesh of its own to draw).
+    L.wall((2.5, 4.3), (2.5, 28)); L.wall((-2.5, 28), (2.5, 28))
+    L.wall((-2.5, 4.0), (-2.5, 9.0)); L.wall((-2.5, 23.0), (-2.5, 28))
+    L.wall((-2.5, 9.0), (-10.5, 9.0)); L.wall((-2.5, 23.0), (-10.5, 23.0)); L.wall((-10.5, 9.0), (-10.5, 23.0))
     L.arrow(0, -12, 0); L.arrow(0, 25, 180)
     L.trees_round(); L.write()
 
