@@ -722,8 +722,8 @@ def starter14():
     L = Level("Starter", 14, 3, (40, 60), (s[0], s[1], h), along(s, h, 46) + (h,), (3.2, 6.2))
     L.beside_bay(1, 1)
     L.lane([along(s, h, -14), along(s, h, 38)], 8)
-    gate(L, along(s, h, 10), h, 8, STARTER_CYCLE)
-    gate(L, along(s, h, 30), h, 8, (1.2, 2.6, 3.8, 6.0))
+    gate(L, along(s, h, 14), h, 8, STARTER_CYCLE)
+    gate(L, along(s, h, 32), h, 8, (1.2, 2.6, 3.8, 6.0))
     k = along(s, h, 49.6)
     L.kerb(k[0], k[1], h, 3.6)
     a = along(s, h, 20)
@@ -833,13 +833,14 @@ def arcade12():
 
 
 def arcade14():
-    """A walled chicane with a barrier under a close camera, then left into a walled bay."""
+    """A walled chicane with a barrier under a close camera, then left into a bay between two runs
+    of jersey barrier (low, so the preview looks over them into the bay)."""
     L = Level("Arcade", 14, 3, (36, 68), (0, -30, 0), (-10, 27, -90), (2.8, 6.0))
     L.wall((-6.5, -34), (-6.5, 18)); L.wall((6.5, -34), (6.5, 18))
     L.wall((-6.3, -16), (1.2, -16)); L.wall((-1.2, -4), (6.3, -4))
     L.barrier(-6.1, 10, 0, 12.2, (0, 4), (12, 3), ARCADE_CYCLE)
     L.zone(0, -10, 12, 18)
-    L.wall((-13.7, 25.0), (-6.1, 25.0)); L.wall((-13.7, 29.0), (-6.1, 29.0))
+    jersey(L, (-13.7, 25.0), (-6.1, 25.0)); jersey(L, (-13.7, 29.0), (-6.1, 29.0))
     L.arrow(0, 22, 0); L.arrow(-3, 27, -90)
     L.trees_round(); L.write()
 
@@ -875,7 +876,7 @@ def career3():
     L.beside_bay(1, 1, 0.4)
     for x in (-9.6, -6.4, -3.2, 0, 3.2, 6.4):
         L.car(x, 5, 0)
-    for x, z in ((5, 16), (6, 11)):
+    for x, z in ((7, 18), (-10, 10)):
         L.box("tree", x, z)
     L.zone(-4, 15, 9, 10)
     L.arrow(-16, -24, 0); L.arrow(0, -4, 90); L.arrow(14, 10, 0); L.arrow(4, 26, -90)
