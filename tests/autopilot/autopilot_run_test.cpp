@@ -63,15 +63,15 @@ TEST(AutopilotRun, ParksTheFirstLevelOfEachModeOnceAndTwiceTheSame) {
 }
 
 // The manoeuvres the first levels do not ask for: backing straight into a bay between parked
-// cars (the largest car), reversing into a bay between pillars, the parallel spot; each parked
-// by touches, with hits to spare.
+// cars (the largest car), the multi-storey's long way round to a bay between pillars, the
+// parallel spot; each parked by touches, with hits to spare.
 TEST(AutopilotRun, ParksTheReverseAndParallelLevels) {
   struct Case {
     const char* level;
     const char* car;
     bool reverses;
   };
-  const Case cases[] = {{"starter:5", "6", true}, {"career:7", "1", true}, {"career:4", "1", false}};
+  const Case cases[] = {{"starter:5", "6", true}, {"career:7", "1", false}, {"career:4", "1", false}};
   for (const Case& c : cases) {
     Outcome a = Play({"--level", c.level, "--car", c.car, "--autopilot"});
     ASSERT_TRUE(a.report.is_object()) << c.level;

@@ -413,11 +413,7 @@ def starter():
 
     starter6()
 
-    L = Level("Starter", 7, 4, (40, 56), (-12, -24, 0), (12, 20, 0), (3.4, 6.4))
-    L.lane([(-12, -28), (-12, -4), (12, -4), (12, 13)], 9)
-    L.arrow(-12, -14, 0); L.arrow(0, -4, 90); L.arrow(12, 6, 0)
-    building(L, -6.5, 6.5, 3, 24)
-    L.trees_round(); L.write()
+    starter7()
 
     L = Level("Starter", 8, 4, (36, 56), (-10, -24, 0), (12, 8, 90), (3.4, 6.4))
     L.lane([(-10, -28), (-10, 8), (5, 8)], 9)
@@ -442,14 +438,7 @@ def starter():
     L.arrow(-8, -8, 0); L.arrow(0, 21, 90); L.arrow(8, 2, 180)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 12, 4, (28, 60), (0, -26, 0), (0, 24, 0), (3.2, 6.2))
-    for z in range(-18, 17, 6):
-        L.pillar(-3.2, z); L.pillar(3.2, z)
-    L.pillar(-1.1, -6); L.pillar(1.1, 6)
-    L.kerb(-2.6, 24, 90, 5); L.kerb(2.6, 24, 90, 5)
-    for z in (-15, -3, 9):
-        L.car(-7, z); L.car(7, z + 6)
-    L.trees_round(); L.write()
+    starter12()
 
     starter13()
 
@@ -519,13 +508,7 @@ def arcade():
     L.cones((-3, -14), (-3, -6)); L.cones((3, -14), (3, -6))
     L.trees_round(); L.write()
 
-    L = Level("Arcade", 10, 3, (40, 60), (-12, -26, 0), (12, 24, 0), (2.9, 6.0))
-    L.beside_bay(1, 1, 0.35)
-    L.lane([(-12, -30), (-12, -6), (12, -6), (12, 17)], 7, 1.8)
-    drop_cones(L, lambda x, z: x > 7 and abs(z - 6) < 1.2)
-    L.mover(8.7, 6, 0, 5.0, 8.0, (12, -1), (7, 2.5))
-    building(L, -8, 8, -2, 28)
-    L.trees_round(); L.write()
+    arcade10()
 
     L = Level("Arcade", 11, 3, (36, 60), (0, -26, 0), (-6, 19, 0), (2.9, 6.0))
     L.beside_bay(1, 2, 0.35)
@@ -537,15 +520,7 @@ def arcade():
 
     arcade12()
 
-    L = Level("Arcade", 13, 3, (40, 50), (-14, -20, 0), (7.4, 10.3, 0), (2.8, 6.0))
-    L.beside_bay(4, 2, 0.4)
-    for x in (-6.4, -3.2, 0, 3.2, 6.4, 9.6, 12.8):
-        L.car(x, -5.3, 180)
-    L.cones((-8.5, -24.5), (-8.5, -8.5), 1.8); L.cones((-8.5, -8.5), (14, -8.5), 1.8)
-    L.kerb(4.6, 13.8, 0, 20)
-    L.mover(-5, 2.1, 0, 16, 8.0, (-14, -2), (10, 4), (1.4, 1.0, 1.4))
-    L.zone(7.4, 8, 8, 10)
-    L.trees_round(); L.write()
+    arcade13()
 
     arcade14()
 
@@ -677,6 +652,77 @@ def containers(L, spots):
     colours = [[0.7, 0.25, 0.18], [0.2, 0.4, 0.6], [0.25, 0.5, 0.3], [0.8, 0.6, 0.2]]
     for i, (x, z, yaw) in enumerate(spots):
         L.box("block", x, z, yaw, [2.4, 2.6, 6.0], colours[i % len(colours)])
+
+
+def half_turn(L):
+    """Turns the whole course round the origin by 180 degrees: the way comes back towards the
+    preview, which looks north at the spot, so the preview shows what lies on the way."""
+    def turn(p):
+        p[0], p[2] = r2(-p[0]), r2(-p[2])
+
+    def yaw(o):
+        o["yaw"] = r2((o.get("yaw", 0) + 360) % 360 - 180)
+    for key in ("startPoint", "endPoint"):
+        turn(L.j[key]["position"]); yaw(L.j[key])
+    for o in L.obstacles + L.animated + L.decor:
+        turn(o["position"]); yaw(o)
+        if "trigger" in o:
+            turn(o["trigger"]["center"])
+    for z in L.zones:
+        turn(z["center"])
+    for t in L.transparent:
+        turn(t["center"]); turn(t["volume"]["center"])
+    x, z, y = L.end
+    L.end = (-x, -z, y + 180)
+
+
+def starter7():
+    """Two turns round a block of hedge, drawn from the north so the preview looks back along them."""
+    L = Level("Starter", 7, 4, (40, 56), (-12, -24, 0), (12, 20, 0), (3.4, 6.4))
+    L.lane([(-12, -28), (-12, -4), (12, -4), (12, 13)], 9)
+    L.arrow(-12, -14, 0); L.arrow(0, -4, 90); L.arrow(12, 6, 0)
+    building(L, -6.5, 6.5, 3, 24)
+    half_turn(L)
+    L.trees_round(); L.write()
+
+
+def starter12():
+    """A pillar colonnade with two pillars in the way, driven south towards the bay."""
+    L = Level("Starter", 12, 4, (28, 60), (0, -26, 0), (0, 24, 0), (3.2, 6.2))
+    for z in range(-18, 17, 6):
+        L.pillar(-3.2, z); L.pillar(3.2, z)
+    L.pillar(-1.1, -6); L.pillar(1.1, 6)
+    L.kerb(-2.6, 24, 90, 5); L.kerb(2.6, 24, 90, 5)
+    for z in (-15, -3, 9):
+        L.car(-7, z); L.car(7, z + 6)
+    half_turn(L)
+    L.trees_round(); L.write()
+
+
+def arcade10():
+    """An S-bend in a 7 m lane with a block sliding across its last leg, driven south."""
+    L = Level("Arcade", 10, 3, (40, 60), (-12, -26, 0), (12, 24, 0), (2.9, 6.0))
+    L.beside_bay(1, 1, 0.35)
+    L.lane([(-12, -30), (-12, -6), (12, -6), (12, 17)], 7, 1.8)
+    drop_cones(L, lambda x, z: x > 7 and abs(z - 6) < 1.2)
+    L.mover(8.7, 6, 0, 5.0, 8.0, (12, -1), (7, 2.5))
+    building(L, -8, 8, -2, 28)
+    half_turn(L)
+    L.trees_round(); L.write()
+
+
+def arcade13():
+    """A car park patrolled by a block along its aisle; the empty stall in the south row."""
+    L = Level("Arcade", 13, 3, (40, 50), (-14, -20, 0), (7.4, 10.3, 0), (2.8, 6.0))
+    L.beside_bay(4, 2, 0.4)
+    for x in (-6.4, -3.2, 0, 3.2, 6.4, 9.6, 12.8):
+        L.car(x, -5.3, 180)
+    L.cones((-8.5, -24.5), (-8.5, -8.5), 1.8); L.cones((-8.5, -8.5), (14, -8.5), 1.8)
+    L.kerb(4.6, 13.8, 0, 20)
+    L.mover(-5, 2.1, 0, 16, 8.0, (-14, -2), (10, 4), (1.4, 1.0, 1.4))
+    L.zone(7.4, 8, 8, 10)
+    half_turn(L)
+    L.trees_round(); L.write()
 
 
 def starter6():
@@ -815,7 +861,7 @@ def arcade7():
     L.mover(-4, 17.5, 90, 5.4, 6.0, (4, 14), (3, 8), phase=0.5)
     for x in (-16.6, -11.4):
         L.pillar(x, 12.05); L.pillar(x, 15.95)
-    containers(L, [(-14, -22, 0), (-10.5, -22, 0), (-7, -22, 0), (-14, -8, 90), (-14, -4, 90), (0, -14, 0),
+    containers(L, [(-14, -22, 0), (-10.5, -22, 0), (-7, -22, 0), (-14, -10, 90), (-7, -8, 0), (0, -14, 0),
                    (3.5, -14, 0)])
     L.trees_round(); L.write()
 
@@ -858,7 +904,7 @@ def arcade15():
     L.zone(-8, 9, 12, 10)
     for x, z in ((-14, -22), (-4, -22), (6, -22), (-14, -10), (6, -10)):
         L.box("planter", x, z, 0, [4.0, 1.0, 2.4])
-    for x, z in ((-9, -16), (1, -16), (-4, -4)):
+    for x, z in ((-9, -16), (1, -16), (6, -4)):
         L.box("lampPost", x, z, 0, [0.3, 6.0, 1.6])
     L.trees_round(); L.write()
 
