@@ -719,7 +719,7 @@ def arcade13():
         L.car(x, -5.3, 180)
     L.cones((-8.5, -24.5), (-8.5, -8.5), 1.8); L.cones((-8.5, -8.5), (14, -8.5), 1.8)
     L.kerb(4.6, 13.8, 0, 20)
-    L.mover(-5, 2.1, 0, 16, 8.0, (-14, -2), (10, 4), (1.4, 1.0, 1.4))
+    L.mover(-5, 2.1, 0, 16, 8.0, (-14, 0), (10, 4), (1.4, 1.0, 1.4))
     L.zone(7.4, 8, 8, 10)
     half_turn(L)
     L.trees_round(); L.write()
@@ -756,8 +756,9 @@ def starter13():
         bollards(L, a, b, 1.6)
     L.wall((9.7, 4.0), (9.7, 11.8)); L.wall((14.3, 4.0), (14.3, 11.8))
     L.zone(12, 5, 8, 14)
+    # Low beds, not trees: the chase camera looks over the island at the bay from the start.
     for x, z in ((-14, 6), (-6, 9), (1, 2), (-10, -1)):
-        L.box("tree", x, z)
+        L.box("planter", x, z, 0, [3.0, 1.0, 2.0])
     L.arrow(-6, -10, 90); L.arrow(12, -3, 0)
     L.trees_round(); L.write()
 
@@ -805,7 +806,7 @@ def starter19():
 
 def starter20():
     """Exam: down through a barrier, right, a weave, left, into a stall between four cars."""
-    L = Level("Starter", 20, 3, (44, 64), (14, 28.5, 180), (-14, -22, 180), (3.2, 6.2))
+    L = Level("Starter", 20, 3, (44, 64), (14, 28.5, 195), (-14, -22, 180), (3.2, 6.2))
     L.beside_bay(2, 2, 0.5)
     L.lane([(14, 36), (14, 6), (-14, 6), (-14, -16)], 9)
     gate(L, (14, 18), 180, 9, STARTER_CYCLE, 5, (9, 3))
@@ -824,7 +825,7 @@ def arcade4():
     L.beside_bay(1, 1, 0.4)
     side(L, [(-32, 5), (32, 5)], 4); side(L, [(-32, 5), (32, 5)], -4)
     drop_cones(L, box_gap(12.5, 23.5, 0, 2))
-    L.mover(8, 1.5, -90, 5.4, 8.0, (-4, 5), (3, 8))
+    L.mover(8, 1.5, -90, 5.4, 8.0, (-2, 5), (3, 8))
     L.kerb(18, -8.6, 0, 3.4)
     L.dashes((-24, 5), (0, 5))
     L.trees_round(); L.write()
@@ -849,7 +850,10 @@ def arcade6():
     L.lane([(-10, -32), (-10, 18), (10, 18), (10, 12)], 6.5, 1.8)
     L.zone(10, 5, 10, 10)
     for z in range(-20, 13, 8):
-        L.box("tree", 0, z)
+        if z < 0:  # low where the chase camera looks across at the bay from the start
+            L.box("planter", 0, z, 0, [2.4, 1.0, 5.0])
+        else:
+            L.box("tree", 0, z)
     L.trees_round(); L.write()
 
 
@@ -881,12 +885,12 @@ def arcade12():
 def arcade14():
     """A walled chicane with a barrier under a close camera, then left into a bay between two runs
     of jersey barrier (low, so the preview looks over them into the bay)."""
-    L = Level("Arcade", 14, 3, (36, 68), (0, -30, 0), (-10, 27, -90), (2.8, 6.0))
+    L = Level("Arcade", 14, 3, (36, 68), (0, -30, 0), (-12, 27, -90), (2.8, 6.0))
     L.wall((-6.5, -34), (-6.5, 18)); L.wall((6.5, -34), (6.5, 18))
     L.wall((-6.3, -16), (1.2, -16)); L.wall((-1.2, -4), (6.3, -4))
     L.barrier(-6.1, 10, 0, 12.2, (0, 4), (12, 3), ARCADE_CYCLE)
     L.zone(0, -10, 12, 18)
-    jersey(L, (-13.7, 25.0), (-6.1, 25.0)); jersey(L, (-13.7, 29.0), (-6.1, 29.0))
+    jersey(L, (-15.7, 24.8), (-9.0, 24.8)); jersey(L, (-15.7, 29.2), (-9.0, 29.2))
     L.arrow(0, 22, 0); L.arrow(-3, 27, -90)
     L.trees_round(); L.write()
 
@@ -938,9 +942,12 @@ def career7():
     L.wall((-20.5, -1), (13, -1)); L.wall((13, -1), (13, 21))
     L.roof(-16, -20.5, 8.6, 21)
     L.car(-19.2, -22, 0); L.car(-12.8, -15, 180)
+    # The deck's pillars, less those at the bay's mouth (the way in turns there) and the one
+    # in the chase camera's line to the bay from the start.
     for x in (-12, -4, 4, 12):
         for z in (2, 10, 20):
-            L.pillar(x, z)
+            if not (abs(x) == 4 and z == 20) and (x, z) != (-4, 2):
+                L.pillar(x, z)
     for x, z in ((-8, 15), (8, 15), (-8, 6), (0, 6), (8, 6)):
         L.car(x, z)
     for x in (-6, -2.8, 0.4, 3.6, 6.8, 10, 13.2, 16.4):
