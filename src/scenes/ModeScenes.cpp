@@ -106,6 +106,20 @@ engine::Transform& Card(ui::Root& root, engine::GameObject*& shade, const char* 
   return card->transform();
 }
 
+/// The arrow to the bay under `parent` (a full-screen panel): the marker's own yellow, so the eye
+/// ties the two together.
+levelplay::BayPointer* CreateBayPointer(engine::Transform& parent) {
+  engine::RectTransform* area = ui::CreatePanel(parent, {.name = "BayPointer", .stretch = 0.0f, .rounded = false,
+                                                         .color = {0, 0, 0, 0}, .blocksPointers = false});
+  auto* pointer = area->gameObject()->AddComponent<levelplay::BayPointer>();
+  engine::Image* arrow = ui::CreateImage(area->transform(), {.name = "BayPointerArrow", .size = {110, 110},
+                                                             .shape = SpriteShape::ArrowUp, .color = {1.0f, 0.84f, 0.1f, 1}});
+  arrow->raycastTarget = false;
+  pointer->arrow = arrow->gameObject();
+  arrow->gameObject()->SetActive(false);
+  return pointer;
+}
+
 /// Builds the whole in-level interface, wires every button to the controller and fills its
 /// interface fields; returns KOVCanvas (the preview shows it at handover).
 engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler& h, driving::InputSystem& input) {
@@ -145,6 +159,9 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   engine::RectTransform* kov = ui::CreatePanel(safe, {.name = "KOVCanvas", .stretch = 0.0f, .rounded = false,
                                                       .color = {0, 0, 0, 0}, .blocksPointers = false});
   engine::Transform& k = kov->transform();
+  // Under the switches and controls, so it never hides one.
+  // The arrow finds the level's marker itself once the level is there.
+  CreateBayPointer(k)->bannerStrip = {480, 150};
 
   // Top left, second row: the two control schemes (a filled disc marks the chosen one).
   engine::SpritePtr selected = uiSystem.sprite(SpriteShape::Circle), unselected = uiSystem.sprite(SpriteShape::Ring);
@@ -303,6 +320,8 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
                                                                    .size = {560, 120}, .color = {0.15f, 0.7f, 0.3f, 0.92f},
                                                                    .blocksPointers = false});
   ui::CreateLabel(parked->transform(), {.name = "ParkingSpriteText", .stretch = 0.0f, .text = "PARKED!", .fontSize = 70});
+  if (engine::GameObject* rig = h.MainCamera.get())
+    parked->gameObject()->AddComponent<levelplay::ParkedLabel>()->camera = rig->GetComponent<vehicle::CarCamera>();
   parked->gameObject()->SetActive(false);
   h.ParkingSprite = parked->gameObject();
   return kov->gameObject();
