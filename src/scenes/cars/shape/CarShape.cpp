@@ -213,7 +213,16 @@ MeshPtr MakeShell(const BodyOutline& b, const std::string& name) {
   const float front = b.plan.front().x, back = b.plan.back().x;
   std::vector<Section> lower;
   for (float z : Stations(front, back, 44, {&b.side, &b.plan}, b.arches)) lower.push_back(LowerSection(b, z));
-  loft.Tube(lower, [](Vector3, float, int) { return kShellPaint; });
+  // Over a wheel the underside and the rounded sill edge are the arch's inside: dark like a
+  // wheel well, in the dark glass slot (the shell keeps its three slots, which the parked cars
+  // share too).
+  const std::vector<WheelArch>& arches = b.arches;
+  loft.Tube(lower, [&arches](Vector3, float z, int j) {
+    if (j >= 3 && j <= 11) return kShellPaint;
+    for (const WheelArch& a : arches)
+      if (std::abs(z - a.z) < a.radius) return kShellGlass;
+    return kShellPaint;
+  });
 
   if (b.roof.size() >= 2) {
     const float cf = b.roof.front().x, cb = b.roof.back().x;
