@@ -5,6 +5,7 @@
 
 #include "levelplay/LevelPlay.h"
 #include "platform/engine/physics/Physics.h"
+#include "platform/engine/ui/UiKit.h"
 #include "platform/vehicle/Vehicle.h"
 
 namespace levelplay {
@@ -123,6 +124,25 @@ void BayPointer::LateUpdate() {
   }
   if (a->activeSelf() != pointing_) a->SetActive(pointing_);
   if (pointing_) Aim(*camera);
+}
+
+BayPointer* CreateBayPointer(engine::Transform& parent) {
+  namespace ui = engine::ui;
+  engine::RectTransform* area = ui::CreatePanel(parent, {.name = "BayPointer", .stretch = 0.0f, .rounded = false,
+                                                         .color = {0, 0, 0, 0}, .blocksPointers = false});
+  auto* pointer = area->gameObject()->AddComponent<BayPointer>();
+  // A dark arrow with the yellow one inside it: it reads on the sky, the asphalt and the
+  // yellow bay alike. The marker's own yellow ties the two together.
+  engine::Image* outline = ui::CreateImage(area->transform(), {.name = "BayPointerArrow", .size = {124, 124},
+                                                               .shape = engine::SpriteShape::ArrowUp,
+                                                               .color = {0.08f, 0.08f, 0.1f, 0.85f}});
+  engine::Image* fill = ui::CreateImage(outline->transform(), {.name = "BayPointerFill", .size = {100, 100},
+                                                               .shape = engine::SpriteShape::ArrowUp,
+                                                               .color = {1.0f, 0.84f, 0.1f, 1}});
+  outline->raycastTarget = fill->raycastTarget = false;
+  pointer->arrow = outline->gameObject();
+  outline->gameObject()->SetActive(false);
+  return pointer;
 }
 
 // ParkedLabel ---------------------------------------------------------------------------------

@@ -354,9 +354,9 @@ class BayPointer final : public engine::Component {
   /// level's end point (its child "BayMarker"), once the level is there.
   engine::Ref<engine::Transform> marker;
   engine::Ref<engine::GameObject> arrow;     ///< the arrow widget (a RectTransform under this object)
-  float sideMargin = 560.0f;   ///< canvas units kept free at the left and right (the wheel, the pedals)
-  float topMargin = 190.0f;    ///< canvas units kept free at the top (the switches, the banner)
-  float bottomMargin = 190.0f; ///< canvas units kept free at the bottom (the clock)
+  float sideMargin = 600.0f;   ///< canvas units kept free at the left and right (the wheel, the pedals)
+  float topMargin = 240.0f;    ///< canvas units kept free at the top (the switches, the banner)
+  float bottomMargin = 200.0f; ///< canvas units kept free at the bottom (the clock)
   /// Half the width and the height in canvas units of the top banner's strip, where the marker
   /// does not count as seen; zero where no banner shows.
   engine::Vector2 bannerStrip{0, 0};
@@ -376,6 +376,10 @@ class BayPointer final : public engine::Component {
   bool pointing_ = false;
   float changing_ = 0.0f;
 };
+
+/// A full-screen "BayPointer" panel under `parent` (a stretched panel inside the safe area) with
+/// its arrow "BayPointerArrow", hidden until the marker is out of sight.
+BayPointer* CreateBayPointer(engine::Transform& parent);
 
 /// The "PARKED!" label of a driving scene: where it was put while the chase view shows, and off
 /// the bay at the right-hand side while the top view (the car and its bay in the middle) shows.

@@ -106,20 +106,6 @@ engine::Transform& Card(ui::Root& root, engine::GameObject*& shade, const char* 
   return card->transform();
 }
 
-/// The arrow to the bay under `parent` (a full-screen panel): the marker's own yellow, so the eye
-/// ties the two together.
-levelplay::BayPointer* CreateBayPointer(engine::Transform& parent) {
-  engine::RectTransform* area = ui::CreatePanel(parent, {.name = "BayPointer", .stretch = 0.0f, .rounded = false,
-                                                         .color = {0, 0, 0, 0}, .blocksPointers = false});
-  auto* pointer = area->gameObject()->AddComponent<levelplay::BayPointer>();
-  engine::Image* arrow = ui::CreateImage(area->transform(), {.name = "BayPointerArrow", .size = {110, 110},
-                                                             .shape = SpriteShape::ArrowUp, .color = {1.0f, 0.84f, 0.1f, 1}});
-  arrow->raycastTarget = false;
-  pointer->arrow = arrow->gameObject();
-  arrow->gameObject()->SetActive(false);
-  return pointer;
-}
-
 /// Builds the whole in-level interface, wires every button to the controller and fills its
 /// interface fields; returns KOVCanvas (the preview shows it at handover).
 engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler& h, driving::InputSystem& input) {
@@ -161,7 +147,7 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   engine::Transform& k = kov->transform();
   // Under the switches and controls, so it never hides one.
   // The arrow finds the level's marker itself once the level is there.
-  CreateBayPointer(k)->bannerStrip = {480, 150};
+  levelplay::CreateBayPointer(k)->bannerStrip = {480, 150};
 
   // Top left, second row: the two control schemes (a filled disc marks the chosen one).
   engine::SpritePtr selected = uiSystem.sprite(SpriteShape::Circle), unselected = uiSystem.sprite(SpriteShape::Ring);

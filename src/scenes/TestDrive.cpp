@@ -269,15 +269,8 @@ Interface BuildInterface(engine::World& world, driving::InputSystem& input, vehi
   out.parked->SetActive(false);
 
   // The arrow to the bay while its marker is out of sight, as in the levels; behind the controls.
-  engine::RectTransform* area = ui::CreatePanel(safe, {.name = "BayPointer", .stretch = 0.0f, .rounded = false,
-                                                       .color = {0, 0, 0, 0}, .blocksPointers = false});
-  area->transform().SetSiblingIndex(0);
-  out.pointer = area->gameObject()->AddComponent<levelplay::BayPointer>();
-  engine::Image* arrow = ui::CreateImage(area->transform(), {.name = "BayPointerArrow", .size = {110, 110},
-                                                             .shape = SpriteShape::ArrowUp, .color = {1.0f, 0.84f, 0.1f, 1}});
-  arrow->raycastTarget = false;
-  out.pointer->arrow = arrow->gameObject();
-  arrow->gameObject()->SetActive(false);
+  out.pointer = levelplay::CreateBayPointer(safe);
+  out.pointer->transform().SetSiblingIndex(0);
   return out;
 }
 

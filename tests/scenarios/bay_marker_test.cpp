@@ -53,7 +53,7 @@ class MarkerFromTheStart : public LevelScenario, public ::testing::WithParamInte
     EXPECT_LE(r.x + r.width, static_cast<float>(size.width));
     EXPECT_LE(r.y + r.height, static_cast<float>(size.height));
     for (const engine::UiElement& e : world.GetSystem<engine::UiSystem>()->visible()) {
-      if (e.name == "BayPointerArrow" || e.color.w < 0.05f || e.screenRect.width >= static_cast<float>(size.width) - 1.0f)
+      if (e.name.rfind("BayPointer", 0) == 0 || e.color.w < 0.05f || e.screenRect.width >= static_cast<float>(size.width) - 1.0f)
         continue;
       const engine::Rect& o = e.screenRect;
       EXPECT_FALSE(r.x < o.x + o.width && r.x + r.width > o.x && r.y < o.y + o.height && r.y + r.height > o.y)
@@ -107,7 +107,7 @@ TEST_P(MarkerFromTheStart, TheChaseCameraSeesTheMarkerOverTheBay) {
     }
     EXPECT_LT(screen.z, camera.farClipPlane * 0.8f) << "lost in the fog";
     // The top banner's strip (the middle half of the width, the top 100 px at 720), and every
-    // widget the player sees.
+    // widget the player sees but the arrow that points at the marker.
     if (screen.x > w * 0.25f && screen.x < w * 0.75f && screen.y > h - h * 100.0f / 720.0f) {
       why += fmt::format("\n{:.2f} m up: under the banner", up);
       continue;
@@ -115,7 +115,7 @@ TEST_P(MarkerFromTheStart, TheChaseCameraSeesTheMarkerOverTheBay) {
     std::string covered;
     if (engine::UiSystem* ui = world.GetSystem<engine::UiSystem>())
       for (const engine::UiElement& e : ui->visible())
-        if (e.color.w > 0.2f && screen.x >= e.screenRect.x && screen.x <= e.screenRect.x + e.screenRect.width &&
+        if (e.color.w > 0.2f && e.name.rfind("BayPointer", 0) != 0 && screen.x >= e.screenRect.x && screen.x <= e.screenRect.x + e.screenRect.width &&
             screen.y >= e.screenRect.y && screen.y <= e.screenRect.y + e.screenRect.height)
           covered = e.name;
     if (!covered.empty()) {
@@ -131,12 +131,15 @@ TEST_P(MarkerFromTheStart, TheChaseCameraSeesTheMarkerOverTheBay) {
     }
     ++seen;
   }
+  // The arrow follows a change of sight after a short hold (the camera may just have settled).
+  const double hold = 0.3;
   if (seen >= 2) {
-    EXPECT_FALSE(Shows("BayPointerArrow")) << "the marker is in sight, yet the arrow points";
+    EXPECT_TRUE(WaitFor([&] { return !Shows("BayPointerArrow"); }, hold)) << "the marker is in sight, yet the arrow points";
     return;
   }
   // Out of sight: the arrow shows the way, and goes once the car has turned towards the bay.
-  ASSERT_TRUE(Shows("BayPointerArrow")) << "the marker is out of sight and nothing points to it:" << why;
+  ASSERT_TRUE(WaitFor([&] { return Shows("BayPointerArrow"); }, hold))
+      << "the marker is out of sight and nothing points to it:" << why;
   CheckArrow(camera);
   ASSERT_TRUE(StartEngine());
   ASSERT_TRUE(Drive([&] { return data()->endPoint->transform().position(); }, 8.0f, 25.0,
