@@ -82,7 +82,9 @@ export game out
 
 started="$(date +%s.%N)"
 cores="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-printf '%s\n' "${jobs[@]}" | xargs -P "$cores" -L 1 bash -c 'run $0 $1 $2'
+# Longest first, so no long run starts last and leaves the cores idle at the end: career before
+# arcade before starter, the larger car first (the report keeps the list's order).
+printf '%s\n' "${jobs[@]}" | tac | xargs -P "$cores" -L 1 bash -c 'run $0 $1 $2'
 ended="$(date +%s.%N)"
 
 passed=0
