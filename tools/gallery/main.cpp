@@ -153,7 +153,8 @@ int Run(const fs::path& out, int width, int height) {
       }
       s.Step(60);
     }
-    s.Step(60);
+    // Past the loading card (a second and the large banner's close).
+    s.Step(240);
     shot(s, "garage");
   }
 
