@@ -81,7 +81,9 @@ TEST(AutopilotRun, ParksTheReverseAndParallelLevels) {
     EXPECT_EQ(a.exit, 0) << a.report.dump();
     EXPECT_EQ(a.report["result"], "complete") << c.level;
     EXPECT_LT(a.report["hits"].get<int>(), a.report["allowed"].get<int>()) << c.level;
-    if (c.reverses) EXPECT_GE(a.report["reverseMoves"].get<int>(), 1) << c.level << " car " << c.car << ": the gear went to R";
+    if (c.reverses) {
+      EXPECT_GE(a.report["reverseMoves"].get<int>(), 1) << c.level << " car " << c.car << ": the gear went to R";
+    }
   }
 }
 
