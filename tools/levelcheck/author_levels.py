@@ -932,8 +932,9 @@ def arcade7():
     """A sliding block on each leg of a left turn, out of step; the bay between four pillars."""
     L = Level("Arcade", 7, 3, (36, 60), (10, -26, 0), (-14, 14, -90), (2.9, 6.0))
     L.lane([(10, -30), (10, 14), (-7, 14)], 8)
-    L.mover(13.5, -8, 180, 5.4, 5.0, (10, -16), (8, 3))
-    L.mover(-4, 17.5, 90, 5.4, 6.0, (4, 14), (3, 8), phase=0.5)
+    # 7 and 8 s a cycle: at 5 and 6 the largest car cleared them by 0.35 and 0.2 s.
+    L.mover(13.5, -8, 180, 5.4, 7.0, (10, -16), (8, 3))
+    L.mover(-4, 17.5, 90, 5.4, 8.0, (4, 14), (3, 8), phase=0.5)
     for x in (-16.6, -11.4):
         L.pillar(x, 12.05); L.pillar(x, 15.95)
     containers(L, [(-14, -22, 0), (-10.5, -22, 0), (-7, -22, 0), (-14, -10, 90), (-7, -8, 0), (0, -14, 0),
@@ -974,8 +975,10 @@ def arcade15():
     L.lane([(14, -32), (14, 14), (-21, 14)], 8, 1.8)
     drop_cones(L, lambda x, z: x > 14 and (abs(z + 14) < 1.2 or abs(z + 2) < 1.2))
     drop_cones(L, box_gap(-15, -1, 9, 11))
-    L.mover(17.5, -14, 180, 5.4, 4.8, (14, -21), (8, 3))
-    L.barrier(17.8, -2, 180, 7.6, (14, -7), (8, 2.5), ARCADE_CYCLE)
+    # Slower than the other arcade movers: at 4.8 s and the arcade barrier's 1.6 s up, the
+    # largest car cleared them by 0.2 and 0.15 s.
+    L.mover(17.5, -14, 180, 5.4, 6.0, (14, -21), (8, 3))
+    L.barrier(17.8, -2, 180, 7.6, (14, -7), (8, 2.5), (1.0, 3.0, 4.0, 7.0))
     L.zone(-8, 9, 12, 10)
     for x, z in ((-14, -22), (-4, -22), (6, -22), (-14, -10), (6, -10)):
         L.box("planter", x, z, 0, [4.0, 1.0, 2.4])
