@@ -396,7 +396,34 @@ MeshPtr ParkedCarShape(const cars::CarTemplate& car, float scale, float floor) {
       a.Add(*wheel, 1, at, {0, 0, 0}, k, 0);
       a.Add(*wheel, 2, at, {0, 0, 0}, k, 1);
     }
-  return a.Finish("Prop parked " + car.name);
+  MeshPtr near = a.Finish("Prop parked " + car.name);
+
+  // From afar a lofted shell of thousands of triangles is a few dozen pixels: two rounded
+  // boxes in its outline (the body to its belt line, the cabin to its roof, dark as its glass)
+  // on coarse wheels read the same, in the same slots.
+  const cars::shape::BodyOutline& body = *car.body;
+  Assembly f(3);
+  float halfWidth = 0.0f, roofTop = body.floor;
+  for (const engine::Vector2& p : body.plan) halfWidth = std::max(halfWidth, p.y);
+  for (const engine::Vector2& p : body.roof) roofTop = std::max(roofTop, p.y);
+  const float front = body.plan.front().x, back = body.plan.back().x, middle = (front + back) * 0.5f;
+  const float belt = cars::shape::Sample(body.side, middle);
+  auto box = [&](int slot, float z0, float z1, float y0, float y1, float half) {
+    const Vector3 size = Vector3(2.0f * half, y1 - y0, z1 - z0) * scale;
+    f.Add(*Mesh::RoundedBox(size, std::min({size.x, size.y, size.z}) * 0.25f, 1), slot,
+          down + Vector3(0, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f) * scale);
+  };
+  box(0, back, front, body.floor, belt, halfWidth);
+  if (!body.roof.empty())
+    box(1, body.roof.back().x, body.roof.front().x, belt - 0.02f, roofTop, halfWidth - body.cabinInset);
+  MeshPtr coarseWheel = Mesh::Wheel(car.wheelRadius, car.wheelWidth, 8);
+  for (float sx : {-1.0f, 1.0f})
+    for (float sz : {-1.0f, 1.0f}) {
+      const Vector3 at = down + Vector3(sx * x, wheelY, cz + sz * z) * scale;
+      f.Add(*coarseWheel, 1, at, {0, 0, 0}, k, 0);
+      f.Add(*coarseWheel, 2, at, {0, 0, 0}, k, 1);
+    }
+  return WithFarTwin(near, f.Finish("Prop parked"), 35.0f);
 }
 
 }  // namespace
