@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Writes the review screenshots: every car in three quarters, the test drive in the chase and top
-# views at its start, reversing and parked, and dressed levels (their preview, then both views at
-# the start), each at 16:9 (1280x720) and 21:9 (1680x720), under a virtual display.
+# Writes the review screenshots: every car in three quarters, the garage, the test drive in the
+# chase and top views at its start, reversing and parked, and dressed levels (their preview, then
+# both views at the start), each at 16:9 (1280x720) and 21:9 (1680x720), under a virtual display.
 # Usage: scripts/gallery.sh OUT_DIR [BUILD_DIR]   (needs xvfb-run; builds the gallery tool)
 set -euo pipefail
 cd "$(dirname "$0")/.."

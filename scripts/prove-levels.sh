@@ -82,7 +82,9 @@ export game out
 
 started="$(date +%s.%N)"
 cores="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-printf '%s\n' "${jobs[@]}" | xargs -P "$cores" -L 1 bash -c 'run $0 $1 $2'
+# Longest first, so no long run starts last and leaves the cores idle at the end: career before
+# arcade before starter, the larger car first (the report keeps the list's order).
+printf '%s\n' "${jobs[@]}" | tac | xargs -P "$cores" -L 1 bash -c 'run $0 $1 $2'
 ended="$(date +%s.%N)"
 
 passed=0
@@ -97,11 +99,22 @@ done
 cat "$out/report.jsonl"
 echo
 # The table: one row a run, from the report lines.
-printf '%-8s %5s %5s %4s %-12s %7s %6s %8s %8s %6s\n' mode index templ car result park_s hits driven_m reverses plan_ms
+# slack_s: the least time the car had to spare in a mover's path (each mover's in the line).
+printf '%-8s %5s %5s %4s %-12s %7s %6s %8s %8s %6s %7s\n' mode index templ car result park_s hits driven_m reverses plan_ms slack_s
 sed -e 's/[{}"]//g' "$out/report.jsonl" | tr ',' ' ' | awk '{
-  for (i = 1; i <= NF; i++) { split($i, kv, ":"); v[kv[1]] = kv[2] }
-  printf "%-8s %5s %5s %4s %-12s %7s %3s/%-2s %8s %8s %6s\n", v["mode"], v["index"], v["template"], v["car"], v["result"],
-         v["parkSeconds"], v["hits"], v["allowed"], v["driven"], v["reverseMoves"], v["planMs"]; delete v }'
+  slack = "-"; inlist = 0
+  for (i = 1; i <= NF; i++) {
+    t = $i
+    if (t ~ /^moverSlack:\[/) { inlist = 1; sub(/^moverSlack:\[/, "", t) }
+    if (inlist) {
+      if (t ~ /\]$/) { inlist = 0; sub(/\]$/, "", t) }
+      if (t != "" && t >= 0 && (slack == "-" || t + 0 < slack + 0)) slack = t
+      continue
+    }
+    split(t, kv, ":"); v[kv[1]] = kv[2]
+  }
+  printf "%-8s %5s %5s %4s %-12s %7s %3s/%-2s %8s %8s %6s %7s\n", v["mode"], v["index"], v["template"], v["car"], v["result"],
+         v["parkSeconds"], v["hits"], v["allowed"], v["driven"], v["reverseMoves"], v["planMs"], slack; delete v }'
 wall="$(echo "$ended - $started" | bc -l 2>/dev/null || echo "?")"
 printf 'proof: %d runs (cars %s) in %.1f s wall on %s cores; failed runs keep their recording and screenshot in %s\n' \
   "${#jobs[@]}" "$cars" "$wall" "$cores" "$out/runs"

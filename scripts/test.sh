@@ -3,8 +3,8 @@
 # shuffled (PARKING_SHUFFLE_SEEDS="1 2 3" picks the seeds; one random seed otherwise). With
 # --sanitize it also builds and runs the tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (CI does both). With --prove it also proves the levels (scripts/prove-levels.sh): every car on
-# the release build, then car 1 and the largest car again with their lines compared, and once on
-# the sanitizer build with car 1, before its tests, so the run still ends with the test runner's
+# the release build, then car 1 and the largest car again with their lines compared, and those two
+# once more on the sanitizer build, before its tests, so the run still ends with the test runner's
 # summary line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,9 +42,9 @@ if [ "$sanitize" = 1 ]; then
   scripts/build.sh asan
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  # The planner is some ten times slower here: one car is enough to run all of it.
+  # The shortest and the largest car, as the release proof's repeat.
   if [ "$prove" = 1 ]; then
-    CARS=1 scripts/prove-levels.sh build-asan build-asan/prove-levels > build-asan/prove-levels.log 2>&1 ||
+    scripts/prove-levels.sh build-asan build-asan/prove-levels > build-asan/prove-levels.log 2>&1 ||
       { cat build-asan/prove-levels.log; exit 1; }
     tail -n 2 build-asan/prove-levels.log
   fi

@@ -30,6 +30,8 @@ constexpr float kDeg = kPi / 180.0f;
 constexpr int kWheelFinger = 0;
 constexpr int kPedalFinger = 1;
 constexpr int kTapFinger = 2;
+constexpr double kGapSpare = 0.5;  // s kept either side of a mover's gap
+constexpr double kPatience = 8.0;  // s waited at a mover before any gap will do
 
 float HeadingOf(const engine::Transform& t) {
   const Vector3 f = t.forward();
@@ -78,6 +80,30 @@ Pose2 CarPose(const Scene& s) {
   const Vector3 centre = t.TransformPoint(box ? box->center : Vector3(0, 0, 0));
   const Vector3 local = s.level->transform().InverseTransformPoint(centre);
   return {local.x, local.z, std::remainder(HeadingOf(t) - HeadingOf(s.level->transform()), 2 * kPi)};
+}
+
+/// Where a moving mover's part will be `dt` seconds from now (its state's clip sampled on from
+/// the present state time; negative: where it was), as points of its box in the level's frame.
+/// Empty when the mover stands still.
+std::vector<Vector3> PartPointsAt(const Scene& s, engine::Animator& animator, double dt) {
+  std::vector<Vector3> out;
+  engine::Transform& arm = animator.transform();
+  if (arm.childCount() == 0 || !arm.parent() || !animator.enabled() || animator.speed <= 0.0f) return out;
+  engine::Transform& part = *arm.GetChild(0);
+  const engine::BoxCollider* box = part.gameObject()->GetComponent<engine::BoxCollider>();
+  const engine::AnimatorState* state = nullptr;
+  for (const auto& st : animator.states)
+    if (st.name == animator.currentState()) state = &st;
+  if (!box || !state) return out;
+  double at = animator.stateTime() + animator.speed * dt;
+  const double length = state->clip.length();
+  if (state->clip.loop && length > 0.0) at -= std::floor(at / length) * length;
+  const engine::AnimationKey k = state->clip.Sample(static_cast<float>(std::max(at, 0.0)));
+  const engine::Matrix4 full = s.level->transform().worldToLocalMatrix() * arm.parent()->localToWorldMatrix() *
+                               glm::translate(engine::Matrix4(1.0f), k.position) * glm::mat4_cast(engine::Euler(k.rotation)) *
+                               glm::translate(engine::Matrix4(1.0f), part.localPosition()) * glm::mat4_cast(part.localRotation());
+  for (const Vector3& q : BoxPoints(box->size)) out.push_back(Vector3(full * engine::Vector4(q, 1.0f)));
+  return out;
 }
 
 }  // namespace
@@ -147,6 +173,18 @@ Problem ProblemFromTemplate(const scenes::levels::LevelTemplate& t, const CarSha
   }
 
   p.goal = {t.endPoint.position.x, t.endPoint.position.z, t.endPoint.yaw * kDeg};
+  p.bay = {p.goal.x, p.goal.z, t.baySize.x * 0.5f, t.baySize.y * 0.5f, p.goal.heading};
+  // A parallel spot: something stands just beyond both ends of the bay (parked cars, a kerb),
+  // so the car comes in from its long side, and backs in as a driver does.
+  auto closed = [&](float end) {
+    const float x = p.goal.x + std::sin(p.goal.heading) * end, z = p.goal.z + std::cos(p.goal.heading) * end;
+    for (const Box2& o : p.obstacles)
+      if (Inside(o, x, z, 0.3f)) return true;
+    return false;
+  };
+  p.backIntoBay = closed(p.bay.halfLength + 0.6f) && closed(-p.bay.halfLength - 0.6f);
+  // The shuffles there are driven at full lock, where the car strays most from its line.
+  if (p.backIntoBay) p.settings.margin = 0.35f;
   // Where the set-up spawns the car: its root on the start point, its collider ahead of it.
   const float h = t.startPoint.yaw * kDeg;
   p.start = {t.startPoint.position.x + std::sin(h) * car.colliderAhead, t.startPoint.position.z + std::cos(h) * car.colliderAhead, h};
@@ -209,6 +247,10 @@ std::string Report::Json() const {
   j["planLength"] = std::round(static_cast<double>(planLength) * 10.0) / 10.0;
   j["planMs"] = std::round(planMilliseconds * 10.0) / 10.0;
   j["completions"] = completions;
+  if (!moverSlack.empty()) {
+    j["moverSlack"] = nlohmann::json::array();
+    for (double slack : moverSlack) j["moverSlack"].push_back(std::round(slack * 100.0) / 100.0);
+  }
   return j.dump();
 }
 
@@ -380,6 +422,7 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         break;
       }
       m.problem = *problem;
+      report_.moverSlack.assign(m.problem.movers.size(), -1.0);
       Plan plan = FindPathOrTighter(m.problem);
       report_.planMilliseconds += plan.milliseconds;
       report_.planLength = plan.length;
@@ -409,6 +452,36 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
       const bool reversing = shows("ReverseOn").has_value();
       if (reversing && !m.lastReverse) ++report_.reverseMoves;
       m.lastReverse = reversing;
+
+      // How much time the car has to spare where it crosses a moving part's path: the smallest
+      // shift of the part's clip, earlier or later, that would make it touch the car as it
+      // stands now (2 s and more counts as 2).
+      if (auto* data = scene.level->GetComponent<levelplay::LevelData>()) {
+        const Box2 carBox{car.x, car.z, m.problem.car.width * 0.5f, m.problem.car.length * 0.5f, car.heading};
+        const Box2 reach{car.x, car.z, carBox.halfWidth + 0.5f, carBox.halfLength + 0.5f, car.heading};
+        for (size_t i = 0; i < data->objects.size() && i < m.problem.movers.size(); ++i) {
+          engine::Animator* animator = data->objects[i].get();
+          const Box2& area = m.problem.movers[i];
+          if (!animator || area.halfWidth <= 0.0f || !Inside(reach, area.x, area.z, std::hypot(area.halfWidth, area.halfLength))) continue;
+          if (PartPointsAt(scene, *animator, 0.0).empty()) continue;
+          const float roof = m.problem.car.height - 0.3f;  // its roof, without the planner's room
+          auto touches = [&](double dt) {
+            for (const Vector3& q : PartPointsAt(scene, *animator, dt))
+              if (q.y < roof && Inside(carBox, q.x, q.z, 0.0f)) return true;
+            return false;
+          };
+          // Only where the car stands in the part's path: some moment of the 10 s round now meets it.
+          bool inPath = false;
+          for (int k = 0; k <= 40 && !inPath; ++k) inPath = touches(0.25 * k - 5.0);
+          if (!inPath) continue;
+          double spare = 2.0;
+          for (int k = 0; k <= 40 && spare >= 2.0; ++k)
+            if (touches(0.05 * k) || touches(-0.05 * k)) spare = 0.05 * k;
+          if (report_.moverSlack.size() < m.problem.movers.size()) report_.moverSlack.resize(m.problem.movers.size(), -1.0);
+          double& least = report_.moverSlack[i];
+          if (least < 0.0 || spare < least) least = spare;
+        }
+      }
 
       // A mover may be crossed when, driving on from here as the speed plan goes, the car would
       // meet none of its part's poses: checked for a brisk and a softer pull away round what
@@ -456,6 +529,9 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
         const float carTop = m.problem.car.height;
         const float margin = m.problem.settings.moverMargin;
         const float sign = path[near].reverse ? -1.0f : 1.0f;
+        // A gap that leaves the car half a second either way, as a careful player waits for;
+        // after a long wait (a mover whose gaps are all narrower) any gap that fits will do.
+        const double pad = m.waitingSince >= 0.0 && now - m.waitingSince > kPatience ? 0.0 : kGapSpare;
         for (float pull : {3.3f, 2.5f}) {
           size_t i = near;
           const float v0 = std::max(speed * sign, 0.0f);
@@ -480,17 +556,19 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
               const Box2& zone = m.problem.moverStarts[static_cast<size_t>(mover)];
               if (Inside(zone, at.x, at.z, 0.0f)) startsAt = tau;
             }
-            if (n % 2 == 0) {
-              const engine::Matrix4 full = partMatrix(tau, startsAt);
-              for (const Vector3& q : points) {
-                const engine::Vector4 w = full * engine::Vector4(q, 1.0f);
-                if (w.y < carTop && Inside(carBox, w.x, w.z, margin)) {
-                  if (m.traceMovers)
-                    std::fprintf(stderr, "autopilot: mover %d meets the car in %.2f s at %.2f %.2f (pull %.1f, moving %d, starts %.1f, part %.2f %.2f %.2f)\n", mover, tau, at.x, at.z, pull, moving, startsAt, w.x, w.y, w.z);
-                  return false;
+            if (n % 2 == 0)
+              for (double early : {0.0, -pad, pad}) {
+                if (early != 0.0 && pad <= 0.0) break;
+                const engine::Matrix4 full = partMatrix(std::max(tau + early, 0.0), startsAt);
+                for (const Vector3& q : points) {
+                  const engine::Vector4 w = full * engine::Vector4(q, 1.0f);
+                  if (w.y < carTop && Inside(carBox, w.x, w.z, margin)) {
+                    if (m.traceMovers)
+                      std::fprintf(stderr, "autopilot: mover %d meets the car in %.2f s (%+.1f s) at %.2f %.2f (pull %.1f, moving %d, starts %.1f, part %.2f %.2f %.2f)\n", mover, tau, early, at.x, at.z, pull, moving, startsAt, w.x, w.y, w.z);
+                    return false;
+                  }
                 }
               }
-            }
             // The car moves on: up to what the plan allows here, not slower than a crawl.
             const float a = std::min(pull, v0 < 0.3f ? 5.5f * tau : pull);
             v = std::min(v + a * kDt, std::max(limits[i] - 0.2f, 0.8f));
@@ -509,11 +587,11 @@ void AutopilotInput::Poll(std::vector<engine::InputEvent>& out) {
       Command c = m.tracker->Update(car, speed, reversing, moverClear);
       if (m.trace && now - m.tracedAt >= m.traceEvery) {
         m.tracedAt = now;
-        std::fprintf(stderr, "autopilot %.1f s: car %.2f %.2f %.0f deg, %.2f m/s, %s; stretch %d/%d, off path %.2f m, steer %.2f, %s%s\n",
+        std::fprintf(stderr, "autopilot %.1f s: car %.2f %.2f %.0f deg, %.2f m/s, %s; stretch %d/%d, off path %.2f m, steer %.2f, %s%s, hits %d\n",
                      now, car.x, car.z, car.heading / kDeg, speed, reversing ? "R" : "D", m.tracker->stretch() + 1,
                      m.tracker->stretches(), m.tracker->crossTrack(), c.steer,
                      c.pedal == Command::Pedal::Gas ? "gas" : c.pedal == Command::Pedal::Brake ? "brake" : "coast",
-                     c.waiting ? ", waiting" : "");
+                     c.waiting ? ", waiting" : "", report_.hits);
       }
 
       // Plans again from where the car is: movers that froze are solid now; a car touching

@@ -84,6 +84,11 @@ struct Problem {
   Pose2 start;   ///< the car's centre
   Pose2 goal;    ///< the bay's centre, heading along the bay
   bool goalEitherWay = true;  ///< nose in or tail in
+  /// The bay's painted area (half extents along the goal's heading); a zero box: not known.
+  Box2 bay{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  /// A parallel spot (closed at both ends): the car comes over the middle of the bay only
+  /// backwards, as a driver parks there; once over it, it may shuffle either way.
+  bool backIntoBay = false;
   CarShape car;
   PlannerSettings settings;
 };
@@ -208,6 +213,10 @@ struct Report {
   float driven = 0.0f;             ///< m
   int reverseMoves = 0;            ///< times the gear went to R
   double planMilliseconds = 0.0;
+  /// For each mover of the level, the least time the car had to spare in its part's path: how
+  /// much earlier or later the part could have come and still missed the car, s (capped at 2;
+  /// -1: the car never stood in its path).
+  std::vector<double> moverSlack;
   float planLength = 0.0f;
   int completions = 0;
   bool failedSeen = false;

@@ -310,6 +310,13 @@ Plan FindPath(const Problem& p) {
     const V2 d{c.x - p.goal.x, c.z - p.goal.z};
     return std::fabs(Dot(d, gr)) <= s.goalAcross && std::fabs(Dot(d, gf)) <= s.goalAlong && headingOff(c.heading) <= s.goalHeading;
   };
+  // A parallel spot is entered backwards: no forward move brings the car over the middle of
+  // the bay (where the spot takes it) from outside; once over it, the car may shuffle.
+  const Box2 middle{p.bay.x, p.bay.z, 0.5f, 0.5f, p.bay.heading};
+  auto inBay = [&](const Pose2& c) { return Overlap(space.CarBox(c, 0.3f), middle); };
+  auto entersForwards = [&](const Pose2& from, const Pose2& to, int dir) {
+    return p.backIntoBay && dir > 0 && !inBay(from) && inBay(to);
+  };
   auto h = [&](const Pose2& c) {
     const float grid = estimate.At(c.x, c.z);
     return s.heuristicWeight * std::max(grid, std::hypot(c.x - p.goal.x, c.z - p.goal.z));
@@ -350,7 +357,8 @@ Plan FindPath(const Problem& p) {
       const float t = along * static_cast<float>(i) / static_cast<float>(n);
       const Pose2 on{c.x + f.x * t, c.z + f.z * t, c.heading};
       // Through a mover's path it is the search's to weigh the way.
-      if (space.Collides(on) || (!p.movers.empty() && space.MoverShare(on) > 0.0f)) return false;
+      if (space.Collides(on) || (!p.movers.empty() && space.MoverShare(on) > 0.0f) || entersForwards(c, on, along >= 0.0f ? 1 : -1))
+        return false;
     }
     return true;
   };
@@ -387,7 +395,7 @@ Plan FindPath(const Problem& p) {
         const int samples = static_cast<int>(std::ceil(s.step / kSample));
         for (int i = 1; i <= samples && !hit; ++i) {
           c = Drive(node.pose, k, dir * s.step * static_cast<float>(i) / static_cast<float>(samples), rb);
-          hit = space.Collides(c);
+          hit = space.Collides(c) || entersForwards(node.pose, c, dir);
         }
         if (hit) continue;
         float g = node.g + s.step * (dir < 0 ? s.reversePenalty : 1.0f) + s.steerPenalty * std::fabs(u - node.steer);

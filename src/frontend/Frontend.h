@@ -26,6 +26,10 @@ inline constexpr engine::Vector4 kGrey{0.34f, 0.38f, 0.45f, 1};
 inline constexpr engine::Vector4 kCard{0.10f, 0.13f, 0.20f, 0.94f};
 }  // namespace palette
 
+/// The home's buttons stand in a column at the right of the safe area, this wide and this far
+/// in (canvas units); the showroom's car is framed in the rest.
+inline constexpr float kHomeColumnWidth = 560.0f, kHomeColumnMargin = 50.0f;
+
 /// Scene names and build indexes, in the order a player meets them.
 inline constexpr const char* kSplashScene = "Splash";
 inline constexpr const char* kLoadingScene = "Loading";

@@ -149,25 +149,31 @@ void BuildMainMenu(engine::World& world) {
   ui::Root root = ui::CreateCanvas(world, {.name = "Canvas", .sortOrder = 10});
   engine::Transform& safe = *root.safeArea;
 
-  // Home: the title and the three choices.
+  // Home: the title at the top left and the choices in a column at the right, so the showroom's
+  // car has the rest of the screen (the garage frames it there; GARAGE joins the column).
   engine::RectTransform* home = ui::CreatePanel(safe, {.name = "Menu", .stretch = 0.0f, .color = {0, 0, 0, 0}, .blocksPointers = false});
   menu->MainMenuPanel = home->gameObject();
-  Title(home->transform(), 170, 120);
-  Bound(home->transform(), {.name = "PlayBtn", .position = {0, -30}, .size = {560, 170}, .color = kGreen, .label = "PLAY",
-                            .fontSize = 84},
+  ui::CreateLabel(home->transform(), {.name = "Title", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {70, -215},
+                                      .size = {900, 140}, .text = "CAR PARKING", .fontSize = 120,
+                                      .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
+  // The column's buttons: right-anchored, kHomeColumnWidth wide, kHomeColumnMargin in.
+  constexpr Vector2 kRight{1, 0.5f};
+  constexpr float kX = -kHomeColumnMargin, kW = kHomeColumnWidth;
+  Bound(home->transform(), {.name = "PlayBtn", .anchor = kRight, .pivot = kRight, .position = {kX, 215}, .size = {kW, 170},
+                            .color = kGreen, .label = "PLAY", .fontSize = 84},
         *menu, "PlayGame");
-  Bound(home->transform(), {.name = "SettingsBtn", .position = {-450, -225}, .size = {420, 140}, .color = kBlue,
-                            .label = "SETTINGS", .fontSize = 50, .icon = SpriteShape::Gear, .iconScale = 0.55f},
+  Bound(home->transform(), {.name = "SettingsBtn", .anchor = kRight, .pivot = kRight, .position = {kX, -128}, .size = {kW, 120},
+                            .color = kBlue, .label = "SETTINGS", .fontSize = 50, .icon = SpriteShape::Gear, .iconScale = 0.55f},
         *menu, "OpenSettings");
   // RATE US opens the star pop-up, the one kept across loads (an earlier menu's, if any).
-  ui::CreateButton(home->transform(), {.name = "RateUsBtn", .position = {0, -225}, .size = {420, 140}, .color = kOrange,
-                                       .label = "RATE US", .fontSize = 50, .icon = SpriteShape::Star, .iconScale = 0.55f,
-                                       .onClick = [menuRef] {
+  ui::CreateButton(home->transform(), {.name = "RateUsBtn", .anchor = kRight, .pivot = kRight, .position = {kX, -268},
+                                       .size = {kW, 120}, .color = kOrange, .label = "RATE US", .fontSize = 50,
+                                       .icon = SpriteShape::Star, .iconScale = 0.55f, .onClick = [menuRef] {
                                          if (levelplay::PopUpPanels* stars = levelplay::PopUpPanels::Instance.get()) stars->Open();
                                          if (menuRef) menuRef->ButtonPressed();
                                        }});
-  Bound(home->transform(), {.name = "ExitBtn", .position = {450, -225}, .size = {420, 140}, .color = kGrey, .label = "EXIT",
-                            .fontSize = 50},
+  Bound(home->transform(), {.name = "ExitBtn", .anchor = kRight, .pivot = kRight, .position = {kX, -408}, .size = {kW, 120},
+                            .color = kGrey, .label = "EXIT", .fontSize = 50},
         *menu, "Exit");
 
   // Settings: the control scheme and the three switches.

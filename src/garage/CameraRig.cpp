@@ -3,6 +3,7 @@
 // rims close-up. Velocities, decay and the drag spin are per frame, as the rigs have always
 // behaved, so their speed follows the frame rate.
 #include <cmath>
+#include <optional>
 
 #include "garage/Garage.h"
 #include "platform/engine/ui/Ui.h"
@@ -213,6 +214,49 @@ void WheelRotator::Update() {
   engine::GameObject* pivot = Target.get();
   if (!pivot) return;
   transform().RotateAround(pivot->transform().position(), engine::Vec3::up, speed * engine::Time::deltaTime());
+}
+
+// ShowroomFraming ------------------------------------------------------------------------------
+
+std::optional<engine::Vector2> ShowroomFraming::Wanted() const {
+  const engine::Rect safe = engine::Screen::safeArea();
+  const float width = static_cast<float>(engine::Screen::width()), screenHeight = static_cast<float>(engine::Screen::height());
+  float right = safe.x + safe.width, y = height;
+  for (const Shot& shot : shots) {
+    if (!shot.whileShown || !shot.whileShown->activeInHierarchy()) continue;
+    if (const engine::RectTransform* edge = shot.edge.get()) {
+      if (edge->rect().width <= 0.0f) return std::nullopt;  // not laid out yet
+      const engine::Rect r = edge->screenRect();
+      const float pixelsPerUnit = r.width / edge->rect().width;
+      right = r.x + r.width - shot.fromRight * pixelsPerUnit;
+    }
+    y = shot.height;
+    break;
+  }
+  if (width <= 0.0f || screenHeight <= 0.0f) return engine::Vector2{0.5f, y};
+  return engine::Vector2{(safe.x + right) * 0.5f / width, y};
+}
+
+void ShowroomFraming::LateUpdate() {
+  const CameraMove* rig = orbit.get();
+  const engine::Camera* camera = gameObject()->GetComponent<engine::Camera>();
+  if (!rig || !rig->target || !camera) return;
+  const std::optional<engine::Vector2> wanted = Wanted();
+  if (!wanted && !placed_) return;
+  // The first framing is at once; after that a change of screen glides.
+  const float t = placed_ ? 1.0f - std::exp(-ease * engine::Time::unscaledDeltaTime()) : 1.0f;
+  if (wanted) at_ += (*wanted - at_) * t;
+  placed_ = true;
+
+  // Where the orbit put the camera (recomputed, so the slide never piles up), then the slide:
+  // at the orbit distance the picture spans 2 d tan(fov / 2) metres high.
+  engine::Transform& self = transform();
+  const float d = rig->zAxisDistance;
+  const engine::Vector3 pivot = rig->target->transform().position();
+  const float halfHeight = d * std::tan(engine::Mathf::Deg2Rad * camera->fieldOfView * 0.5f);
+  const float halfWidth = halfHeight * camera->aspect();
+  const engine::Vector3 base = pivot - self.forward() * d;
+  self.SetPosition(base - self.right() * ((2.0f * at_.x - 1.0f) * halfWidth) - self.up() * ((2.0f * at_.y - 1.0f) * halfHeight));
 }
 
 // MenuCamera -----------------------------------------------------------------------------------

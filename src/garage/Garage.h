@@ -6,12 +6,15 @@
 ///
 /// Index: GarageCar / LoadGarageCars (the car list) · VehicleData · GarageManager ·
 ///        PanelEnable · ZoomMode / InputTypes · CameraMove · InputController ·
-///        AnimalCameraController · WheelRotator · MenuCamera · RimCloseUp · BuildGarage
+///        AnimalCameraController · WheelRotator · MenuCamera · ShowroomFraming · RimCloseUp ·
+///        BuildGarage
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/render/Render.h"
+#include "platform/engine/ui/Ui.h"
 
 namespace frontend {
 class GenericMenuList;
@@ -235,6 +238,38 @@ class WheelRotator : public engine::Component {
 class MenuCamera : public engine::Component {
  public:
   void Start() override;
+};
+
+/// On the orbit camera, after its CameraMove: moves the view sideways in its own plane so that
+/// the orbited point stands in the middle of the part of the safe area the screen's controls
+/// leave free, rather than in the middle of the screen. The orbit itself (angles, distance,
+/// zoom) is CameraMove's; this only slides the picture, easing from one screen's framing to the
+/// next.
+class ShowroomFraming : public engine::Component {
+ public:
+  /// One screen's framing: while `whileShown` is on show, the free part runs from the safe
+  /// area's left edge to `fromRight` canvas units left of `edge`'s right edge (no edge: the safe
+  /// area's right edge), and the point stands in its middle, at `height` of the screen.
+  struct Shot {
+    engine::Ref<engine::GameObject> whileShown;
+    engine::Ref<engine::RectTransform> edge;
+    float fromRight = 0.0f;
+    float height = 0.5f;
+  };
+  engine::Ref<CameraMove> orbit;
+  std::vector<Shot> shots;  ///< the first on show wins
+  float height = 0.5f;      ///< with none on show: the safe area's middle, at this height
+  float ease = 8.0f;        ///< per second
+
+  void LateUpdate() override;
+  /// Where the orbited point stands now, fractions of the screen from the bottom-left.
+  engine::Vector2 framed() const { return at_; }
+
+ private:
+  /// Where the screen on show wants the point; nothing while its edge is not laid out yet.
+  std::optional<engine::Vector2> Wanted() const;
+  engine::Vector2 at_{0.5f, 0.5f};
+  bool placed_ = false;
 };
 
 /// On the rims close-up camera: frames the front wheel of the car on show, with the car's

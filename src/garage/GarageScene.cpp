@@ -95,8 +95,9 @@ void RimCloseUp::LateUpdate() {
 
 namespace {
 
-/// The hall's yaw, degrees: the view the camera had when it orbited from 215 degrees.
-constexpr float kHallYaw = 145.0f;
+/// The hall's yaw, degrees: from the orbit's start (yaw 180) the camera sees the walls on the
+/// diagonal and the car three quarters from the front.
+constexpr float kHallYaw = -35.0f;
 
 // Look: the menu's colours.
 using namespace frontend::palette;
@@ -131,6 +132,33 @@ class GarageLabels : public engine::Component {
   }
 };
 
+/// On the point the main camera orbits: keeps it at the middle of the height of the car on
+/// show, so a tall van and a low coupe both stand in the room each screen leaves them.
+class CarPivot : public engine::Component {
+ public:
+  void Update() override {
+    GarageManager* g = GarageManager::Instance.get();
+    if (!g || g->currentCar < 0 || static_cast<size_t>(g->currentCar) >= g->Vehciles.size()) return;
+    GameObject* car = g->Vehciles[static_cast<size_t>(g->currentCar)].Vehicles.get();
+    if (!car || !car->activeInHierarchy() || (car == measured_ && measuredOnce_)) return;
+    float low = 1e9f, high = -1e9f;
+    for (engine::MeshRenderer* r : car->GetComponentsInChildren<engine::MeshRenderer>()) {
+      if (!r->mesh || !r->enabled()) continue;
+      const engine::Bounds b = r->bounds();
+      low = std::min(low, b.min.y), high = std::max(high, b.max.y);
+    }
+    if (low > high) return;
+    measured_ = car;
+    measuredOnce_ = true;
+    const Vector3 at = transform().position();
+    transform().SetPosition({at.x, (low + high) * 0.5f, at.z});
+  }
+
+ private:
+  GameObject* measured_ = nullptr;
+  bool measuredOnce_ = false;
+};
+
 engine::Button* Bound(engine::Transform& parent, const ui::ButtonSettings& settings, engine::Component& target,
                       const char* operation) {
   engine::Button* b = ui::CreateButton(parent, settings);
@@ -154,8 +182,8 @@ engine::Transform& Showroom(engine::World& world, GameObject* root) {
   look->fogStartDistance = 18.0f;
   look->fogEndDistance = 70.0f;
 
-  // The hall turned so that the camera, which keeps looking along +z, sees the walls on the
-  // diagonal and the car three quarters from the front.
+  // The hall turned so that the camera's first view finds the walls on the diagonal and the car
+  // three quarters from the front.
   GameObject* turned = world.CreateGameObject("Hall", &root->transform());
   turned->transform().SetLocalEulerAngles({0, kHallYaw, 0});
   engine::Transform* hall = &turned->transform();
@@ -234,14 +262,18 @@ struct Picker {
   GameObject* offer;
 };
 
-/// A picker's offer: buy with coins or watch a video; it sits above the picker's right end.
+/// The offer card's width, canvas units: the car is framed left of it.
+constexpr float kOfferWidth = 560.0f;
+
+/// A picker's offer: buy with coins or watch a video; it sits above the picker's right end, a
+/// narrow card so the car keeps clear of it.
 GameObject* Offer(engine::Transform& picker, const char* name, const char* title, GarageManager& garage,
                   const char* coinOp, const char* videoOp, const char* prefix) {
   engine::RectTransform* card = ui::CreatePanel(picker, {.name = name, .anchor = {1, 1}, .pivot = Vector2{1, 0},
-                                                         .position = {0, 24}, .size = {620, 470}, .color = kCard});
+                                                         .position = {0, 24}, .size = {kOfferWidth, 470}, .color = kCard});
   engine::Transform& c = card->transform();
   ui::CreateLabel(c, {.name = "OfferTitle", .anchor = {0, 1}, .pivot = Vector2{0, 1}, .position = {40, -45},
-                      .size = {420, 80}, .text = title, .fontSize = 50, .color = {1.0f, 0.85f, 0.35f, 1},
+                      .size = {320, 80}, .text = title, .fontSize = 50, .color = {1.0f, 0.85f, 0.35f, 1},
                       .alignment = engine::TextAnchor::MiddleLeft, .wrap = false});
   engine::Ref<GameObject> self = card->gameObject();
   ui::CreateButton(c, {.name = "CloseOfferBtn", .anchor = {1, 1}, .pivot = Vector2{1, 1}, .position = {-25, -25},
@@ -250,11 +282,11 @@ GameObject* Offer(engine::Transform& picker, const char* name, const char* title
                          if (self) self->SetActive(false);
                        }});
   Bound(c, {.name = std::string(prefix) + "CoinBtn", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0}, .position = {0, 185},
-            .size = {540, 130}, .color = kGreen, .label = "500 COINS", .fontSize = 52, .icon = SpriteShape::Coin,
+            .size = {kOfferWidth - 60, 130}, .color = kGreen, .label = "500 COINS", .fontSize = 48, .icon = SpriteShape::Coin,
             .iconColor = {1.0f, 0.85f, 0.25f, 1}},
         garage, coinOp);
   Bound(c, {.name = std::string(prefix) + "VideoBtn", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0}, .position = {0, 35},
-            .size = {540, 130}, .color = kOrange, .label = "WATCH VIDEO", .fontSize = 52, .icon = SpriteShape::ArrowRight},
+            .size = {kOfferWidth - 60, 130}, .color = kOrange, .label = "WATCH VIDEO", .fontSize = 48, .icon = SpriteShape::ArrowRight},
         garage, videoOp);
   card->gameObject()->SetActive(false);
   return card->gameObject();
@@ -358,44 +390,32 @@ void BuildGarage(engine::World& world) {
   GameObject* showroom = world.CreateGameObject("Showroom");
   engine::Transform& stand = Showroom(world, showroom);
   std::vector<GameObject*> models = Models(world, stand, cars);
-  // The camera looks above the car's middle, so the car stands below the menu's title and
-  // clear of the garage's top bar.
+  // The camera looks at the middle of the shown car's height, above the turntable's axis.
   GameObject* pivot = world.CreateGameObject("CarPivot", &showroom->transform());
-  pivot->transform().SetLocalPosition({0, 1.3f, 0});
+  pivot->transform().SetLocalPosition({0, 0.9f, 0});
+  pivot->AddComponent<CarPivot>();
 
   GameObject* mainCam = world.CreateGameObject("MainCam", &showroom->transform());
   mainCam->SetTag("MainCamera");
   auto* eye = mainCam->AddComponent<engine::Camera>();
   eye->fieldOfView = 40.0f;
   eye->farClipPlane = 120.0f;
-  // The turntable turns the car (below); the camera only pitches and zooms, so that one drag
-  // turns one thing.
+  // The camera walks round the car by itself and a drag swings it round; the car stands still
+  // on the turntable, so one drag turns one thing. Turn rates are the rig's own.
   auto* orbit = mainCam->AddComponent<CameraMove>();
   orbit->target = pivot;
-  orbit->autoRotate = false;
-  orbit->rotationSpeed = 0.0f;
-  orbit->zAxisDistance = 8.0f;
+  orbit->zAxisDistance = 9.5f;
   orbit->zoomMode = ZoomMode::ZAxisDistance;
-  orbit->cameraZoomRangeZAxis = {5.5f, 11.0f};
+  orbit->cameraZoomRangeZAxis = {6.0f, 12.0f};
   orbit->cameraZoomRangeFOV = {25.0f, 50.0f};
-  orbit->rotationLimit = {5.0f, 35.0f};
+  // Low enough to see the car's face, high enough to keep the turntable in view.
+  orbit->rotationLimit = {5.0f, 25.0f};
+  // After the orbit: puts the car where each screen's controls leave room (set up below).
+  auto* framing = mainCam->AddComponent<ShowroomFraming>();
+  framing->orbit = orbit;
+  framing->height = 0.5f;  // the garage's own screen: between the heading and the bottom bar
   // Gone in a scene of the garage's own: the menu's camera only belongs behind the menu.
   mainCam->AddComponent<MenuCamera>();
-
-  // The turntable: it turns slowly by itself, and a drag on the open showroom turns it (and
-  // the car) by hand.
-  GameObject* turntable = stand.gameObject();
-  auto* spin = turntable->AddComponent<WheelRotator>();
-  spin->Target = pivot;
-  spin->speed = 3.0f;
-  auto* byHand = turntable->AddComponent<AnimalCameraController>();
-  byHand->target = pivot;
-  byHand->rotateSpeed = 8.0f;
-  auto* drag = turntable->AddComponent<InputController>();
-  drag->E_inputType = InputTypes::Editor;  // the first touch is the mouse too
-  drag->wheelRotator = spin;
-  drag->cam = byHand;
-  drag->mainCamera = eye;
 
   GameObject* rimCam = world.CreateGameObject("RimCam", &showroom->transform());
   auto* close = rimCam->AddComponent<engine::Camera>();
@@ -470,14 +490,20 @@ void BuildGarage(engine::World& world) {
   garage->RimsPanel = rims.panel;
   garage->GetRimsPanel = rims.offer;
   // Closing a picker brings the bar back and undoes its previews.
+  // The car keeps left of the offer while the paints are up, and left of the home's buttons on
+  // the home; the garage's own screen frames it in the middle.
+  framing->shots.push_back({.whileShown = paints.panel, .edge = paints.panel->GetComponent<engine::RectTransform>(),
+                            .fromRight = kOfferWidth + 50.0f, .height = 0.51f});
   auto* paintReset = paints.panel->AddComponent<PanelEnable>();
   paintReset->panel = bar->gameObject();
   paintReset->paintReset = true;
   auto* rimReset = rims.panel->AddComponent<PanelEnable>();
   rimReset->panel = bar->gameObject();
   rimReset->RimReset = true;
-  // The close-up fills the screen with the car: its name card would only cover it.
+  // The pickers' cars fill the room above them (the close-up the whole screen): the name card
+  // would only cover them.
   rims.panel->AddComponent<PanelEnable>()->panel = info->gameObject();
+  paints.panel->AddComponent<PanelEnable>()->panel = info->gameObject();
   // The garage hides the home while it is open; leaving it returns to the chosen car.
   auto* home = screenRect->gameObject()->AddComponent<PanelEnable>();
   home->panel = menu->MainMenuPanel;
@@ -488,10 +514,16 @@ void BuildGarage(engine::World& world) {
 
   menu->NotEnoughCoinPanel = NotEnoughPanel(world);
 
-  // The menu's way in.
-  Bound(menu->MainMenuPanel->transform(), {.name = "GarageBtn", .anchor = {0.5f, 0}, .pivot = Vector2{0.5f, 0}, .position = {0, 50},
-                                           .size = {560, 150}, .color = kOrange, .label = "GARAGE", .fontSize = 64},
+  // The menu's way in, second in the home's column under PLAY.
+  Bound(menu->MainMenuPanel->transform(), {.name = "GarageBtn", .anchor = {1, 0.5f}, .pivot = Vector2{1, 0.5f},
+                                           .position = {-frontend::kHomeColumnMargin, 31}, .size = {frontend::kHomeColumnWidth, 150},
+                                           .color = kOrange, .label = "GARAGE", .fontSize = 64},
         *menu, "OpenGarage");
+  // On the home the car stands left of that column, below the title.
+  engine::Transform* play = menu->MainMenuPanel->transform().Find("PlayBtn");
+  framing->shots.push_back({.whileShown = menu->MainMenuPanel,
+                            .edge = play ? play->gameObject()->GetComponent<engine::RectTransform>() : nullptr,
+                            .fromRight = frontend::kHomeColumnWidth, .height = 0.38f});
 }
 
 }  // namespace garage

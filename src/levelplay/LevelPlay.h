@@ -5,7 +5,7 @@
 /// Index: LevelData · LevelManager · LevelLoader (set-up) · GameHandler (flow and switches) ·
 /// LevelPassedTrigger · OnHit · ActivePoleBarrier · StopOnColision · Transparent ·
 /// ChangeCameraZoom · ParkingTriggerCheck · ParkingPoint · OnColidion (triggers) ·
-/// PreviewCamera · CounterPulse · Timer · PopUpPanels · Tutorails · TutorailsEnd (interface) · Rims · Paint · BodyPaint · CarCustomization · ChangeColor · MaterialChnage ·
+/// PreviewCamera · CounterPulse · Timer · BayPointer · ParkedLabel · PopUpPanels · Tutorails · TutorailsEnd (interface) · Rims · Paint · BodyPaint · CarCustomization · ChangeColor · MaterialChnage ·
 /// ColorPicker · ColorLoader · ChangeName (appearance)
 #include <memory>
 #include <string>
@@ -16,6 +16,10 @@
 #include "platform/engine/animation/Animation.h"
 #include "platform/engine/render/Render.h"
 #include "platform/engine/ui/Ui.h"
+
+namespace vehicle {
+class CarCamera;
+}
 
 namespace levelplay {
 
@@ -337,6 +341,61 @@ class Timer final : public engine::Component {
   double timecount = 0.0;
   double starttime = 0.0;
   int fraction = 0, minutes = 0, seconds = 0;
+};
+
+/// The arrow that leads the eye to the target bay: while the marker over the bay is out of the
+/// picture or hidden behind something solid, `arrow` stands at the edge of the screen's free
+/// middle (clear of the corner controls, the bottom clock and the top banner's strip) and points
+/// towards it; once the marker is in sight it goes. Sits on a full-screen panel inside the safe
+/// area that parents the arrow, which is drawn pointing up and turned here.
+class BayPointer final : public engine::Component {
+ public:
+  /// The marker: its tip at the origin, its shaft above. When empty, the one over the playing
+  /// level's end point (its child "BayMarker"), once the level is there.
+  engine::Ref<engine::Transform> marker;
+  engine::Ref<engine::GameObject> arrow;     ///< the arrow widget (a RectTransform under this object)
+  float sideMargin = 600.0f;   ///< canvas units kept free at the left and right (the wheel, the pedals)
+  float topMargin = 240.0f;    ///< canvas units kept free at the top (the switches, the banner)
+  float bottomMargin = 200.0f; ///< canvas units kept free at the bottom (the clock)
+  /// Half the width and the height in canvas units of the top banner's strip, where the marker
+  /// does not count as seen; zero where no banner shows.
+  engine::Vector2 bannerStrip{0, 0};
+  /// Metres above the marker's tip that are checked for sight: the player finds it when at
+  /// least `seenNeeded` of them are in the picture, clear of the interface and of anything solid.
+  std::vector<float> sightPoints{0.1f, 0.5f, 0.9f, 1.35f, 1.65f};
+  int seenNeeded = 2;
+  float holdTime = 0.15f;  ///< seconds a change of sight must last before the arrow follows it
+
+  /// Whether the arrow shows.
+  bool pointing() const { return pointing_; }
+  void LateUpdate() override;
+
+ private:
+  bool inSight(const engine::Camera& camera) const;
+  void Aim(const engine::Camera& camera);
+  bool pointing_ = false;
+  float changing_ = 0.0f;
+};
+
+/// A full-screen "BayPointer" panel under `parent` (a stretched panel inside the safe area) with
+/// its arrow "BayPointerArrow", hidden until the marker is out of sight.
+BayPointer* CreateBayPointer(engine::Transform& parent);
+
+/// The "PARKED!" label of a driving scene: where it was put while the chase view shows, and off
+/// the bay at the right-hand side while the top view (the car and its bay in the middle) shows.
+/// Sits on the label, which has a RectTransform.
+class ParkedLabel final : public engine::Component {
+ public:
+  engine::Ref<vehicle::CarCamera> camera;  ///< the car camera rig whose view decides
+  engine::Vector2 topViewPosition{-50, 150};  ///< from the middle of the right edge, canvas units
+
+  void Start() override;
+  void LateUpdate() override;
+
+ private:
+  bool placed_ = false;
+  engine::Vector2 anchorMin_{}, anchorMax_{}, pivot_{}, position_{};
+  bool top_ = false;
 };
 
 /// The star-rating pop-up: one for the whole run (kept across loads; a later copy removes

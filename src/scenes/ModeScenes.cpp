@@ -145,6 +145,9 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   engine::RectTransform* kov = ui::CreatePanel(safe, {.name = "KOVCanvas", .stretch = 0.0f, .rounded = false,
                                                       .color = {0, 0, 0, 0}, .blocksPointers = false});
   engine::Transform& k = kov->transform();
+  // Under the switches and controls, so it never hides one.
+  // The arrow finds the level's marker itself once the level is there.
+  levelplay::CreateBayPointer(k)->bannerStrip = {480, 150};
 
   // Top left, second row: the two control schemes (a filled disc marks the chosen one).
   engine::SpritePtr selected = uiSystem.sprite(SpriteShape::Circle), unselected = uiSystem.sprite(SpriteShape::Ring);
@@ -303,6 +306,8 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
                                                                    .size = {560, 120}, .color = {0.15f, 0.7f, 0.3f, 0.92f},
                                                                    .blocksPointers = false});
   ui::CreateLabel(parked->transform(), {.name = "ParkingSpriteText", .stretch = 0.0f, .text = "PARKED!", .fontSize = 70});
+  if (engine::GameObject* rig = h.MainCamera.get())
+    parked->gameObject()->AddComponent<levelplay::ParkedLabel>()->camera = rig->GetComponent<vehicle::CarCamera>();
   parked->gameObject()->SetActive(false);
   h.ParkingSprite = parked->gameObject();
   return kov->gameObject();

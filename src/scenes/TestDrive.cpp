@@ -7,12 +7,14 @@
 #include "audio/GameSounds.h"
 #include "audio/SoundManager.h"
 #include "driving/DrivingControls.h"
+#include "levelplay/LevelPlay.h"
 #include "platform/engine/physics/Physics.h"
 #include "platform/vehicle/Vehicle.h"
 #include "platform/engine/ui/UiKit.h"
 #include "platform/vehicle/widgets/VehicleWidgets.h"
 #include "scenes/cars/CarTemplate.h"
 #include "scenes/levels/Ground.h"
+#include "scenes/levels/LevelTemplate.h"
 #include "state/SaveLoadManager.h"
 #include "state/SaveData.h"
 
@@ -105,11 +107,6 @@ void TestDriveHud::Update() {
   if (GameObject* b = parkedBanner.get()) {
     bool parked = bay && bay->carInside();
     if (b->activeSelf() != parked) b->SetActive(parked);
-    if (auto* rect = b->GetComponent<engine::RectTransform>()) {
-      const bool top = camera && camera->view() == vehicle::CarCamera::View::Top;
-      if (top) rect->Place({1, 0.5f}, {-50, 150}, rect->sizeDelta, Vector2{1, 0.5f});
-      else rect->Place({0.5f, 1}, {0, -150}, rect->sizeDelta, Vector2{0.5f, 1});
-    }
   }
 }
 
@@ -157,14 +154,16 @@ ParkingBay* BuildLot(engine::World& world, const TestDriveLayout& lay) {
   MaterialPtr orange = Material::Create("Cone", {1.0f, 0.42f, 0.08f, 1});
   MaterialPtr white = Material::Create("Cone Band", {0.97f, 0.97f, 0.97f, 1});
 
-  // The ground is one static slab; its top is at y = 0. Kerbs, pavement and grass round the lot
-  // are looks only.
+  // The ground is one static slab; its top is at y = 0. Pavement and grass round the lot are
+  // looks only; the kerbs at the walls' feet are solid, as in the levels.
   GameObject* ground = world.CreateGameObject("Ground");
   auto* slab = ground->AddComponent<engine::BoxCollider>();
   slab->size = {400, 1, 400};
   slab->center = {0, -0.5f, 0};
   engine::CreateShape(world, "Lot", Mesh::Plane(lay.lotSize.x, lay.lotSize.y), asphalt, {0, 0.005f, 0});
-  levels::BuildSurroundings(world, lay.lotSize, true, 0.4f, nullptr);
+  engine::Transform& surroundings = world.CreateGameObject("Surroundings")->transform();
+  levels::BuildSurroundings(world, lay.lotSize, true, 0.4f, &surroundings);
+  levels::SolidKerbs(surroundings);
 
   const float hx = lay.lotSize.x * 0.5f, hz = lay.lotSize.y * 0.5f;
   Wall(world, wall, {0, 0.5f, hz + 0.2f}, {lay.lotSize.x + 0.8f, 1.0f, 0.4f});
@@ -229,6 +228,7 @@ struct Interface {
   engine::Button* cameraButton = nullptr;
   engine::Text* speed = nullptr;
   GameObject* parked = nullptr;
+  levelplay::BayPointer* pointer = nullptr;
 };
 
 Interface BuildInterface(engine::World& world, driving::InputSystem& input, vehicle::Horn& horn) {
@@ -264,8 +264,13 @@ Interface BuildInterface(engine::World& world, driving::InputSystem& input, vehi
                                                          .size = {520, 110}, .color = {0.15f, 0.7f, 0.3f, 0.9f},
                                                          .blocksPointers = false});
   ui::CreateLabel(parked->transform(), {.name = "ParkedText", .stretch = 0.0f, .text = "PARKED!", .fontSize = 64});
-  parked->gameObject()->SetActive(false);
   out.parked = parked->gameObject();
+  out.parked->AddComponent<levelplay::ParkedLabel>();
+  out.parked->SetActive(false);
+
+  // The arrow to the bay while its marker is out of sight, as in the levels; behind the controls.
+  out.pointer = levelplay::CreateBayPointer(safe);
+  out.pointer->transform().SetSiblingIndex(0);
   return out;
 }
 
@@ -330,7 +335,8 @@ void BuildTestDrive(engine::World& world) {
   hud->speed = ui.speed;
   hud->parkedBanner = ui.parked;
   hud->bay = bay;
-  hud->camera = follow;
+  if (auto* label = ui.parked->GetComponent<levelplay::ParkedLabel>()) label->camera = follow;
+  ui.pointer->marker = bay->transform().Find("BayMarker");
 }
 
 }  // namespace scenes

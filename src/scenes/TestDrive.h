@@ -67,15 +67,13 @@ class ControlSchemeSwitch final : public engine::Component {
   int type_ = 0;
 };
 
-/// The speed and the parked banner.
+/// The speed and the parked banner (which levelplay::ParkedLabel keeps off the bay in the top
+/// view).
 class TestDriveHud final : public engine::Component {
  public:
   engine::Ref<engine::Text> speed;
   engine::Ref<engine::GameObject> parkedBanner;
   engine::Ref<ParkingBay> bay;
-  /// The follow camera: in its top view the bay lies mid-screen, so the banner moves to the
-  /// right edge, above the horn, off the bay.
-  engine::Ref<vehicle::CarCamera> camera;
   void Update() override;
 };
 

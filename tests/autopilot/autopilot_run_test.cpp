@@ -62,16 +62,19 @@ TEST(AutopilotRun, ParksTheFirstLevelOfEachModeOnceAndTwiceTheSame) {
   }
 }
 
-// The manoeuvres the first levels do not ask for: backing straight into a bay between parked
-// cars (the largest car), reversing into a bay between pillars, the parallel spot; each parked
-// by touches, with hits to spare.
+// The manoeuvres the first levels do not ask for, each parked by touches with hits to spare:
+// backing straight into a bay between parked cars (the largest car), the multi-storey's long way
+// round to a bay between pillars, and, with the gear gone to R, backing into a slanted carport
+// and down a slanted spur (the smallest car, which could nose into a plain bay), backing down a
+// dead-end aisle under a barrier, and a parallel spot backed into by the largest car.
 TEST(AutopilotRun, ParksTheReverseAndParallelLevels) {
   struct Case {
     const char* level;
     const char* car;
     bool reverses;
   };
-  const Case cases[] = {{"starter:5", "6", true}, {"career:7", "1", true}, {"career:4", "1", false}};
+  const Case cases[] = {{"starter:5", "6", true},  {"career:7", "1", false}, {"starter:15", "1", true},
+                        {"starter:18", "1", true}, {"arcade:8", "6", true},  {"career:4", "6", true}};
   for (const Case& c : cases) {
     Outcome a = Play({"--level", c.level, "--car", c.car, "--autopilot"});
     ASSERT_TRUE(a.report.is_object()) << c.level;
@@ -79,7 +82,7 @@ TEST(AutopilotRun, ParksTheReverseAndParallelLevels) {
     EXPECT_EQ(a.report["result"], "complete") << c.level;
     EXPECT_LT(a.report["hits"].get<int>(), a.report["allowed"].get<int>()) << c.level;
     if (c.reverses) {
-      EXPECT_GE(a.report["reverseMoves"].get<int>(), 1) << c.level << ": the gear went to R";
+      EXPECT_GE(a.report["reverseMoves"].get<int>(), 1) << c.level << " car " << c.car << ": the gear went to R";
     }
   }
 }

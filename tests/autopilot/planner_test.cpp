@@ -1,8 +1,10 @@
-// The planner and the tracker on small lots: a straight bay, a bay to back into, a parallel
-// spot between two cars, and a spot walled in (refused, quickly). The tracker drives a
+// The planner and the tracker on small lots: a straight bay, a bay to back into, parallel
+// spots between two cars (nosed into when allowed, backed into when marked as such), and a spot
+// walled in (refused, quickly). The tracker drives a
 // kinematic car along each plan, so a path it cannot follow fails here too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -135,6 +137,47 @@ TEST(Planner, ParallelSpotBetweenTwoCarsAlongAWall) {
   int gears = 0;
   const Pose2 end = DriveAlong(p, plan, &gears);
   EXPECT_LT(std::hypot(end.x - p.goal.x, end.z - p.goal.z), 1.0f);
+}
+
+// Parallel spots as the levels draw them: a kerb along the spot and parked cars off either end;
+// the roomy one (9.8 m for a 3.9 m car) it noses into unless told, the tight one (the car's
+// length and 1.5 m) it could only back into. Marked as parallel spots, both are entered backwards: the car
+// comes over the bay's middle only in reverse, stops beside the car ahead and backs in, and the
+// tracker drives that on the kinematic car.
+TEST(Planner, ParallelSpotsAreBackedInto) {
+  struct Case {
+    const char* name;
+    float parkedAt;  // the parked cars' centres, m either side of the spot's
+    float halfBay;
+  } cases[] = {{"roomy", 7.5f, 3.0f}, {"tight", 5.1f, 2.7f}};
+  for (const Case& c : cases) {
+    Problem p = Lot();
+    p.obstacles.push_back({3.95f, 0, 0.15f, 20.0f, 0});
+    p.obstacles.push_back({2.6f, c.parkedAt, 0.9f, 2.1f, 0});
+    p.obstacles.push_back({2.6f, -c.parkedAt, 0.9f, 2.1f, 0});
+    p.goal = {2.6f, 0, 0};
+    p.bay = {2.6f, 0, 1.3f, c.halfBay, 0};
+    p.backIntoBay = true;
+    p.settings.margin = 0.35f;  // what the autopilot keeps at a parallel spot
+    p.start = {-1.5f, -15, 0};
+    const Plan plan = autopilot::FindPathOrTighter(p);
+    Problem careful = p;  // the second try's margin
+    careful.settings.margin = 0.15f;
+    ExpectSound(careful, plan);
+    EXPECT_GE(plan.reverseMoves, 1) << c.name;
+    for (const auto& w : plan.points)
+      if (std::fabs(w.pose.x - 2.6f) < p.car.width * 0.5f + 0.5f && std::fabs(w.pose.z) < p.car.length * 0.5f + 0.5f) {
+        EXPECT_TRUE(w.reverse) << c.name << ": first over the bay at " << w.pose.x << ", " << w.pose.z;
+        break;
+      }
+    int gears = 0;
+    const Pose2 end = DriveAlong(p, plan, &gears);
+    EXPECT_GE(gears, 1) << c.name << ": the gear went to R";
+    // In the spot: within its lines (a hand's width over at most), between the cars.
+    EXPECT_LT(std::fabs(end.x - p.goal.x) + p.car.width * 0.5f, p.bay.halfWidth + 0.1f) << c.name << ": " << end.x << ", " << end.z;
+    EXPECT_LT(std::fabs(end.z - p.goal.z), 1.2f) << c.name << ": " << end.x << ", " << end.z;
+    EXPECT_LT(std::min(std::fabs(end.heading), kPi - std::fabs(end.heading)), 0.2f) << c.name << ": along the kerb";
+  }
 }
 
 TEST(Planner, WalledInSpotIsReportedUnreachableWithoutAHang) {

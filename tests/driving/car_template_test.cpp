@@ -358,6 +358,38 @@ TEST(CarShapes, EveryBodyIsAClosedShellTheSizeOfItsCollider) {
   }
 }
 
+// Every arch is dark inside: a liner in the tyres' rubber stands inboard of each tyre and reaches
+// above it, so the gap between tyre and arch shows a well, not the body's colour or the ground.
+TEST(CarShapes, EveryArchHasADarkWellInboardOfItsTyre) {
+  Built b;
+  for (int i = 0; i < kCars; ++i) {
+    SCOPED_TRACE(i + 1);
+    engine::Transform* wells = b.cars[i]->transform().Find("WheelWells");
+    ASSERT_NE(wells, nullptr);
+    const auto* liner = wells->gameObject()->GetComponent<engine::MeshRenderer>();
+    ASSERT_TRUE(liner && liner->mesh);
+    EXPECT_EQ(ClosedOutwards(*liner->mesh), "");
+    for (const char* corner : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
+      SCOPED_TRACE(corner);
+      engine::Transform* anchor = b.cars[i]->transform().Find(corner);
+      ASSERT_NE(anchor, nullptr);
+      engine::Transform* tire = anchor->Find("Tire");
+      ASSERT_NE(tire, nullptr);
+      const auto* tyre = tire->gameObject()->GetComponent<engine::MeshRenderer>();
+      EXPECT_EQ(liner->sharedMaterial(), tyre->sharedMaterial()) << "the liner is rubber-dark";
+      const engine::Bounds t = tyre->bounds();
+      const float side = t.center().x > 0 ? 1.0f : -1.0f, innerFace = std::min(std::fabs(t.min.x), std::fabs(t.max.x));
+      // Over the tyre's middle, inboard of it: the liner's highest point there.
+      float top = -1.0f;
+      for (const engine::Vector3& v : liner->mesh->positions) {
+        const engine::Vector3 w = wells->TransformPoint(v);
+        if (w.x * side > 0 && std::fabs(w.x) < innerFace && std::fabs(w.z - t.center().z) < 0.05f) top = std::max(top, w.y);
+      }
+      EXPECT_GT(top, t.max.y) << "no liner above the tyre: the arch's gap shows through the car";
+    }
+  }
+}
+
 // Seen from the side and from above, no two cars have the same outline: each height and width
 // profile, along the car's own length, differs from every other car's somewhere by a tenth.
 TEST(CarShapes, TheSixCarsDifferInOutline) {

@@ -75,9 +75,10 @@ class GarageFrame {
   void Tick(int frames) {
     for (int i = 0; i < frames; ++i) world_->Tick();
   }
-  /// Draws two frames, keeps the pixels and, with PARKING_SHOT_DIR set, writes NAME-WxH.png.
+  /// Plays half a second (the camera glides to a new screen's framing), keeps the last frame's
+  /// pixels and, with PARKING_SHOT_DIR set, writes NAME-WxH.png.
   void Draw(const std::string& name) {
-    Tick(2);
+    Tick(30);
     int w = 0, h = 0;
     ASSERT_TRUE(renderer_->ReadPixels(pixels_, w, h));
     ASSERT_EQ(w, width_);
@@ -97,6 +98,12 @@ class GarageFrame {
         ++n;
       }
     return n ? Rgb{sum.r / n, sum.g / n, sum.b / n} : sum;
+  }
+  /// Mean colour of the car's body on the main camera: just below the point the camera orbits
+  /// (1.3 m up, above the body's middle), wherever the screen frames it.
+  Rgb CarBody() const {
+    const engine::Vector2 at = garage::GarageManager::Instance->MainCam->GetComponent<garage::ShowroomFraming>()->framed();
+    return Mean(at.x - 0.06f, 1.0f - at.y + 0.04f, at.x + 0.06f, 1.0f - at.y + 0.10f);
   }
   engine::World& world() { return *world_; }
 
@@ -124,9 +131,10 @@ TEST(GarageRender, TheShowroomItsScreensAndALevelWithTheBoughtPaint) {
       std::string why;
       if (!f.Open(why, [](SaveData& s) { s.PrivacyPolicy = true; }, frontend::kMainMenuScene)) SKIP_OR_FAIL_WITHOUT_GL(why);
       f.Draw("menu");
-      EXPECT_GT(f.Mean(0.02f, 0.82f, 0.10f, 0.97f).Luma(), 170.0f) << "a bright showroom floor behind the menu";
       const Rgb wall = f.Mean(0.02f, 0.30f, 0.12f, 0.45f);
       EXPECT_GT(wall.b, wall.r + 40.0f) << "blue walls, which white type reads on";
+      const Rgb home = f.CarBody();
+      EXPECT_GT(home.Distance(wall), 60.0f) << "the car's body where the home frames it";
 
       // The garage as the GARAGE button leaves it, without the loading panel's wait.
       frontend::MainMenuManager& menu = *frontend::MainMenuManager::Instance;
@@ -134,8 +142,9 @@ TEST(GarageRender, TheShowroomItsScreensAndALevelWithTheBoughtPaint) {
       menu.GardgePanel->SetActive(true);
       menu.genericMenuList->Push(menu.GardgePanel.get(), "GARAGE", "MAIN MENU");
       f.Draw("garage-owned");
-      const Rgb car = f.Mean(0.40f, 0.45f, 0.60f, 0.60f);
-      EXPECT_GT(car.Distance(wall), 60.0f) << "the car stands in the middle";
+      const Rgb car = f.CarBody();
+      EXPECT_GT(car.Distance(wall), 60.0f) << "the car's body where the camera frames it";
+      EXPECT_GT(f.Mean(0.02f, 0.82f, 0.10f, 0.97f).Luma(), 170.0f) << "a bright showroom floor";
 
       g.Next();
       f.Draw("garage-locked");
@@ -145,7 +154,7 @@ TEST(GarageRender, TheShowroomItsScreensAndALevelWithTheBoughtPaint) {
       f.Draw("garage-offer");
       g.GetpaintPanel->SetActive(false);
       f.Draw("garage-paint-preview");
-      const Rgb blue = f.Mean(0.40f, 0.45f, 0.60f, 0.60f);
+      const Rgb blue = f.CarBody();
       EXPECT_GT(blue.Distance(car), 40.0f) << "the previewed paint shows on the body";
 
       menu.genericMenuList->Back();
@@ -153,10 +162,11 @@ TEST(GarageRender, TheShowroomItsScreensAndALevelWithTheBoughtPaint) {
       g.ClickRims(3);
       g.GetRimsPanel->SetActive(false);
       f.Draw("garage-rims-closeup");
-      const Rgb closeUp = f.Mean(0.15f, 0.05f, 0.35f, 0.15f);
+      const Rgb closeUp = f.Mean(0.02f, 0.20f, 0.20f, 0.30f);  // clear of the banner
       g.BuyRimCoin();
       f.Draw("garage-not-enough");
-      EXPECT_LT(f.Mean(0.15f, 0.05f, 0.35f, 0.15f).Luma(), closeUp.Luma() * 0.5f) << "the not-enough panel's shade";
+      const float shaded = f.Mean(0.02f, 0.20f, 0.20f, 0.30f).Luma();
+      EXPECT_LT(shaded, closeUp.Luma() * 0.5f) << "the not-enough panel's shade: " << shaded << " of " << closeUp.Luma();
     }
     {
       // A level whose car wears paint 3, bought before.

@@ -39,11 +39,19 @@ class GarageScenario : public levelscenario::LevelScenario {
     const engine::Vector3 f = g().Vehciles[static_cast<size_t>(g().currentCar)].Vehicles->transform().forward();
     return std::atan2(f.x, f.z) * 57.29578f;
   }
-  /// How far the car turned while `act` ran, degrees (-180..180).
-  float Turned(const std::function<void()>& act) {
-    const float before = Heading();
+  garage::CameraMove& Orbit() { return *g().MainCam->GetComponent<garage::CameraMove>(); }
+  /// Which way the camera looks, degrees about the vertical.
+  float CameraHeading() {
+    const engine::Vector3 f = g().MainCam->transform().forward();
+    return std::atan2(f.x, f.z) * 57.29578f;
+  }
+  /// How far the camera swung round the car while `act` ran, degrees (-180..180); the car on
+  /// show must not turn meanwhile (one thing turns).
+  float Orbited(const std::function<void()>& act) {
+    const float before = CameraHeading(), car = Heading();
     act();
-    return std::remainder(Heading() - before, 360.0f);
+    EXPECT_NEAR(std::remainder(Heading() - car, 360.0f), 0.0f, 1e-3f) << "the car turned on the turntable";
+    return std::remainder(CameraHeading() - before, 360.0f);
   }
   /// A finger drawn from `from` to `to` over `frames` frames, then lifted.
   void Swipe(engine::Vector2 from, engine::Vector2 to, int frames = 12) {
@@ -56,45 +64,91 @@ class GarageScenario : public levelscenario::LevelScenario {
     hw.input().TouchUp(0, to);
     Step();
   }
-  float Pitch() { return g().MainCam->GetComponent<garage::CameraMove>()->pitch(); }
+  float Pitch() { return Orbit().pitch(); }
 };
 
-// The turntable turns the car slowly by itself; a drag on the open showroom turns it by hand and
-// a downward drag lifts the camera, while a tap or a drag that begins on a button turns nothing.
-TEST_F(GarageScenario, ADragOnTheShowroomTurnsTheCarAndOneOnAButtonDoesNot) {
+// The camera walks round the car by itself and a drag on the open showroom swings it round or
+// tips it; the car stands still. A tap or a drag that begins on a button swings nothing.
+TEST_F(GarageScenario, ADragOnTheShowroomOrbitsTheCameraAndOneOnAButtonDoesNot) {
   Boot();
   ASSERT_TRUE(Tap("AcceptBtn"));
+  // Behind the home too, with no input: once it has gathered speed (half a second's time
+  // constant), the orbit's own 0.05 degrees a frame.
+  StepSeconds(3.0);
+  EXPECT_NEAR(Orbited([&] { StepSeconds(2.0); }), 6.0f, 0.3f);
   ASSERT_TRUE(Tap("GarageBtn"));
   ASSERT_TRUE(WaitFor([&] { return Shows("SelectBtn"); }, 3.5));
   EXPECT_TRUE(g().MainCam->activeSelf()) << "MenuCamera keeps the menu's camera: this is no garage scene";
   ASSERT_TRUE(g().MainCam->GetComponent<garage::MenuCamera>());
-
-  // By itself: 3 degrees a second.
-  EXPECT_NEAR(Turned([&] { StepSeconds(2.0); }), 6.0f, 0.3f);
+  EXPECT_FALSE(g().Vehciles[0].Vehicles->transform().parent()->gameObject()->GetComponent<garage::WheelRotator>())
+      << "no turntable spin under the orbiting camera";
+  EXPECT_NEAR(Orbited([&] { StepSeconds(2.0); }), 6.0f, 0.3f);
 
   const engine::ScreenState& screen = hw.world().screen();
   const engine::Vector2 middle{screen.width * 0.5f, screen.height * 0.55f};
   const float pitch = Pitch();
-  const float right = Turned([&] { Swipe(middle, middle + engine::Vector2(screen.width * 0.3f, 0)); });
-  const float left = Turned([&] { Swipe(middle, middle - engine::Vector2(screen.width * 0.3f, 0)); });
-  EXPECT_GT(std::fabs(right), 5.0f) << "a drag turns the car well beyond its own spin";
+  // Each swipe flings the camera, which glides on and settles: wait for it between them.
+  const float right = Orbited([&] {
+    Swipe(middle, middle + engine::Vector2(screen.width * 0.1f, 0));
+    StepSeconds(3.0);
+  });
+  const float left = Orbited([&] {
+    Swipe(middle, middle - engine::Vector2(screen.width * 0.1f, 0));
+    StepSeconds(3.0);
+  });
+  EXPECT_GT(std::fabs(right), 20.0f) << "a drag swings the camera well beyond its own walk";
   EXPECT_LT(right * left, 0.0f) << "the other way back";
   EXPECT_NEAR(Pitch(), pitch, 0.5f) << "a level drag leaves the camera's tilt";
-  Swipe(middle + engine::Vector2(0, screen.height * 0.2f), middle - engine::Vector2(0, screen.height * 0.2f));
+  Swipe(middle + engine::Vector2(0, screen.height * 0.1f), middle - engine::Vector2(0, screen.height * 0.1f));
   StepSeconds(0.5);
   EXPECT_GT(Pitch(), pitch + 2.0f) << "a downward drag lifts the camera to look down on the car";
+  EXPECT_LE(Pitch(), Orbit().rotationLimit.y);
 
-  // On the buttons: a tap on NEXT shows the next car and turns nothing; a drag from PAINT
-  // neither turns the car nor tilts the camera.
+  // On the buttons: a tap on NEXT shows the next car and swings nothing beyond the walk; a drag
+  // from PAINT neither swings nor tips the camera.
   const float tilt = Pitch();
-  const float tapped = Turned([&] { ASSERT_TRUE(Tap("NextBtn")); });
+  const float tapped = Orbited([&] { ASSERT_TRUE(Tap("NextBtn")); });
   EXPECT_EQ(g().currentCar, 1);
-  EXPECT_LT(std::fabs(tapped), 0.2f) << "two frames of the turntable's own spin at most";
+  EXPECT_LT(std::fabs(tapped), 0.2f) << "two frames of the camera's own walk at most";
   const engine::Vector2 paint = engine::testing::FindWidget(hw, "PaintsBtn")->centre();
-  const float fromButton = Turned([&] { Swipe(paint, paint + engine::Vector2(screen.width * 0.3f, screen.height * 0.3f)); });
-  EXPECT_LT(std::fabs(fromButton), 1.0f) << "the turntable's own spin only";
+  const float fromButton = Orbited([&] { Swipe(paint, paint + engine::Vector2(screen.width * 0.3f, screen.height * 0.3f)); });
+  EXPECT_LT(std::fabs(fromButton), 1.0f) << "the camera's own walk only";
   EXPECT_NEAR(Pitch(), tilt, 0.1f);
   EXPECT_EQ(TextOf("Heading"), "GARAGE") << "the drag off the button did not press it";
+}
+
+// The rims close-up holds still: the wheel framed, the hall unmoving behind it, whatever the
+// main camera was doing; closing the picker gives the walk back to the main camera.
+TEST_F(GarageScenario, TheRimsCloseUpIsSteady) {
+  Boot();
+  ASSERT_TRUE(Tap("AcceptBtn"));
+  ASSERT_TRUE(Tap("GarageBtn"));
+  ASSERT_TRUE(WaitFor([&] { return Shows("RimsOpenBtn"); }, 3.5));
+  ASSERT_TRUE(Tap("RimsOpenBtn"));
+  Step(2);
+  ASSERT_TRUE(g().RimCam->activeInHierarchy());
+  ASSERT_FALSE(g().MainCam->activeInHierarchy());
+  engine::Transform& cam = g().RimCam->transform();
+  engine::GameObject& car = *g().Vehciles[0].Vehicles;
+  engine::GameObject* hall = car.transform().parent()->parent()->gameObject();
+  const engine::Vector3 at = cam.position(), carAt = car.transform().position();
+  const engine::Quaternion looks = cam.rotation(), faces = car.transform().rotation(), hallFaces = hall->transform().rotation();
+  // A drag over the car and a tap on a rim in between change nothing of the view.
+  const engine::ScreenState& screen = hw.world().screen();
+  const engine::Vector2 over{screen.width * 0.4f, screen.height * 0.6f};
+  Swipe(over, over + engine::Vector2(screen.width * 0.2f, 0));
+  ASSERT_TRUE(Tap("Rim2"));
+  StepSeconds(3.0);
+  EXPECT_LT(glm::length(cam.position() - at), 1e-4f);
+  EXPECT_GT(std::fabs(glm::dot(cam.rotation(), looks)), 0.99999f) << "the close-up turned";
+  EXPECT_LT(glm::length(car.transform().position() - carAt), 1e-4f);
+  EXPECT_GT(std::fabs(glm::dot(car.transform().rotation(), faces)), 0.99999f) << "the car turned under the close-up";
+  EXPECT_GT(std::fabs(glm::dot(hall->transform().rotation(), hallFaces)), 0.99999f);
+
+  ASSERT_TRUE(Tap("BackBtn"));
+  Step();
+  ASSERT_TRUE(g().MainCam->activeInHierarchy());
+  EXPECT_NEAR(Orbited([&] { StepSeconds(1.0); }), 3.0f, 0.3f) << "the main camera walks on";
 }
 
 TEST_F(GarageScenario, AFirstStartBuysAPaintByVideoDrivesItAndBuysARimWithThePay) {

@@ -4,6 +4,7 @@
 // taps in a frame, short lists, ids out of range, a chosen car past the list).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -562,11 +563,18 @@ bool Overlap(const engine::Rect& a, const engine::Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-/// The names of the drawn widgets (anything not see-through) that cover part of `box`.
-std::vector<std::string> Covering(engine::testing::HeadlessWorld& hw, const engine::Rect& box) {
+/// The drawn widgets (anything not see-through) over `box`, each with the share of the box it
+/// covers, "name 12%"; those under `allowed` of it are left out.
+std::vector<std::string> Covering(engine::testing::HeadlessWorld& hw, const engine::Rect& box, float allowed = 0.0f) {
   std::vector<std::string> out;
-  for (const engine::UiElement& e : hw.world().GetSystem<engine::UiSystem>()->visible())
-    if (e.color.w > 0.05f && Overlap(e.screenRect, box)) out.push_back(e.name);
+  for (const engine::UiElement& e : hw.world().GetSystem<engine::UiSystem>()->visible()) {
+    if (e.color.w <= 0.05f || !Overlap(e.screenRect, box)) continue;
+    const engine::Rect& r = e.screenRect;
+    const float w = std::min(r.x + r.width, box.x + box.width) - std::max(r.x, box.x);
+    const float h = std::min(r.y + r.height, box.y + box.height) - std::max(r.y, box.y);
+    const float share = w * h / (box.width * box.height);
+    if (share > allowed) out.push_back(e.name + " " + std::to_string(static_cast<int>(std::lround(share * 100))) + "%");
+  }
   return out;
 }
 
@@ -576,9 +584,13 @@ struct ScreenShape {
   float left, right;
 } const kScreenShapes[] = {{"16:9", 1920, 1080, 0, 0}, {"21:9 notch", 2520, 1080, 120, 90}};
 
-// The name card used to cover the car in the rims close-up, and the menu's title crossed the
-// car behind it.
-TEST_F(Garage, NothingCoversTheCarInTheCloseUpAndTheTitleStaysAboveItOnTheHome) {
+/// The share of the car's screen box a widget may cover: a corner, never the car.
+constexpr float kSmallPart = 0.03f;
+
+// The home's buttons stood over the car, the paint offer over its front, the name card over it
+// in the close-up. On each screen, from every side the orbit can show, at the lowest and the
+// highest tilt, no widget covers more than a corner of the car's box.
+TEST_F(Garage, NoWidgetCoversTheCarOnTheHomeTheGarageThePaintOfferOrTheCloseUp) {
   for (const ScreenShape& shape : kScreenShapes) {
     SCOPED_TRACE(shape.name);
     hw.Restart();
@@ -589,25 +601,59 @@ TEST_F(Garage, NothingCoversTheCarInTheCloseUpAndTheTitleStaysAboveItOnTheHome) 
     screen.safeArea = {shape.left, 0, shape.width - shape.left - shape.right, static_cast<float>(shape.height)};
     Open([](SaveData& s) { s.PrivacyPolicy = true; });
     hw.Step();
-    engine::GameObject& car = *g().Vehciles[0].Vehicles;
-    engine::GameObject* stand = car.transform().parent()->gameObject();
-    const auto title = engine::testing::FindWidget(hw, "Title");
-    ASSERT_TRUE(title);
-    const engine::Rect titleRect = title->screenRect;
-    // The turntable turns: at every angle the car stays below the title.
-    for (int yaw = 0; yaw < 360; yaw += 30) {
-      stand->transform().SetLocalEulerAngles({0, static_cast<float>(yaw), 0});
-      const engine::Rect box = OnScreen(car, *g().MainCam->GetComponent<engine::Camera>());
-      EXPECT_LT(box.y + box.height, titleRect.y) << "the car's top at yaw " << yaw << " reaches the title";
-    }
+    auto* orbit = g().MainCam->GetComponent<garage::CameraMove>();
+    const engine::Camera& eye = *g().MainCam->GetComponent<engine::Camera>();
+    // The orbit round the shown car, every 30 degrees, low and then high.
+    auto everySide = [&](const char* where) {
+      for (const bool high : {false, true}) {
+        if (high) {  // a long drag down tips the camera to its highest tilt
+          hw.input().TouchDown(0, {shape.width * 0.5f, shape.height * 0.8f});
+          hw.Step();
+          hw.input().TouchMove(0, {shape.width * 0.5f, shape.height * 0.1f});
+          hw.Step();
+          hw.input().TouchUp(0, {shape.width * 0.5f, shape.height * 0.1f});
+          hw.StepSeconds(0.5);
+          ASSERT_NEAR(orbit->pitch(), orbit->rotationLimit.y, 0.01f);
+        }
+        for (int yaw = 0; yaw < 360; yaw += 30) {
+          orbit->startRotation = static_cast<float>(yaw);
+          orbit->Start();  // the orbit set round, as a start at that yaw would
+          hw.Step();
+          engine::GameObject& car = *g().Vehciles[static_cast<size_t>(g().currentCar)].Vehicles;
+          EXPECT_EQ(Covering(hw, OnScreen(car, eye), kSmallPart), std::vector<std::string>{})
+              << where << ", car " << g().currentCar << ", yaw " << yaw << (high ? ", high" : ", low");
+        }
+      }
+    };
+    // The framing puts the orbited point where it says, left of the home's column.
+    const engine::Vector3 pivot = eye.WorldToScreenPoint(orbit->target->transform().position());
+    const engine::Vector2 framed = g().MainCam->GetComponent<garage::ShowroomFraming>()->framed();
+    EXPECT_NEAR(pivot.x, framed.x * shape.width, 1.0f);
+    EXPECT_NEAR(pivot.y, framed.y * shape.height, 1.0f);
+    EXPECT_LT(pivot.x, engine::testing::FindWidget(hw, "PlayBtn")->screenRect.x);
+    everySide("the home");
 
     OpenGarage();
+    for (size_t i = 0; i < cars(); ++i) {
+      everySide("the garage");
+      g().Next();
+      hw.StepSeconds(0.5);
+    }
+    // The paint offer up on the owned car; the car glides left of it.
+    g().OpenPaintPanel();
+    g().ClickPaint(3);
+    hw.StepSeconds(1.0);
+    ASSERT_TRUE(Shows("GetpaintPanel"));
+    everySide("the paint offer");
+    menu().genericMenuList->Back();
+    hw.Step();
+
     g().OpenRimsPanel();
     hw.Step(2);
     ASSERT_TRUE(g().RimCam->activeInHierarchy());
     const engine::Camera& closeUp = *g().RimCam->GetComponent<engine::Camera>();
-    const engine::Rect box = OnScreen(car, closeUp);
-    EXPECT_EQ(Covering(hw, box), std::vector<std::string>{}) << "widgets over the car in the close-up";
+    engine::GameObject& car = *g().Vehciles[0].Vehicles;
+    EXPECT_EQ(Covering(hw, OnScreen(car, closeUp)), std::vector<std::string>{}) << "widgets over the car in the close-up";
     EXPECT_FALSE(Shows("CarInfo")) << "the name card waits for the picker to close";
     // A locked rim's offer covers part of the car, never the wheel it is about.
     g().ClickRims(3);

@@ -4,6 +4,7 @@
 // line naming the file, the JSON path and what was expected.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "levelplay/LevelPlay.h"
@@ -88,6 +89,36 @@ TEST(LevelTemplates, ObstaclesOfOneKindAndSizeShareOneMesh) {
       }
   EXPECT_GT(count, 10u);
   EXPECT_EQ(cones.size(), 1u) << "one cone mesh for every cone of both levels";
+}
+
+// Kerbs, the lot's own round its edge and the template's kerb obstacles alike, are solid and
+// never count a hit: they are the edge of the way, not something in it.
+TEST(LevelTemplates, KerbsAreSolidAndCountNoHit) {
+  engine::testing::HeadlessWorld hw;
+  size_t kerbs = 0, kerbObstacles = 0;
+  for (const auto& dir : std::filesystem::directory_iterator(std::string(PARKING_ASSETS_DIR) + "/Levels"))
+    for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
+      if (file.path().extension() != ".json") continue;
+      SCOPED_TRACE(file.path().string());
+      std::ifstream in(file.path());
+      auto t = ParseLevelTemplate(Json::parse(in), file.path().string());
+      ASSERT_TRUE(t) << t.error();
+      engine::GameObject* level = scenes::levels::BuildLevel(hw.world(), *t);
+      for (auto* renderer : level->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        engine::GameObject* g = renderer->gameObject();
+        const bool edge = g->name() == "Kerb", obstacle = g->name().rfind("kerb ", 0) == 0;
+        if (!edge && !obstacle) continue;
+        (edge ? kerbs : kerbObstacles) += 1;
+        auto* box = g->GetComponent<engine::BoxCollider>();
+        ASSERT_NE(box, nullptr) << g->name();
+        EXPECT_FALSE(box->isTrigger);
+        EXPECT_NEAR(box->center.y + box->size.y * 0.5f, renderer->mesh->bounds().max.y, 1e-3f) << "as high as it looks";
+        EXPECT_EQ(g->GetComponent<levelplay::OnHit>(), nullptr) << g->name() << " counts hits";
+      }
+      engine::DestroyImmediate(level);
+    }
+  EXPECT_GT(kerbs, 0u);
+  EXPECT_GT(kerbObstacles, 0u) << "some level has kerb obstacles to check";
 }
 
 /// A change to a good template and the message it must give.

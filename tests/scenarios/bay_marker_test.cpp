@@ -1,7 +1,10 @@
 // The marker over the target bay, as the player sees it: from the start of every level, once the
-// preview has handed over to the chase camera, it is in the picture and nothing solid stands
-// between the camera and it; parking turns it green.
+// preview has handed over to the chase camera, it is in the picture with nothing solid between
+// the camera and it, or an arrow clear of the controls points the way to it until it is; parking
+// turns it green.
 #include <fmt/format.h>
+
+#include <set>
 
 #include "level_player.h"
 #include "platform/engine/physics/Physics.h"
@@ -20,25 +23,57 @@ struct Level {
 
 void PrintTo(const Level& l, std::ostream* os) { *os << levelplay::ModeScene(l.mode) << " level " << l.level + 1; }
 
-/// One level of each template: starter 1-20, arcade 1-15 (16-20 play 11-15 again), career 1-10.
+/// One level of each template the modes play (arcade levels past 15 play 11-15 again), as the
+/// game itself numbers them: a level added or redesigned is checked without a word here.
 std::vector<Level> EveryTemplate() {
   std::vector<Level> out;
-  for (int i = 0; i < 20; ++i) out.push_back({0, i});
-  for (int i = 0; i < 15; ++i) out.push_back({1, i});
-  for (int i = 0; i < 10; ++i) out.push_back({2, i});
+  for (int mode = 0; mode < 3; ++mode) {
+    std::set<int> seen;
+    for (int i = 0; i < levelplay::LevelCount(mode); ++i)
+      if (seen.insert(levelplay::TemplateNumber(mode, i, i)).second) out.push_back({mode, i});
+  }
   return out;
 }
-
-/// Levels that start with the bay behind or beside the car: the preview has shown it, and the
-/// marker comes into view as the car turns. Here the test checks it is out of the picture, so a
-/// level that changes is taken off this list.
-bool BayOutOfViewAtStart(const Level& l) { return l.mode == 0 && (l.level == 4 || l.level == 10); }
 
 class MarkerFromTheStart : public LevelScenario, public ::testing::WithParamInterface<Level> {
  protected:
   BayMarker* marker() const {
     return data() && data()->endPoint ? data()->endPoint->GetComponentInChildren<BayMarker>() : nullptr;
   }
+
+  /// The arrow as drawn: inside the safe area, on no other widget, pointing at the marker (or,
+  /// with the marker behind the camera, to its side of the picture).
+  void CheckArrow(const engine::Camera& camera) {
+    auto arrow = engine::testing::FindWidget(hw, "BayPointerArrow");
+    ASSERT_TRUE(arrow);
+    const engine::Rect r = arrow->screenRect;
+    const auto& size = world.screen();
+    EXPECT_GE(r.x, 0.0f);
+    EXPECT_GE(r.y, 0.0f);
+    EXPECT_LE(r.x + r.width, static_cast<float>(size.width));
+    EXPECT_LE(r.y + r.height, static_cast<float>(size.height));
+    for (const engine::UiElement& e : world.GetSystem<engine::UiSystem>()->visible()) {
+      if (e.name.rfind("BayPointer", 0) == 0 || e.color.w < 0.05f || e.screenRect.width >= static_cast<float>(size.width) - 1.0f)
+        continue;
+      const engine::Rect& o = e.screenRect;
+      EXPECT_FALSE(r.x < o.x + o.width && r.x + r.width > o.x && r.y < o.y + o.height && r.y + r.height > o.y)
+          << "the arrow lies on " << e.name;
+    }
+    const float turn = engine::EulerAngles(arrow->object->transform().localRotation()).z * engine::Mathf::Deg2Rad;
+    const engine::Vector2 points{-std::sin(turn), std::cos(turn)};
+    const Vector3 head = Head();
+    const engine::Vector4 view = camera.worldToCameraMatrix() * engine::Vector4(head, 1.0f);
+    engine::Vector2 way{view.x, view.y};
+    if (-view.z > camera.nearClipPlane) {
+      const Vector3 s = camera.WorldToScreenPoint(head);
+      way = engine::Vector2(s.x, s.y) - arrow->centre();
+    }
+    EXPECT_GT(glm::dot(points, glm::normalize(way)), 0.85f)
+        << "the arrow points at (" << points.x << ", " << points.y << "), the marker lies towards (" << way.x << ", "
+        << way.y << ")";
+  }
+  /// The middle of the marker's head.
+  Vector3 Head() const { return marker()->transform().position() + Vector3(0, 0.5f, 0); }
 };
 
 TEST_P(MarkerFromTheStart, TheChaseCameraSeesTheMarkerOverTheBay) {
@@ -62,19 +97,17 @@ TEST_P(MarkerFromTheStart, TheChaseCameraSeesTheMarkerOverTheBay) {
   const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
   int seen = 0;
   std::string why;
-  bool anyInPicture = false;
   for (float up : {0.1f, 0.5f, 0.9f, 1.35f, 1.65f}) {
     const Vector3 p = tip + Vector3(0, up, 0);
     const Vector3 screen = camera.WorldToScreenPoint(p);
     const bool inPicture = screen.z > camera.nearClipPlane && screen.x > 0 && screen.x < w && screen.y > 0 && screen.y < h;
-    anyInPicture = anyInPicture || inPicture;
     if (!inPicture) {
       why += fmt::format("\n{:.2f} m up: off the picture at {:.0f}, {:.0f} ({:.0f} m away)", up, screen.x, screen.y, screen.z);
       continue;
     }
     EXPECT_LT(screen.z, camera.farClipPlane * 0.8f) << "lost in the fog";
     // The top banner's strip (the middle half of the width, the top 100 px at 720), and every
-    // widget the player sees.
+    // widget the player sees but the arrow that points at the marker.
     if (screen.x > w * 0.25f && screen.x < w * 0.75f && screen.y > h - h * 100.0f / 720.0f) {
       why += fmt::format("\n{:.2f} m up: under the banner", up);
       continue;
@@ -82,7 +115,7 @@ TEST_P(MarkerFromTheStart, TheChaseCameraSeesTheMarkerOverTheBay) {
     std::string covered;
     if (engine::UiSystem* ui = world.GetSystem<engine::UiSystem>())
       for (const engine::UiElement& e : ui->visible())
-        if (e.color.w > 0.2f && screen.x >= e.screenRect.x && screen.x <= e.screenRect.x + e.screenRect.width &&
+        if (e.color.w > 0.2f && e.name.rfind("BayPointer", 0) != 0 && screen.x >= e.screenRect.x && screen.x <= e.screenRect.x + e.screenRect.width &&
             screen.y >= e.screenRect.y && screen.y <= e.screenRect.y + e.screenRect.height)
           covered = e.name;
     if (!covered.empty()) {
@@ -98,11 +131,27 @@ TEST_P(MarkerFromTheStart, TheChaseCameraSeesTheMarkerOverTheBay) {
     }
     ++seen;
   }
-  if (BayOutOfViewAtStart(GetParam())) {
-    EXPECT_FALSE(anyInPicture) << "this level now shows its bay from the start: take it off the list";
+  // The arrow follows a change of sight after a short hold (the camera may just have settled).
+  const double hold = 0.3;
+  if (seen >= 2) {
+    EXPECT_TRUE(WaitFor([&] { return !Shows("BayPointerArrow"); }, hold)) << "the marker is in sight, yet the arrow points";
     return;
   }
-  EXPECT_GE(seen, 2) << why;
+  // Out of sight: the arrow shows the way, and goes once the car has turned towards the bay.
+  ASSERT_TRUE(WaitFor([&] { return Shows("BayPointerArrow"); }, hold))
+      << "the marker is out of sight and nothing points to it:" << why;
+  CheckArrow(camera);
+  // Starter 9 and arcade 8 start in a dead end past the bay, facing away from it: the way there
+  // is backwards, which this forward drive cannot take.
+  const Level l = GetParam();
+  if ((l.mode == 0 && l.level == 8) || (l.mode == 1 && l.level == 7)) return;
+  ASSERT_TRUE(StartEngine());
+  ASSERT_TRUE(Drive([&] { return data()->endPoint->transform().position(); }, 8.0f, 25.0,
+                    [&] { return !Shows("BayPointerArrow"); }))
+      << "the arrow still shows on the way to the bay";
+  const engine::Camera& now = *engine::Camera::allCameras(world).back();
+  const Vector3 s = now.WorldToScreenPoint(m->transform().position() + Vector3(0, 0.9f, 0));
+  EXPECT_TRUE(s.z > 0 && s.x > 0 && s.x < w && s.y > 0 && s.y < h) << "the arrow went with the marker not in the picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MarkerFromTheStart, ::testing::ValuesIn(EveryTemplate()),

@@ -85,6 +85,59 @@ TEST_F(LevelScenario, ViewTurnsTheCarCameraToTheTopViewAndBack) {
   EXPECT_EQ(rig->view(), vehicle::CarCamera::View::Chase);
 }
 
+// Parked in the top view, zoomed right in: the bay fills the middle of the screen and the
+// "PARKED!" label stands beside it, as in the test drive; back in the chase view it is at the top.
+TEST_F(LevelScenario, InTheTopViewParkedStandsOffTheBay) {
+  world.screen().width = 1280;
+  world.screen().height = 720;
+  Open(0, 0);
+  ASSERT_TRUE(StartEngine());
+  ASSERT_TRUE(Tap("ViewButton"));
+  for (int i = 0; i < 10; ++i) {
+    hw.input().Push({engine::InputEvent::Type::MouseWheel, 0, 0.0f, 2.0f});
+    Step();
+  }
+  auto* rig = world.FindObjectOfType<vehicle::CarCamera>();
+  ASSERT_TRUE(rig);
+  ASSERT_EQ(rig->view(), vehicle::CarCamera::View::Top);
+  ASSERT_FLOAT_EQ(rig->topZoom, rig->topZoomMax);
+  ASSERT_TRUE(Park());
+  // The label comes from the parking sign's picture turning to parked (ChangedSprite), which
+  // the built levels do not carry: started here as that sign would start it.
+  handler()->ParkingAnimationPlay();
+  Step(2);
+  ASSERT_TRUE(ShowsText("PARKED!"));
+
+  // The bay's painted fill as drawn by the camera above.
+  engine::Transform* fill = data()->endPoint->transform().Find("Bay/Fill");
+  ASSERT_TRUE(fill);
+  const engine::Bounds b = fill->gameObject()->GetComponent<engine::MeshRenderer>()->bounds();
+  const engine::Camera* cam = engine::Camera::main();
+  ASSERT_TRUE(cam);
+  engine::Rect bay{1e9f, 1e9f, 0, 0};
+  float x1 = -1e9f, y1 = -1e9f;
+  for (float x : {b.min.x, b.max.x})
+    for (float z : {b.min.z, b.max.z}) {
+      const Vector3 p = cam->WorldToScreenPoint({x, b.max.y, z});
+      bay.x = std::min(bay.x, p.x), bay.y = std::min(bay.y, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+  bay.width = x1 - bay.x;
+  bay.height = y1 - bay.y;
+  ASSERT_GT(bay.height, 720.0f * 0.4f) << "zoomed in, the bay fills much of the height";
+  const auto label = engine::testing::FindWidget(hw, "ParkingSprite");
+  ASSERT_TRUE(label);
+  EXPECT_FALSE(Overlap(label->screenRect, bay)) << "PARKED! covers the bay";
+  EXPECT_LE(label->screenRect.x + label->screenRect.width, 1280.5f);
+
+  // The chase view puts it back at the top centre.
+  rig->SetView(vehicle::CarCamera::View::Chase);
+  Step(2);
+  const auto chase = engine::testing::FindWidget(hw, "ParkingSprite");
+  ASSERT_TRUE(chase);
+  EXPECT_NEAR(chase->centre().x, 640.0f, 1.0f);
+  EXPECT_GT(chase->screenRect.y, 720.0f * 0.5f);
+}
+
 TEST_F(LevelScenario, EveryControlIsInTheSafeAreaAndClearOfTheBannerFrom16By9To21By9) {
   struct Case {
     const char* name;

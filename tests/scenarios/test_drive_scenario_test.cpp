@@ -93,6 +93,36 @@ TEST_F(TestDriveScenario, ParksWithTheWheelAndPedals) {
   }
 }
 
+// The arrow to the bay: none while the marker is in the picture; with the car turned away from
+// the bay, an arrow clear of the controls points back down the screen, the way to it.
+TEST_F(TestDriveScenario, AnArrowPointsTheWayOnlyWhileTheBayIsOutOfSight) {
+  hw.world().screen().width = 1280;
+  hw.world().screen().height = 720;
+  hw.StepSeconds(0.5);
+  EXPECT_FALSE(FindWidget(hw, "BayPointerArrow")) << "the marker is in sight from the start";
+  engine::Transform& car = Car(hw)->transform();
+  car.SetPositionAndRotation(car.position(), engine::Euler(0, car.eulerAngles().y + 180.0f, 0));
+  hw.StepSeconds(2.0);
+  auto arrow = FindWidget(hw, "BayPointerArrow");
+  ASSERT_TRUE(arrow) << "turned away, nothing shows the way back";
+  // Down the screen (behind the car) and to the side the bay lies on.
+  const float turn = engine::EulerAngles(arrow->object->transform().localRotation()).z * engine::Mathf::Deg2Rad;
+  const engine::Vector2 points{-std::sin(turn), std::cos(turn)};
+  const float side = glm::dot(Bay(hw)->transform().position() - car.position(), car.right());
+  EXPECT_LT(points.y, -0.3f) << "the bay lies behind: the arrow points down";
+  EXPECT_GT(points.x * side, 0.0f) << "the arrow points to the side away from the bay";
+  for (const engine::UiElement& e : hw.world().GetSystem<engine::UiSystem>()->visible()) {
+    if (e.name.rfind("BayPointer", 0) == 0 || e.color.w < 0.05f || e.screenRect.width >= 1279.0f) continue;
+    const engine::Rect &a = arrow->screenRect, &o = e.screenRect;
+    EXPECT_FALSE(a.x < o.x + o.width && a.x + a.width > o.x && a.y < o.y + o.height && a.y + a.height > o.y)
+        << "the arrow lies on " << e.name;
+  }
+  // Turned back, it goes.
+  car.SetPositionAndRotation(car.position(), engine::Euler(0, car.eulerAngles().y + 180.0f, 0));
+  hw.StepSeconds(2.0);
+  EXPECT_FALSE(FindWidget(hw, "BayPointerArrow"));
+}
+
 TEST_F(TestDriveScenario, ReplayOfAShortDriveEndsInTheBay) {
   auto loaded = engine::InputReplay::Load(kReplayFile);
   ASSERT_TRUE(loaded) << loaded.error();

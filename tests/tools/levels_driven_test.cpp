@@ -98,7 +98,7 @@ TEST_P(LevelsDriven, ParksFollowingTheWay) {
 std::vector<DriveCase> Chosen() {
   const std::pair<int, int> levels[] = {
       {0, 1},  {0, 4},  {0, 7},  {0, 8},  {0, 11}, {0, 14}, {0, 17}, {0, 20},  // straight, turns, barriers, U-turn, car park
-      {1, 1},  {1, 4},  {1, 5},  {1, 6},  {1, 9},  {1, 13}, {1, 14}, {1, 17},  // movers, barrier, 6.5 m turn, garage, chicane, a replay
+      {1, 1},  {1, 4},  {1, 5},  {1, 6},  {1, 9},  {1, 13}, {1, 14}, {1, 20},  // movers, barrier, 6.5 m turn, garage, chicane, a replay
       {2, 1},  {2, 3},  {2, 5},  {2, 7},  {2, 8},                              // garage, pillar deck, ring road
   };
   std::vector<DriveCase> out;

@@ -1,7 +1,8 @@
 // gallery: the fixed set of screenshots for reviewing how the game looks. For each window size it
 // opens the game's scenes in a real window on a fixed 60 Hz clock and writes PNGs: every car in
-// three quarters, the test drive in the chase and top views at its start, reversing and parked,
-// and dressed levels at their start in both views. Run it under a display (scripts/gallery.sh).
+// three quarters, the garage, the test drive in the chase and top views at its start, reversing
+// and parked, and dressed levels at their start in both views. Run it under a display
+// (scripts/gallery.sh).
 //
 //   gallery OUT_DIR [WIDTHxHEIGHT...]      (default 1280x720 and 1680x720: 16:9 and 21:9)
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Frontend.h"
 #include "levelplay/LevelPlay.h"
 #include "platform/engine/input/InputRecording.h"
 #include "platform/engine/render/GlRenderer.h"
@@ -137,6 +139,26 @@ int Run(const fs::path& out, int width, int height) {
   }
 
   {
+    // The garage as the menu opens it: the showroom's car, its wheels and arches from the side.
+    Stage s;
+    if (!s.Open(width, height, &why)) return std::fprintf(stderr, "gallery: %s\n", why.c_str()), 99;
+    s.Play(frontend::kMainMenuScene, 1);
+    s.Step(90);
+    // A fresh save asks for consent first; then the way in.
+    for (const char* button : {"AcceptBtn", "GarageBtn"}) {
+      if (auto at = s.Widget(button)) {
+        s.input().TouchDown(1, *at);
+        s.Step(1);
+        s.input().TouchUp(1, *at);
+      }
+      s.Step(60);
+    }
+    // Past the loading card (a second and the large banner's close).
+    s.Step(240);
+    shot(s, "garage");
+  }
+
+  {
     // The test drive: its start in both views, then backing up as a thumb would: a tap on D/R,
     // then the gas held.
     Stage s;
@@ -191,7 +213,9 @@ int Run(const fs::path& out, int width, int height) {
   const struct {
     int mode, level;
     const char* name;
-  } levels[] = {{0, 6, "starter6"}, {1, 5, "arcade5"}, {2, 4, "career4"}, {1, 13, "arcade13"}};
+  } levels[] = {{0, 6, "starter6"}, {1, 5, "arcade5"}, {2, 4, "career4"}, {1, 13, "arcade13"},
+                 // The bay behind the car at the start: the arrow shows the way.
+                 {0, 5, "starter5"}};
   for (const auto& l : levels) {
     Stage s;
     if (!s.Open(width, height, &why)) return std::fprintf(stderr, "gallery: %s\n", why.c_str()), 99;

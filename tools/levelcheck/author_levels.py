@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the level templates Starter 4-20, Arcade 4-15, Career 4-10 and the tutorial (assets/Levels).
+"""Writes the level templates Starter 4-20, Arcade 4-15, Career 3-10 and the tutorial (assets/Levels).
 
-Levels 1-3 of each mode keep the course they were drawn with by hand; the script only dresses
+Levels 1-3 of each mode (career 1-2) keep the course they were drawn with by hand; the script only dresses
 them (the same props round the lot as the others) and names their kinds. Each level below is a
 few calls that place lanes of cones, parked cars, walls, barrier gates and movers, then dress()
 puts trees, lamp posts, fences and buildings outside the bounds; docs/levels.md gives the idea and
@@ -372,7 +372,7 @@ def dress(L, setting=None):
 def dress_hand_made():
     """Levels 1-3: the course as drawn by hand; the kinds of version 2 and the dressing."""
     for mode in ("Starter", "Arcade", "Career"):
-        for n in (1, 2, 3):
+        for n in (1, 2) if mode == "Career" else (1, 2, 3):
             path = os.path.join(ROOT, mode, f"Level{n}.json")
             with open(path) as f:
                 j = json.load(f)
@@ -411,17 +411,9 @@ def starter():
     L.arrow(0, -4, 180)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 6, 4, (26, 60), (0, -26, 0), (0, 24, 0), (3.4, 6.4))
-    side(L, [(0, -22), (0, 18)], 5); side(L, [(0, -22), (0, 18)], -5)
-    L.cones((-5, -14), (-1, -14), 1.0); L.cones((5, -2), (1, -2), 1.0); L.cones((-5, 10), (-1, 10), 1.0)
-    L.dashes((0, -20), (0, 18))
-    L.trees_round(); L.write()
+    starter6()
 
-    L = Level("Starter", 7, 4, (40, 56), (-12, -24, 0), (12, 20, 0), (3.4, 6.4))
-    L.lane([(-12, -28), (-12, -4), (12, -4), (12, 13)], 9)
-    L.arrow(-12, -14, 0); L.arrow(0, -4, 90); L.arrow(12, 6, 0)
-    building(L, -6.5, 6.5, 3, 24)
-    L.trees_round(); L.write()
+    starter7()
 
     L = Level("Starter", 8, 4, (36, 56), (-10, -24, 0), (12, 8, 90), (3.4, 6.4))
     L.lane([(-10, -28), (-10, 8), (5, 8)], 9)
@@ -430,19 +422,17 @@ def starter():
     building(L, -3.5, 17, -27, 1.5)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 9, 4, (36, 56), (0, -22, 0), (9, 4, 90), (3.4, 6.4))
+    # A dead end: the car starts past its bay, facing the end wall, in a lane too narrow to turn
+    # round in, so it backs down the lane and swings its tail into the bay on its right.
+    L = Level("Starter", 9, 4, (36, 56), (0, 13, 0), (6.4, 2, 90), (3.4, 6.4))
     L.beside_bay(1, 1)
-    side(L, [(0, -26), (0, 24)], 5); drop_cones(L, box_gap(4, 6, -1.5, 9.5))
-    L.wall((-5.5, -26), (-5.5, 24))
-    L.arrow(0, -12, 0); L.arrow(0, 14, 180)
+    L.wall((-3, -12), (-3, 20)); L.wall((-3, 20), (3, 20)); L.wall((-3, -12), (3, -12))
+    L.wall((3, -12), (3, -3.6)); L.wall((3, 7.6), (3, 20))
+    L.wall((3, -3.6), (10, -3.6)); L.wall((3, 7.6), (10, 7.6)); L.wall((10, -3.6), (10, 7.6))
+    L.arrow(0, 7, 180); L.arrow(0, -4, 180)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 10, 4, (28, 50), (0, -20, 0), (0, 16, 0), (3.2, 6.2))
-    L.beside_bay(2, 2)
-    side(L, [(0, -24), (0, 8)], 5); side(L, [(0, -24), (0, 8)], -5)
-    L.kerb(0, 19.8, 0, 3.6)
-    L.dashes((0, -18), (0, 8))
-    L.trees_round(); L.write()
+    starter10()
 
     L = Level("Starter", 11, 4, (40, 56), (-8, -22, 0), (8, -16, 180), (3.2, 6.2))
     L.beside_bay(1, 1)
@@ -451,46 +441,34 @@ def starter():
     L.arrow(-8, -8, 0); L.arrow(0, 21, 90); L.arrow(8, 2, 180)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 12, 4, (28, 60), (0, -26, 0), (0, 24, 0), (3.2, 6.2))
-    for z in range(-18, 17, 6):
-        L.pillar(-3.2, z); L.pillar(3.2, z)
-    L.pillar(-1.1, -6); L.pillar(1.1, 6)
-    L.kerb(-2.6, 24, 90, 5); L.kerb(2.6, 24, 90, 5)
-    for z in (-15, -3, 9):
-        L.car(-7, z); L.car(7, z + 6)
+    starter12()
+
+    starter13()
+
+    starter14()
+
+    # Carports slanted against the way in, walled between, along a one-way lane that ends at a
+    # wall: nosing in would take a turn of 135 degrees through the walls, so the car drives past
+    # its bay and backs in at 45.
+    bay, yaw = (6.3, 3.8), 135
+    along = (math.sin(math.radians(yaw)), math.cos(math.radians(yaw)))  # into the bay
+    across = (along[1], -along[0])
+    L = Level("Starter", 15, 3, (44, 50), (0, -19, 0), (bay[0], bay[1], yaw), (3.2, 6.2))
+    # The parking volume a little smaller than elsewhere: a nose poked into the slanted bay's
+    # mouth does not reach it.
+    L.j["parking"]["triggerSize"] = [0.5, 1.6, 0.5]
+    for k in (-1, 1):
+        c = (bay[0] + across[0] * 1.9 * k, bay[1] + across[1] * 1.9 * k)
+        L.wall((c[0] - along[0] * 2.4, c[1] - along[1] * 2.4), (c[0] + along[0] * 3.3, c[1] + along[1] * 3.3))
+    for z in (-0.8, 8.4):
+        L.car(bay[0], z, yaw)
+    L.wall((-2.6, -23), (-2.6, 19)); L.wall((-2.6, 19), (2.75, 19)); L.wall((-2.6, -23), (2.75, -23))
+    L.wall((2.75, -23), (2.75, -4)); L.wall((2.75, 11.5), (2.75, 19))
+    L.wall((2.75, -4), (10.5, -4)); L.wall((2.75, 11.5), (10.5, 11.5)); L.wall((10.5, -4), (10.5, 11.5))
+    L.arrow(0, -12, 0); L.arrow(0, 15, 180)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 13, 4, (36, 56), (-10, -24, 0), (13, 4, 90), (3.2, 6.2))
-    L.lane([(-10, -28), (-10, 4), (6, 4)], 9)
-    L.wall((9, 1.7), (16.8, 1.7)); L.wall((9, 6.3), (16.8, 6.3))
-    L.zone(9, 4, 14, 8)
-    building(L, -3.5, 17, -27, -2)
-    L.trees_round(); L.write()
-
-    L = Level("Starter", 14, 3, (26, 64), (0, -28, 0), (0, 26, 0), (3.2, 6.2))
-    L.beside_bay(1, 1)
-    side(L, [(0, -32), (0, 20)], 4); side(L, [(0, -32), (0, 20)], -4)
-    drop_cones(L, lambda x, z: abs(z + 10) < 1.2 or abs(z - 8) < 1.2)
-    L.barrier(-3.8, -10, 0, 7.6, (0, -16), (8, 3), STARTER_CYCLE)
-    L.barrier(3.8, 8, 180, 7.6, (0, 2), (8, 3), (1.2, 2.6, 3.8, 6.0))
-    L.dashes((0, -24), (0, 20))
-    L.trees_round(); L.write()
-
-    L = Level("Starter", 15, 3, (44, 50), (0, -20, 0), (8, 18.5, 0), (3.2, 6.2))
-    L.beside_bay(1, 1)
-    side(L, [(0, -25), (0, 10), (-22, 10)], -4.5)
-    side(L, [(0, -25), (0, 10), (22, 10)], 4.5)
-    side(L, [(-22, 10), (22, 10)], -4.5)
-    drop_cones(L, box_gap(3, 13, 13, 16))
-    L.arrow(0, -8, 0); L.arrow(14, 10, 90)
-    L.trees_round(); L.write()
-
-    L = Level("Starter", 16, 3, (30, 64), (0, -28, 0), (0, 26, 0), (3.2, 6.2))
-    side(L, [(0, -32), (0, 20)], 6); side(L, [(0, -32), (0, 20)], -6)
-    for z, gap in ((-18, -2.5), (-4, 2.5), (10, -2.5)):
-        L.cones((-6, z), (gap - 2, z), 1.0); L.cones((gap + 2, z), (6, z), 1.0)
-    L.kerb(0, 29.4, 0, 3.6)
-    L.trees_round(); L.write()
+    starter16()
 
     L = Level("Starter", 17, 3, (40, 50), (-14, -20, 0), (4.2, 10.3, 0), (3.2, 6.2))
     L.beside_bay(3, 2, 0.6)
@@ -501,74 +479,68 @@ def starter():
     L.arrow(-14, -10, 0); L.arrow(-4, 2, 90)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 18, 3, (40, 60), (-12, -26, 0), (8, 6.1, 180), (3.2, 6.2))
-    L.beside_bay(1, 1)
-    L.lane([(-12, -30), (-12, 14), (20, 14)], 9)
+    # Up the lane under the barrier, then along a street that ends at the lot's edge: the bay lies
+    # at the end of a walled spur that leaves the street slanting back, so the car drives past its
+    # mouth and backs down it.
+    spur = (math.sin(math.radians(-135)), math.cos(math.radians(-135)))  # into the spur
+    across = (-spur[1], spur[0])
+    mouth = (7.5257, 11.0)  # where the street's two kerb walls come out the same length (one mesh)
+    bay = (mouth[0] + spur[0] * 6.5, mouth[1] + spur[1] * 6.5)
+    L = Level("Starter", 18, 3, (40, 60), (-12, -26, 0), (bay[0], bay[1], -135), (3.2, 6.2))
+    side(L, [(-12, -30), (-12, 11)], 4.5); side(L, [(-12, -30), (-12, 17)], -4.5)
     drop_cones(L, lambda x, z: abs(z + 4) < 1.2 and x < -6)
-    drop_cones(L, box_gap(3, 13, 8.5, 10.5))
     L.barrier(-16.3, -4, 0, 8.6, (-12, -10), (9, 3), STARTER_CYCLE)
-    building(L, -5.5, 19, -29, 0)
+    L.wall((-16.5, 17), (19.5, 17))
+    # The spur's walls run from the street's kerb line to its end, 1.9 m either side of its axis;
+    # the corner the tail swings past when backing in is cut off.
+    kerb, back = [], []
+    for s, cut in ((1, 0.0), (-1, 1.6)):
+        ax, az = mouth[0] + across[0] * 1.9 * s, mouth[1] + across[1] * 1.9 * s
+        t = (mouth[1] - az) / spur[1]  # back along the axis to the kerb line
+        a = (ax + spur[0] * (t + cut), az + spur[1] * (t + cut))
+        b = (ax + spur[0] * 9.8, az + spur[1] * 9.8)
+        L.wall(a, b); back.append(b)
+        kerb.append((a[0] - cut * 1.2, mouth[1]))
+        if cut:
+            L.wall(kerb[-1], a)
+    L.wall(back[0], back[1])
+    L.wall((-7.5, 11), (min(k[0] for k in kerb), 11)); L.wall((max(k[0] for k in kerb), 11), (19.5, 11))
+    # A planter narrows the street before the spur, so the car cannot swing wide to nose in.
+    building(L, -5.5, 19, -29, 0); building(L, -2.5, 5.7, 15, 16.85)
+    L.arrow(-12, -16, 0); L.arrow(12, 14, 90)
     L.trees_round(); L.write()
 
-    L = Level("Starter", 19, 3, (28, 64), (0, -28, 0), (0, 24, 0), (3.2, 6.2))
-    L.beside_bay(2, 2, 0.45)
-    L.cones((-6, -24), (-6, -20)); L.cones((6, -24), (6, -20))
-    L.cones((-6, -20), (-2.4, 4), 1.8); L.cones((6, -20), (2.4, 4), 1.8)
-    L.cones((-2.4, 4), (-2.4, 16), 1.8); L.cones((2.4, 4), (2.4, 16), 1.8)
-    L.cone(0, -14)
-    L.kerb(0, 27.6, 0, 3.6)
-    L.trees_round(); L.write()
+    starter19()
 
-    L = Level("Starter", 20, 3, (44, 64), (-14, -28, 0), (6, 24.1, 0), (3.2, 6.2))
-    L.beside_bay(2, 2, 0.5)
-    L.lane([(-14, -32), (-14, 14), (21, 14)], 9)
-    drop_cones(L, lambda x, z: abs(z - 2) < 1.2 and x < -8)
-    drop_cones(L, box_gap(-3, 16, 17, 20))
-    L.cone(-15.5, -20); L.cone(-12.5, -12); L.cone(-15.5, -4)
-    L.barrier(-18.3, 2, 0, 8.6, (-14, 7), (9, 3), STARTER_CYCLE)
-    building(L, -7.5, 21, -31, 8)
-    L.trees_round(); L.write()
+    starter20()
 
 
 # Arcade: tighter, with barriers that come down, movers that freeze, camera zones ------------------
 
 def arcade():
-    L = Level("Arcade", 4, 3, (26, 60), (0, -26, 0), (0, 24, 0), (3.0, 6.0))
-    L.beside_bay(1, 1, 0.4)
-    side(L, [(0, -30), (0, 18)], 4); side(L, [(0, -30), (0, 18)], -4)
-    L.mover(-3.5, -2, 0, 5.4, 8.0, (0, -12), (8, 3))
-    L.dashes((0, -24), (0, -8)); L.dashes((0, 4), (0, 18))
-    L.trees_round(); L.write()
+    arcade4()
 
-    L = Level("Arcade", 5, 3, (36, 56), (-10, -24, 0), (14, 12, 90), (2.9, 6.0))
+    arcade5()
+
+    arcade6()
+
+    arcade7()
+
+    # A dead-end aisle between two rows of parked cars, too narrow to turn round in: the car
+    # starts at its end, facing the wall, and backs down under a barrier that comes down, then
+    # swings its tail into the free bay on the left.
+    L = Level("Arcade", 8, 3, (30, 60), (0, 21, 0), (-5.6, 5, -90), (2.9, 6.0))
     L.beside_bay(2, 2, 0.35)
-    L.lane([(-10, -28), (-10, 12), (7, 12)], 7)
-    drop_cones(L, lambda x, z: abs(x - 2) < 1.2)
-    L.barrier(2, 15.3, 90, 6.6, (-3, 12), (3, 7), ARCADE_CYCLE)
-    building(L, -6, 17, -27, 4.5)
-    L.trees_round(); L.write()
-
-    L = Level("Arcade", 6, 3, (34, 56), (-10, -24, 0), (13, 10, 90), (2.9, 6.0))
-    L.beside_bay(1, 1, 0.35)
-    L.lane([(-10, -28), (-10, 10), (7, 10)], 6.5, 1.8)
-    L.zone(8, 10, 16, 9)
-    building(L, -5.5, 17, -27, 5.5)
-    L.trees_round(); L.write()
-
-    L = Level("Arcade", 7, 3, (36, 60), (-10, -26, 0), (14, 14, 90), (2.9, 6.0))
-    L.beside_bay(2, 2, 0.35)
-    L.lane([(-10, -30), (-10, 14), (7, 14)], 8)
-    L.mover(-13.5, -8, 0, 5.4, 5.0, (-10, -16), (8, 3))
-    L.mover(4, 17.5, 90, 5.4, 6.0, (-4, 14), (3, 8), phase=0.5)
-    building(L, -5.5, 17, -29, 6.5)
-    L.trees_round(); L.write()
-
-    L = Level("Arcade", 8, 3, (30, 60), (0, -26, 0), (-9.6, 10, -90), (2.9, 6.0))
-    L.beside_bay(2, 2, 0.35)
-    side(L, [(0, -30), (0, 26)], 4.5); side(L, [(0, -30), (0, 26)], -4.5)
-    drop_cones(L, lambda x, z: abs(z + 10) < 1.2 or (x < 0 and 1 < z < 19))
-    L.barrier(-4.3, -10, 0, 8.6, (0, -16), (9, 3), ARCADE_CYCLE)
-    L.zone(-6, 10, 10, 14)
+    for z in (-0.6, 2.3, 5.2, 8.1, 11.0):
+        L.car(5.6, z, 90)
+    # Down for 3 s of every 9: backing through takes a car some five seconds.
+    L.barrier(-2.45, 15.5, 0, 4.9, (0, 20), (5, 3), (1.0, 2.0, 3.0, 9.0))
+    for s in (-1, 1):
+        L.wall((s * 2.6, -8), (s * 2.6, -2.5)); L.wall((s * 2.6, 12.5), (s * 2.6, 25))
+        L.wall((s * 2.6, -2.5), (s * 8.9, -2.5)); L.wall((s * 2.6, 12.5), (s * 8.9, 12.5)); L.wall((s * 8.9, -2.5), (s * 8.9, 12.5))
+    L.wall((-2.6, 25), (2.6, 25)); L.wall((-2.6, -8), (2.6, -8))
+    L.zone(-5, 5, 8, 14)
+    L.arrow(0, -5, 180)
     L.trees_round(); L.write()
 
     L = Level("Arcade", 9, 3, (36, 56), (0, -24, 0), (6, 21, 0), (2.9, 6.0))
@@ -582,65 +554,49 @@ def arcade():
     L.cones((-3, -14), (-3, -6)); L.cones((3, -14), (3, -6))
     L.trees_round(); L.write()
 
-    L = Level("Arcade", 10, 3, (40, 60), (-12, -26, 0), (12, 24, 0), (2.9, 6.0))
-    L.beside_bay(1, 1, 0.35)
-    L.lane([(-12, -30), (-12, -6), (12, -6), (12, 17)], 7, 1.8)
-    drop_cones(L, lambda x, z: x > 7 and abs(z - 6) < 1.2)
-    L.mover(8.7, 6, 0, 5.0, 8.0, (12, -1), (7, 2.5))
-    building(L, -8, 8, -2, 28)
-    L.trees_round(); L.write()
+    arcade10()
 
-    L = Level("Arcade", 11, 3, (36, 60), (0, -26, 0), (-6, 19, 0), (2.9, 6.0))
-    L.beside_bay(1, 2, 0.35)
+    # Through the barrier gate into a one-way yard that ends at a wall, with carports slanted
+    # against the way in and walled between: the car drives past its carport and backs in at 45
+    # degrees, between walls tighter than the starter's.
+    bay, yaw = (-6.2, 16.0), -135
+    along = (math.sin(math.radians(yaw)), math.cos(math.radians(yaw)))  # into the bay
+    across = (along[1], -along[0])
+    L = Level("Arcade", 11, 3, (36, 60), (0, -26, 0), (bay[0], bay[1], yaw), (3.0, 6.0))
+    # The parking volume a little smaller than elsewhere: a nose poked into the slanted bay's
+    # mouth does not reach it.
+    L.j["parking"]["triggerSize"] = [0.5, 1.6, 0.5]
     side(L, [(0, -30), (0, 4)], 3.5); side(L, [(0, -30), (0, 4)], -3.5)
     L.wall((-17.8, 4.3), (-3.8, 4.3)); L.wall((3.8, 4.3), (17.8, 4.3))
     L.barrier(-3.5, 4.3, 0, 7.0, (0, -1), (7, 3), ARCADE_CYCLE)
     drop_cones(L, lambda x, z: z > 3)
+    for k in (-1, 1):
+        c = (bay[0] + across[0] * 1.8 * k, bay[1] + across[1] * 1.8 * k)
+        L.wall((c[0] - along[0] * 2.3, c[1] - along[1] * 2.3), (c[0] + along[0] * 3.2, c[1] + along[1] * 3.2))
+    for z in (11.4, 20.6):
+        L.car(bay[0], z, yaw)
+    # Walls of few lengths (each length is a mesh of its own to draw).
+    L.wall((2.5, 4.3), (2.5, 28)); L.wall((-2.5, 28), (2.5, 28))
+    L.wall((-2.5, 4.0), (-2.5, 9.0)); L.wall((-2.5, 23.0), (-2.5, 28))
+    L.wall((-2.5, 9.0), (-10.5, 9.0)); L.wall((-2.5, 23.0), (-10.5, 23.0)); L.wall((-10.5, 9.0), (-10.5, 23.0))
+    L.arrow(0, -12, 0); L.arrow(0, 25, 180)
     L.trees_round(); L.write()
 
-    L = Level("Arcade", 12, 3, (30, 68), (0, -30, 0), (0, 28, 0), (2.8, 6.0))
-    L.beside_bay(2, 2, 0.35)
-    side(L, [(0, -34), (0, 22)], 4); side(L, [(0, -34), (0, 22)], -4)
-    L.mover(-3.5, -12, 0, 5.4, 7.4, (0, -20), (8, 3))
-    L.mover(3.5, 0, 180, 5.4, 6.8, (0, -20), (8, 3), phase=0.35)
-    L.mover(-3.5, 12, 0, 5.4, 6.2, (0, -20), (8, 3), phase=0.7)
-    L.trees_round(); L.write()
+    arcade12()
 
-    L = Level("Arcade", 13, 3, (40, 50), (-14, -20, 0), (7.4, 10.3, 0), (2.8, 6.0))
-    L.beside_bay(4, 2, 0.4)
-    for x in (-6.4, -3.2, 0, 3.2, 6.4, 9.6, 12.8):
-        L.car(x, -5.3, 180)
-    L.cones((-8.5, -24.5), (-8.5, -8.5), 1.8); L.cones((-8.5, -8.5), (14, -8.5), 1.8)
-    L.kerb(4.6, 13.8, 0, 20)
-    L.mover(-5, 2.1, 0, 16, 8.0, (-14, -2), (10, 4), (1.4, 1.0, 1.4))
-    L.zone(7.4, 8, 8, 10)
-    L.trees_round(); L.write()
+    arcade13()
 
-    L = Level("Arcade", 14, 3, (28, 68), (0, -30, 0), (0, 28, 0), (2.8, 6.0))
-    L.beside_bay(2, 2, 0.35)
-    L.wall((-6.5, -34), (-6.5, 22)); L.wall((6.5, -34), (6.5, 22))
-    L.wall((-6.3, -16), (1.2, -16)); L.wall((-1.2, -4), (6.3, -4))
-    L.barrier(-6.1, 10, 0, 12.2, (0, 4), (12, 3), ARCADE_CYCLE)
-    L.zone(0, -10, 12, 18)
-    L.trees_round(); L.write()
+    arcade14()
 
-    L = Level("Arcade", 15, 2, (44, 64), (-14, -28, 0), (8, 6.4, 180), (2.7, 6.0))
-    L.beside_bay(2, 2, 0.3)
-    L.lane([(-14, -32), (-14, 14), (21, 14)], 8, 1.8)
-    drop_cones(L, lambda x, z: x < -8 and (abs(z + 14) < 1.2 or abs(z + 2) < 1.2))
-    drop_cones(L, box_gap(1, 15, 9, 11))
-    L.mover(-17.5, -14, 0, 5.4, 4.8, (-14, -21), (8, 3))
-    L.barrier(-17.8, -2, 0, 7.6, (-14, -7), (8, 2.5), ARCADE_CYCLE)
-    L.zone(8, 9, 12, 10)
-    building(L, -9.5, 21, -31, 1.5)
-    L.trees_round(); L.write()
+    arcade15()
 
 
 # Career: long courses round the origin, parallel and reverse parking -------------------------------
 
 def career():
-    L = Level("Career", 4, 3, (40, 70), (-14, -30, 0), (0.3, 10, 180), (2.6, 8.0))
-    L.in_line(2, 2)
+    # A parallel spot: the largest car's length and 1.5 m, the cars either end 0.4 m off it.
+    L = Level("Career", 4, 3, (40, 70), (-14, -30, 0), (0.3, 10, 180), (2.6, 7.0))
+    L.in_line(2, 2, 0.4)
     side(L, [(-14, -34), (-14, 28), (5, 28), (5, -16)], -4)
     L.cones((1, -16), (9, -16))
     building(L, -9.5, -2.8, -35, 20)
@@ -656,31 +612,25 @@ def career():
     building(L, -21, 8, -31, -12)
     L.trees_round(); L.write()
 
-    L = Level("Career", 6, 3, (44, 70), (-16, -30, 0), (2, 20.9, 90), (2.6, 8.0))
-    L.in_line(2, 2)
+    # A parallel spot: the largest car's length and 1.5 m, the cars either end 0.4 m off it.
+    L = Level("Career", 6, 3, (44, 70), (-16, -30, 0), (2, 20.9, 90), (2.6, 7.0))
+    L.in_line(2, 2, 0.4)
     L.lane([(-16, -34), (-16, 15.5), (21, 15.5)], 8)
     drop_cones(L, box_gap(-12, 22, 18, 21))
     L.kerb(-4, 22.6, 0, 8); L.kerb(8, 22.6, 0, 8)
     building(L, -10.5, 21, -31, 10.5)
     L.trees_round(); L.write()
 
-    L = Level("Career", 7, 3, (44, 64), (-16, -28, 0), (0, 15, 180), (3.0, 6.2))
-    for x in (-12, -4, 4, 12):
-        for z in (0, 10, 20):
-            L.pillar(x, z)
-    for x, z in ((-8, 15), (8, 15), (-8, 5), (0, 5), (8, 5), (16.5, 15), (16.5, 5)):
-        L.car(x, z)
-    L.roof(-16.5, 6, 10, 16)
-    L.zone(0, 15, 7, 10)
-    L.cones((-11, -24), (-11, -4)); L.cones((-21, -4), (-11, -4))
-    L.trees_round(); L.write()
+    career7()
 
-    L = Level("Career", 8, 3, (44, 70), (16, -30, 0), (0, 13.4, 90), (2.6, 8.0))
-    L.in_line(1, 1)
+    # A parallel spot: the largest car's length and 1.5 m, the cars either end 0.4 m off it.
+    L = Level("Career", 8, 3, (44, 70), (16, -30, 0), (0, 13.4, 90), (2.6, 7.0))
+    L.in_line(1, 1, 0.4)
     L.lane([(16, -34), (16, 28), (-16, 28), (-16, 8), (12, 8)], 8)
     drop_cones(L, lambda x, z: abs(z + 8) < 1.2 and x > 10)
     drop_cones(L, box_gap(-10, 10, 11, 13))
-    L.barrier(11.7, -8, 0, 8.6, (16, -14), (8, 3), ARCADE_CYCLE)
+    # Up for 3 s of every 7: with the arcade's 1.6 s the largest car went under with 0.2 s to spare.
+    L.barrier(11.7, -8, 0, 8.6, (16, -14), (8, 3), (1.0, 3.0, 4.0, 7.0))
     building(L, -11.5, 11.5, 15.5, 23.5); building(L, -11.5, 11.5, -31, 3.5)
     L.kerb(-6, 15.2, 0, 10); L.kerb(6, 15.2, 0, 10)
     L.trees_round(); L.write()
@@ -694,16 +644,387 @@ def career():
     building(L, -11.5, 9.5, 4.5, 15); building(L, -11.5, 9.5, -31, -4.5)
     L.trees_round(); L.write()
 
-    L = Level("Career", 10, 3, (44, 70), (16, -30, 0), (-3.8, 10, 0), (2.6, 8.0))
-    L.in_line(1, 2)
+    # A parallel spot: the largest car's length and 1.5 m, the cars either end 0.4 m off it.
+    L = Level("Career", 10, 3, (44, 70), (16, -30, 0), (-3.8, 10, 0), (2.6, 7.0))
+    L.in_line(1, 2, 0.4)
     L.lane([(16, -34), (16, 28), (-16, 28), (-16, -20), (0, -20)], 8)
     side(L, [(0, -20), (0, 20)], 3.5)
     drop_cones(L, lambda x, z: x > 10 and (abs(z + 16) < 1.2 or abs(z - 4) < 1.2))
     drop_cones(L, lambda x, z: abs(x) < 3.4 and abs(z + 16) < 0.5)
-    L.mover(12.5, -16, 0, 5.4, 4.8, (16, -23), (8, 3))
-    L.barrier(11.8, 4, 0, 8.4, (16, -2), (8, 3), ARCADE_CYCLE)
+    # The block 7 s a cycle: at 4.8 s the largest car crossed it with a quarter second to spare.
+    L.mover(12.5, -16, 0, 5.4, 7.0, (16, -23), (8, 3))
+    # Up for 3 s of every 7: with the arcade's 1.6 s the largest car went under with 0.2 s to spare.
+    L.barrier(11.8, 4, 0, 8.4, (16, -2), (8, 3), (1.0, 3.0, 4.0, 7.0))
     L.kerb(-5.6, 0, 90, 24)
     building(L, -11.5, -6.2, -15.5, 23.5); building(L, 4.2, 11.5, -34.9, 23.5)
+    L.trees_round(); L.write()
+
+
+# Levels drawn again so that no two look alike ------------------------------------------------------
+# Each keeps its mode's step in difficulty but has its own layout: the way runs north, south, east
+# or on a diagonal, turns left or right, and the bay faces any way (or at 45 degrees), with its own
+# props round it. The preview ends 9 m south of the spot looking at it, so a bay that faces south,
+# west or east, or a course that comes back towards it, shows the level's idea in that frame.
+
+def along(p, heading, t, s=0.0):
+    """The point t metres along `heading` from p, and s metres to its right."""
+    a = math.radians(heading)
+    return (p[0] + t * math.sin(a) + s * math.cos(a), p[1] + t * math.cos(a) - s * math.sin(a))
+
+
+def bollards(L, a, b, spacing=1.6):
+    """A row of bollards from a to b, both ends included; those beyond the ground's edge go."""
+    w, d = L.j["ground"]["size"]
+    n = max(1, math.ceil(math.dist(a, b) / spacing - 1e-6))
+    for i in range(n + 1):
+        t = i / n
+        x, z = a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t
+        if abs(x) <= w / 2 - 0.5 and abs(z) <= d / 2 - 0.5:
+            L.box("bollard", x, z)
+
+
+def jersey(L, a, b):
+    """A run of jersey barrier from a to b (one box: it counts one hit at a time)."""
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    L.box("barrier", (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, r2(math.degrees(math.atan2(dx, dz)) - 90),
+          [r2(math.hypot(dx, dz)), 0.9, 0.5])
+
+
+def drop_near(L, a, b, d):
+    """Takes away the cones within d of the segment a-b (room for a barrier's post)."""
+    def near(x, z):
+        ax, az, bx, bz = a[0], a[1], b[0], b[1]
+        L2 = (bx - ax) ** 2 + (bz - az) ** 2
+        t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (z - az) * (bz - az)) / L2))
+        return math.hypot(x - ax - t * (bx - ax), z - az - t * (bz - az)) < d
+    drop_cones(L, near)
+
+
+def gate(L, centre, heading, width, cycle, approach_back=6.0, approach_size=(5, 5)):
+    """A barrier across a lane `width` wide running along `heading`, hinged on its left; the car
+    sets it going `approach_back` metres before it."""
+    pivot = along(centre, heading, 0, -(width / 2 - 0.2))
+    # Room for its post; the arm passes over the cones on the far side, which keep the lane shut.
+    drop_near(L, along(centre, heading, 0, -width), centre, 1.2)
+    L.barrier(r2(pivot[0]), r2(pivot[1]), heading, width - 0.4, along(centre, heading, -approach_back), approach_size,
+              cycle)
+
+
+def angled_row(L, x, z, yaw, width, before, after):
+    """Parked cars in angled stalls `width` wide either side of the spot, the row running along Z."""
+    pitch = width / math.cos(math.radians(yaw))
+    for k in range(-before, after + 1):
+        if k:
+            L.car(x, z + k * pitch, yaw)
+
+
+def containers(L, spots):
+    """Shipping containers: tall blocks that fill a yard the way does not cross."""
+    colours = [[0.7, 0.25, 0.18], [0.2, 0.4, 0.6], [0.25, 0.5, 0.3], [0.8, 0.6, 0.2]]
+    for i, (x, z, yaw) in enumerate(spots):
+        L.box("block", x, z, yaw, [2.4, 2.6, 6.0], colours[i % len(colours)])
+
+
+def half_turn(L):
+    """Turns the whole course round the origin by 180 degrees: the way comes back towards the
+    preview, which looks north at the spot, so the preview shows what lies on the way."""
+    def turn(p):
+        p[0], p[2] = r2(-p[0]), r2(-p[2])
+
+    def yaw(o):
+        o["yaw"] = r2((o.get("yaw", 0) + 360) % 360 - 180)
+    for key in ("startPoint", "endPoint"):
+        turn(L.j[key]["position"]); yaw(L.j[key])
+    for o in L.obstacles + L.animated + L.decor:
+        turn(o["position"]); yaw(o)
+        if "trigger" in o:
+            turn(o["trigger"]["center"])
+    for z in L.zones:
+        turn(z["center"])
+    for t in L.transparent:
+        turn(t["center"]); turn(t["volume"]["center"])
+    x, z, y = L.end
+    L.end = (-x, -z, y + 180)
+
+
+def starter7():
+    """Two turns round a block of hedge, drawn from the north so the preview looks back along them."""
+    L = Level("Starter", 7, 4, (40, 56), (-12, -24, 0), (12, 20, 0), (3.4, 6.4))
+    L.lane([(-12, -28), (-12, -4), (12, -4), (12, 13)], 9)
+    L.arrow(-12, -14, 0); L.arrow(0, -4, 90); L.arrow(12, 6, 0)
+    building(L, -6.5, 6.5, 3, 24)
+    half_turn(L)
+    L.trees_round(); L.write()
+
+
+def starter12():
+    """A pillar colonnade with two pillars in the way, driven south towards the bay."""
+    L = Level("Starter", 12, 4, (28, 60), (0, -26, 0), (0, 24, 0), (3.2, 6.2))
+    for z in range(-18, 17, 6):
+        L.pillar(-3.2, z); L.pillar(3.2, z)
+    L.pillar(-1.1, -6); L.pillar(1.1, 6)
+    L.kerb(-2.6, 24, 90, 5); L.kerb(2.6, 24, 90, 5)
+    for z in (-15, -3, 9):
+        L.car(-7, z); L.car(7, z + 6)
+    half_turn(L)
+    L.trees_round(); L.write()
+
+
+def arcade10():
+    """An S-bend in a 7 m lane with a block sliding across its last leg, driven south."""
+    L = Level("Arcade", 10, 3, (40, 60), (-12, -26, 0), (12, 24, 0), (2.9, 6.0))
+    L.beside_bay(1, 1, 0.35)
+    L.lane([(-12, -30), (-12, -6), (12, -6), (12, 17)], 7, 1.8)
+    drop_cones(L, lambda x, z: x > 7 and abs(z - 6) < 1.2)
+    L.mover(8.7, 6, 0, 5.0, 8.0, (12, -1), (7, 2.5))
+    building(L, -8, 8, -2, 28)
+    half_turn(L)
+    L.trees_round(); L.write()
+
+
+def arcade13():
+    """A car park patrolled by a block along its aisle; the empty stall in the south row."""
+    L = Level("Arcade", 13, 3, (40, 50), (-14, -20, 0), (7.4, 10.3, 0), (2.8, 6.0))
+    L.beside_bay(4, 2, 0.4)
+    for x in (-6.4, -3.2, 0, 3.2, 6.4, 9.6, 12.8):
+        L.car(x, -5.3, 180)
+    L.cones((-8.5, -24.5), (-8.5, -8.5), 1.8); L.cones((-8.5, -8.5), (14, -8.5), 1.8)
+    L.kerb(4.6, 13.8, 0, 20)
+    L.mover(-5, 2.1, 0, 16, 8.0, (-14, 0), (10, 4), (1.4, 1.0, 1.4))
+    L.zone(7.4, 8, 8, 10)
+    half_turn(L)
+    L.trees_round(); L.write()
+
+
+def starter6():
+    """Slalom down the lot towards the bay: the preview looks up the three half rows."""
+    L = Level("Starter", 6, 4, (26, 60), (0, 25, 180), (0, -24, 180), (3.4, 6.4))
+    side(L, [(0, 34), (0, -19)], 5); side(L, [(0, 34), (0, -19)], -5)
+    L.cones((5, 14), (1, 14), 1.0); L.cones((-5, 2), (-1, 2), 1.0); L.cones((5, -10), (1, -10), 1.0)
+    bollards(L, (-2.6, -20.6), (-2.6, -27.4), 1.7); bollards(L, (2.6, -20.6), (2.6, -27.4), 1.7)
+    L.kerb(0, -28.2, 0, 4.0)
+    L.arrow(0, 20, 180); L.arrow(0, -15, 180)
+    L.trees_round(); L.write()
+
+
+def starter10():
+    """Angled parking: a row of cars at 45 degrees on the right; turn into its one empty stall."""
+    L = Level("Starter", 10, 4, (30, 50), (-3, -20, 0), (5, 6, 45), (3.2, 6.2))
+    angled_row(L, 5, 6, 45, 3.2, 3, 3)
+    L.cones((-8, -26), (-8, 26))
+    L.kerb(8.9, 6, 90, 34)
+    L.arrow(-3, -10, 0); L.arrow(-2, 2, 45)
+    L.trees_round(); L.write()
+
+
+def starter13():
+    """East along the bottom, then left up to a bay between two walls under a close camera."""
+    L = Level("Starter", 13, 4, (40, 32), (-14, -10, 90), (12, 8, 0), (3.2, 6.2))
+    way = [(-24, -10), (12, -10), (12, 1)]
+    side(L, way, 4.5)
+    inner = offset(way, -4.5)
+    for a, b in zip(inner, inner[1:]):
+        bollards(L, a, b, 1.6)
+    L.wall((9.7, 4.0), (9.7, 11.8)); L.wall((14.3, 4.0), (14.3, 11.8))
+    L.zone(12, 5, 8, 14)
+    # Low beds, not trees: the chase camera looks over the island at the bay from the start.
+    for x, z in ((-14, 6), (-6, 9), (1, 2), (-10, -1)):
+        L.box("planter", x, z, 0, [3.0, 1.0, 2.0])
+    L.arrow(-6, -10, 90); L.arrow(12, -3, 0)
+    L.trees_round(); L.write()
+
+
+def starter14():
+    """A diagonal avenue across the lot, two barriers on it, each with its own rhythm."""
+    h, s = 210, (13, 26)
+    L = Level("Starter", 14, 3, (40, 60), (s[0], s[1], h), along(s, h, 46) + (h,), (3.2, 6.2))
+    L.beside_bay(1, 1)
+    L.lane([along(s, h, -14), along(s, h, 38)], 8)
+    gate(L, along(s, h, 14), h, 8, STARTER_CYCLE)
+    gate(L, along(s, h, 32), h, 8, (1.2, 2.6, 3.8, 6.0))
+    k = along(s, h, 49.6)
+    L.kerb(k[0], k[1], h, 3.6)
+    a = along(s, h, 20)
+    L.arrow(a[0], a[1], h)
+    L.trees_round(); L.write()
+
+
+def starter16():
+    """East through three gates of jersey barrier, then right into a bay facing south."""
+    L = Level("Starter", 16, 3, (64, 30), (-27, 3, 90), (25, -8, 180), (3.2, 6.2))
+    side(L, [(-36, 3), (36, 3)], 6); side(L, [(-36, 3), (36, 3)], -6)
+    drop_cones(L, box_gap(20.5, 29.5, -4, -2))
+    for x, gap in ((-14, 5.5), (0, 0.5), (14, 5.5)):
+        jersey(L, (x, -2.7), (x, gap - 2)); jersey(L, (x, gap + 2), (x, 8.7))
+    L.beside_bay(1, 1)
+    L.kerb(25, -11.8, 0, 3.6)
+    L.trees_round(); L.write()
+
+
+def starter19():
+    """The narrowing: down a lane that funnels between two walls 4.4 m apart, then right to a bay."""
+    L = Level("Starter", 19, 3, (36, 64), (10, 27, 180), (-6, -18, -90), (3.2, 6.2))
+    side(L, [(10, 36), (10, 12)], 5); side(L, [(10, 36), (10, 12)], -5)
+    L.cones((5, 12), (7.65, 4), 1.8); L.cones((15, 12), (12.35, 4), 1.8)
+    L.wall((7.65, 4), (7.65, -6)); L.wall((12.35, 4), (12.35, -6))
+    L.beside_bay(2, 2, 0.45)
+    L.kerb(-9.8, -18, 90, 3.6)
+    for x, z in ((-12, 20), (-4, 26), (-10, 6), (-2, 12)):
+        L.box("tree", x, z)
+    L.arrow(10, 18, 180); L.arrow(2, -14, -90)
+    L.trees_round(); L.write()
+
+
+def starter20():
+    """Exam: down through a barrier, right, a weave, left, into a stall between four cars."""
+    L = Level("Starter", 20, 3, (44, 64), (14, 28.5, 195), (-14, -22, 180), (3.2, 6.2))
+    L.beside_bay(2, 2, 0.5)
+    L.lane([(14, 36), (14, 6), (-14, 6), (-14, -16)], 9)
+    gate(L, (14, 18), 180, 9, STARTER_CYCLE, 5, (9, 3))
+    L.cone(6, 4.5); L.cone(0, 7.5); L.cone(-6, 4.5)
+    for x, z in ((-14, 20), (-5, 25), (2, 16), (-12, 29)):
+        L.box("tree", x, z)
+    for i, x in enumerate(range(-4, 17, 3)):
+        L.car(x, -7, 0); L.car(x, -13, 180)
+    L.arrow(14, 10, 180); L.arrow(-14, -6, 180)
+    L.trees_round(); L.write()
+
+
+def arcade4():
+    """East along a road that a block slides across, then right into a bay facing south."""
+    L = Level("Arcade", 4, 3, (56, 36), (-22, 5, 90), (18, -5, 180), (3.0, 6.0))
+    L.beside_bay(1, 1, 0.4)
+    side(L, [(-32, 5), (32, 5)], 4); side(L, [(-32, 5), (32, 5)], -4)
+    drop_cones(L, box_gap(12.5, 23.5, 0, 2))
+    L.mover(8, 1.5, -90, 5.4, 8.0, (-2, 5), (3, 8))
+    L.kerb(18, -8.6, 0, 3.4)
+    L.dashes((-24, 5), (0, 5))
+    L.trees_round(); L.write()
+
+
+def arcade5():
+    """North, left past a car park, a barrier across the second leg, into a bay in a column of cars."""
+    L = Level("Arcade", 5, 3, (36, 56), (10, -24, 0), (-14, 12, -90), (2.9, 6.0))
+    L.beside_bay(2, 2, 0.35)
+    L.lane([(10, -28), (10, 12), (-7, 12)], 7)
+    drop_cones(L, lambda x, z: abs(x + 2) < 1.2)
+    L.barrier(-2, 15.3, 90, 6.6, (3, 12), (3, 7), ARCADE_CYCLE)
+    for x in range(-15, 4, 3):
+        L.car(x, -18, 0); L.car(x, -6, 180)
+    L.trees_round(); L.write()
+
+
+def arcade6():
+    """A 6.5 m lane up, across and back down an avenue of trees, to a bay under a close camera."""
+    L = Level("Arcade", 6, 3, (36, 56), (-10, -22, 0), (10, 4, 180), (2.9, 6.0))
+    L.beside_bay(1, 1, 0.35)
+    L.lane([(-10, -32), (-10, 18), (10, 18), (10, 12)], 6.5, 1.8)
+    L.zone(10, 5, 10, 10)
+    for z in range(-20, 13, 8):
+        if z < 0:  # low where the chase camera looks across at the bay from the start
+            L.box("planter", 0, z, 0, [2.4, 1.0, 5.0])
+        else:
+            L.box("tree", 0, z)
+    L.trees_round(); L.write()
+
+
+def arcade7():
+    """A sliding block on each leg of a left turn, out of step; the bay between four pillars."""
+    L = Level("Arcade", 7, 3, (36, 60), (10, -26, 0), (-14, 14, -90), (2.9, 6.0))
+    L.lane([(10, -30), (10, 14), (-7, 14)], 8)
+    L.mover(13.5, -8, 180, 5.4, 5.0, (10, -16), (8, 3))
+    L.mover(-4, 17.5, 90, 5.4, 6.0, (4, 14), (3, 8), phase=0.5)
+    for x in (-16.6, -11.4):
+        L.pillar(x, 12.05); L.pillar(x, 15.95)
+    containers(L, [(-14, -22, 0), (-10.5, -22, 0), (-7, -22, 0), (-14, -10, 90), (-7, -8, 0), (0, -14, 0),
+                   (3.5, -14, 0)])
+    L.trees_round(); L.write()
+
+
+def arcade12():
+    """Three sliding blocks, three rhythms, down a lane towards a bay between bollards."""
+    L = Level("Arcade", 12, 3, (30, 68), (0, 26, 180), (0, -28, 180), (2.8, 6.0))
+    side(L, [(0, 34), (0, -22)], 4); side(L, [(0, 34), (0, -22)], -4)
+    L.mover(3.5, 12, 180, 5.4, 7.4, (0, 20), (8, 3))
+    L.mover(-3.5, 0, 0, 5.4, 6.8, (0, 20), (8, 3), phase=0.35)
+    L.mover(3.5, -12, 180, 5.4, 6.2, (0, 20), (8, 3), phase=0.7)
+    bollards(L, (-1.95, -25.2), (-1.95, -30.8), 1.4); bollards(L, (1.95, -25.2), (1.95, -30.8), 1.4)
+    L.kerb(0, -31.6, 0, 4.0)
+    L.trees_round(); L.write()
+
+
+def arcade14():
+    """A walled chicane with a barrier under a close camera, then left into a bay between two runs
+    of jersey barrier (low, so the preview looks over them into the bay)."""
+    L = Level("Arcade", 14, 3, (36, 68), (0, -30, 0), (-12, 27, -90), (2.8, 6.0))
+    L.wall((-6.5, -34), (-6.5, 18)); L.wall((6.5, -34), (6.5, 18))
+    L.wall((-6.3, -16), (1.2, -16)); L.wall((-1.2, -4), (6.3, -4))
+    L.barrier(-6.1, 10, 0, 12.2, (0, 4), (12, 3), ARCADE_CYCLE)
+    L.zone(0, -10, 12, 18)
+    jersey(L, (-15.7, 24.8), (-9.0, 24.8)); jersey(L, (-15.7, 29.2), (-9.0, 29.2))
+    L.arrow(0, 22, 0); L.arrow(-3, 27, -90)
+    L.trees_round(); L.write()
+
+
+def arcade15():
+    """Finale: a block and a barrier up the first leg, left past a square of planters and lamps,
+    reverse into a 2.7 m bay."""
+    L = Level("Arcade", 15, 2, (44, 64), (14, -28, 0), (-8, 6.4, 180), (2.7, 6.0))
+    L.beside_bay(2, 2, 0.3)
+    L.lane([(14, -32), (14, 14), (-21, 14)], 8, 1.8)
+    drop_cones(L, lambda x, z: x > 14 and (abs(z + 14) < 1.2 or abs(z + 2) < 1.2))
+    drop_cones(L, box_gap(-15, -1, 9, 11))
+    L.mover(17.5, -14, 180, 5.4, 4.8, (14, -21), (8, 3))
+    L.barrier(17.8, -2, 180, 7.6, (14, -7), (8, 2.5), ARCADE_CYCLE)
+    L.zone(-8, 9, 12, 10)
+    for x, z in ((-14, -22), (-4, -22), (6, -22), (-14, -10), (6, -10)):
+        L.box("planter", x, z, 0, [4.0, 1.0, 2.4])
+    for x, z in ((-9, -16), (1, -16), (6, -4)):
+        L.box("lampPost", x, z, 0, [0.3, 6.0, 1.6])
+    L.trees_round(); L.write()
+
+
+def career3():
+    """Through the estate: a barrier at the gate, a street with cars along its kerb, round the
+    block, then down a drive into a bay in the car park under a close camera."""
+    L = Level("Career", 3, 3, (44, 64), (-16, -27, 0), (-4, 14, 180), (3.2, 6.0))
+    L.lane([(-16, -36), (-16, -4), (14, -4), (14, 26), (-26, 26)], 9)
+    drop_cones(L, box_gap(-7.5, -0.5, 20, 23))
+    L.cones((-7, 21.5), (-7, 17.5), 1.4); L.cones((-1, 21.5), (-1, 17.5), 1.4)
+    gate(L, (-16, -16), 0, 9, (1.2, 3.2, 4.4, 6.0), 6, (9, 3))
+    for x in (-6, 0.5, 7):
+        L.car(x, -7.4, 90)
+    L.beside_bay(1, 1, 0.4)
+    for x in (-9.6, -6.4, -3.2, 0, 3.2, 6.4):
+        L.car(x, 5, 0)
+    for x, z in ((7, 18), (-10, 10)):
+        L.box("tree", x, z)
+    L.zone(-4, 15, 9, 10)
+    L.arrow(-16, -24, 0); L.arrow(0, -4, 90); L.arrow(14, 10, 0); L.arrow(4, 26, -90)
+    L.trees_round(); L.write()
+
+
+def career7():
+    """A multi-storey: up a covered ramp past parked cars, along the deck's front, up its side,
+    across the top, then down between pillars into a bay under a close camera."""
+    L = Level("Career", 7, 3, (44, 64), (-16, -28, 0), (0, 15, 180), (3.0, 6.2))
+    L.wall((-20.5, -32), (-20.5, -1)); L.wall((-11.5, -32), (-11.5, -10))
+    L.wall((-11.5, -10), (21.5, -10))
+    L.wall((-20.5, -1), (13, -1)); L.wall((13, -1), (13, 21))
+    L.roof(-16, -20.5, 8.6, 21)
+    L.car(-19.2, -22, 0); L.car(-12.8, -15, 180)
+    # The deck's pillars, less those at the bay's mouth (the way in turns there) and the one
+    # in the chase camera's line to the bay from the start.
+    for x in (-12, -4, 4, 12):
+        for z in (2, 10, 20):
+            if not (abs(x) == 4 and z == 20) and (x, z) != (-4, 2):
+                L.pillar(x, z)
+    for x, z in ((-8, 15), (8, 15), (-8, 6), (0, 6), (8, 6)):
+        L.car(x, z)
+    for x in (-6, -2.8, 0.4, 3.6, 6.8, 10, 13.2, 16.4):
+        L.car(x, -14, 0)
+    L.zone(0, 15, 7, 10)
+    L.arrow(-16, -20, 0); L.arrow(4, -5.5, 90); L.arrow(17.5, 10, 0); L.arrow(6, 26, -90)
     L.trees_round(); L.write()
 
 
@@ -722,3 +1043,4 @@ if __name__ == "__main__":
     starter()
     arcade()
     career()
+    career3()

@@ -141,6 +141,11 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
   MeshPtr wheelMesh = Mesh::Wheel(t.wheelRadius, t.wheelWidth, 22);
   MaterialPtr tire = Material::Create(t.name + " Tire", t.tireColor);
   shape::Rubber(*tire);
+  if (t.body && !t.body->arches.empty()) {
+    GameObject* wells = engine::CreateShape(world, "WheelWells", shape::WheelWells(*t.body, t.track, t.wheelWidth, t.name),
+                                            {tire}, {0, 0, 0}, {0, 0, 0}, root);
+    wells->GetComponent<engine::MeshRenderer>()->castShadows = false;  // under the body's own shadow
+  }
   MaterialPtr hub = Material::Create(t.name + " Hub", t.hubColor);
   shape::Metal(*hub);
   std::vector<MaterialPtr> rimMaterials;

@@ -94,7 +94,8 @@ GameObject* PlaceObstacle(engine::World& world, const Obstacle& o, Vector3 local
     auto* body = g->AddComponent<engine::Rigidbody>();
     body->SetMass(o.mass);
   }
-  if (o.onHit) g->AddComponent<levelplay::OnHit>();
+  // A kerb is the edge of the way, not something the player hit.
+  if (o.onHit && o.kind != ObstacleKind::Kerb) g->AddComponent<levelplay::OnHit>();
   return g;
 }
 
@@ -171,6 +172,7 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
   floor->center = {0, -0.5f, 0};
   const float boundsThickness = 0.4f;
   BuildSurroundings(world, t.groundSize, t.boundsHeight > 0.0f, boundsThickness, root);
+  SolidKerbs(*root);
   if (t.boundsHeight > 0.0f) {
     const float hx = t.groundSize.x * 0.5f, hz = t.groundSize.y * 0.5f, th = boundsThickness;
     Obstacle wall;
@@ -281,6 +283,19 @@ GameObject* BuildLevel(engine::World& world, const LevelTemplate& t, Transform* 
   // Stored inactive: the set-up activates it once the car stands on the start point.
   level->SetActive(false);
   return level;
+}
+
+void SolidKerbs(Transform& parent) {
+  for (int i = 0; i < parent.childCount(); ++i) {
+    GameObject* g = parent.GetChild(i)->gameObject();
+    if (g->name() != "Kerb" || g->GetComponent<engine::Collider>()) continue;
+    const auto* r = g->GetComponent<engine::MeshRenderer>();
+    if (!r || !r->mesh) continue;
+    const engine::Bounds b = r->mesh->bounds();
+    auto* box = g->AddComponent<engine::BoxCollider>();
+    box->size = b.size();
+    box->center = b.center();
+  }
 }
 
 void RegisterLevelKind() {

@@ -2,7 +2,7 @@
 /// Level templates: the JSON format of assets/Levels/<Mode>/LevelN.json (docs/level-template.md),
 /// its checked loader and the builder that makes a playable level from it.
 ///
-/// Index: LevelTemplate and its parts · ParseLevelTemplate · BuildLevel · RegisterLevelKind
+/// Index: LevelTemplate and its parts · ParseLevelTemplate · BuildLevel · SolidKerbs · RegisterLevelKind
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +114,11 @@ engine::Result<LevelTemplate> ParseLevelTemplate(const nlohmann::ordered_json& j
 /// start once whoever spawned it has placed the car and activates it. The hit allowance goes into
 /// LevelData for the set-up to apply.
 engine::GameObject* BuildLevel(engine::World& world, const LevelTemplate& level, engine::Transform* parent = nullptr);
+
+/// Gives every kerb that BuildSurroundings laid under `parent` a static collider of its own low
+/// box, so a car bumps and climbs over it instead of passing through. Kerbs count no hits: they
+/// are the lot's edge, not an obstacle.
+void SolidKerbs(engine::Transform& parent);
 
 /// Makes Instantiate build resources of kind "level" (checked; nullptr with an error line).
 void RegisterLevelKind();

@@ -213,7 +213,16 @@ MeshPtr MakeShell(const BodyOutline& b, const std::string& name) {
   const float front = b.plan.front().x, back = b.plan.back().x;
   std::vector<Section> lower;
   for (float z : Stations(front, back, 44, {&b.side, &b.plan}, b.arches)) lower.push_back(LowerSection(b, z));
-  loft.Tube(lower, [](Vector3, float, int) { return kShellPaint; });
+  // Over a wheel the underside and the rounded sill edge are the arch's inside: dark like a
+  // wheel well, in the dark glass slot (the shell keeps its three slots, which the parked cars
+  // share too).
+  const std::vector<WheelArch>& arches = b.arches;
+  loft.Tube(lower, [&arches](Vector3, float z, int j) {
+    if (j >= 3 && j <= 11) return kShellPaint;
+    for (const WheelArch& a : arches)
+      if (std::abs(z - a.z) < a.radius) return kShellGlass;
+    return kShellPaint;
+  });
 
   if (b.roof.size() >= 2) {
     const float cf = b.roof.front().x, cb = b.roof.back().x;
@@ -327,6 +336,72 @@ float Sample(const Curve& c, float z) {
 
 MeshPtr LoftBody(const BodyOutline& body, const std::string& key) {
   return Shared(Key(body, key), [&] { return MakeShell(body, key); });
+}
+
+namespace {
+
+// A closed prism along X from x0 to x1 over the convex outline `poly` (z, y), each face flat and
+// wound outwards.
+void Prism(Mesh& mesh, const std::vector<Vector2>& poly, float x0, float x1) {
+  Vector2 mid{0, 0};
+  for (Vector2 p : poly) mid += p;
+  mid /= static_cast<float>(poly.size());
+  const Vector3 inside{0.5f * (x0 + x1), mid.y, mid.x};
+  auto face = [&](const std::vector<Vector3>& corners) {
+    const uint32_t first = static_cast<uint32_t>(mesh.positions.size());
+    Vector3 centre{0, 0, 0};
+    for (const Vector3& c : corners) centre += c;
+    centre /= static_cast<float>(corners.size());
+    Vector3 n = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
+    const bool flip = glm::dot(n, centre - inside) < 0;
+    n = glm::normalize(flip ? -n : n);
+    for (const Vector3& c : corners) {
+      mesh.positions.push_back(c);
+      mesh.normals.push_back(n);
+      mesh.uvs.push_back({c.z, c.y});
+    }
+    for (uint32_t k = 1; k + 1 < corners.size(); ++k) {
+      if (flip) mesh.indices.insert(mesh.indices.end(), {first, first + k + 1, first + k});
+      else mesh.indices.insert(mesh.indices.end(), {first, first + k, first + k + 1});
+    }
+  };
+  for (float x : {x0, x1}) {
+    std::vector<Vector3> cap;
+    for (Vector2 p : poly) cap.push_back({x, p.y, p.x});
+    face(cap);
+  }
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Vector2 a = poly[i], b = poly[(i + 1) % poly.size()];
+    face({{x0, a.y, a.x}, {x1, a.y, a.x}, {x1, b.y, b.x}, {x0, b.y, b.x}});
+  }
+}
+
+}  // namespace
+
+MeshPtr WheelWells(const BodyOutline& body, float track, float tyreWidth, const std::string& key) {
+  std::string k = Key(body, key) + "|wells";
+  AddBits(k, track);
+  AddBits(k, tyreWidth);
+  return Shared(k, [&] {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = key + " Wheel Wells";
+    // Inboard of the tyre by more than a steered tyre's end swings in, so no lock shows it
+    // through the liner.
+    const float outer = std::max(0.1f, track * 0.5f - tyreWidth * 0.5f - 0.2f), thick = 0.04f;
+    constexpr int kSteps = 12;
+    for (const WheelArch& a : body.arches) {
+      // Under the arch's line (a centimetre down, clear of the body's own floor) to the wheel's
+      // centre, which the tyre hides below.
+      std::vector<Vector2> poly;
+      for (int i = 0; i <= kSteps; ++i) {
+        const float t = kPi * static_cast<float>(i) / kSteps;
+        poly.push_back({a.z + a.radius * std::cos(t), a.y + a.radius * std::sin(t) - 0.01f});
+      }
+      poly.front().y = poly.back().y = a.y;
+      for (float side : {-1.0f, 1.0f}) Prism(*mesh, poly, side * outer, side * (outer - thick));
+    }
+    return mesh;
+  });
 }
 
 float FitToShell(const BodyOutline& b, float x, float y, Vector2 half, bool front) {

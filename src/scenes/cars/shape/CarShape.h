@@ -2,7 +2,7 @@
 /// Car shapes made in code from a few numbers of the car template: the body shell lofted from a
 /// side profile and a plan outline, and wheels whose rim designs show as openings in the rim.
 ///
-/// Index: BodyOutline · LoftBody · FitToShell · RimDesign · RimWheel · finishes
+/// Index: BodyOutline · LoftBody · WheelWells · FitToShell · RimDesign · RimWheel · finishes
 #include <string>
 #include <vector>
 
@@ -43,6 +43,12 @@ inline constexpr int kShellPaint = 0, kShellGlass = 1, kShellRoof = 2;
 /// The closed body shell: every section a closed ring, each end capped, wound outwards, with
 /// the three sub-meshes above. Shared while anything holds it, keyed by `key` and the numbers.
 engine::MeshPtr LoftBody(const BodyOutline& body, const std::string& key);
+
+/// The dark inside of the wheel arches: under each arch, both sides, a liner wall inboard of a
+/// tyre `tyreWidth` wide on a `track` (wheel centre to centre), so the gap between tyre and arch
+/// shows a dark well instead of the ground and the far side through the car. Closed pieces,
+/// wound outwards; shared like the shell. Drawn in the tyre's rubber.
+engine::MeshPtr WheelWells(const BodyOutline& body, float track, float tyreWidth, const std::string& key);
 
 /// Where a lamp centred at (x, y) meets the shell at the front (`front`) or the back: the z of
 /// the first section from that end that holds its centre and the corners `half` out from it
