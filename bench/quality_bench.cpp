@@ -8,6 +8,8 @@
 // The memory of each level is measured on the game itself (docs/rendering.md).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "platform/engine/render/GlRenderer.h"
 #include "platform/engine/sdl/SdlWindow.h"
 #include "platform/engine/testing/HeadlessWorld.h"
@@ -70,8 +72,28 @@ void RunFrames(benchmark::State& state, engine::GlRendererSettings settings, con
       while (engine::Time::time() < handover) world.Tick();
     }
     for (int i = 0; i < 5; ++i) world.Tick();  // shader variants and uploads out of the figure
-    for (auto _ : state) world.Tick();
+    engine::GlPassStats sum;
+    for (auto _ : state) {
+      world.Tick();
+      const engine::GlPassStats& p = gl->passStats();
+      sum.shadowMs += p.shadowMs;
+      sum.camerasMs += p.camerasMs;
+      sum.stretchMs += p.stretchMs;
+      sum.uiMs += p.uiMs;
+      sum.presentMs += p.presentMs;
+    }
     state.counters["draw_calls"] = gl->stats().drawCalls;
+    const engine::GlPassStats& last = gl->passStats();
+    state.counters["shadow_tris"] = static_cast<double>(last.shadowTriangles);
+    state.counters["camera_tris"] = static_cast<double>(last.cameraTriangles);
+    if (settings.timePasses) {
+      const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+      state.counters["shadow_ms"] = sum.shadowMs / n;
+      state.counters["cameras_ms"] = sum.camerasMs / n;
+      state.counters["stretch_ms"] = sum.stretchMs / n;
+      state.counters["ui_ms"] = sum.uiMs / n;
+      state.counters["present_ms"] = sum.presentMs / n;
+    }
     state.SetLabel(label + ", " + gl->glVersion());
   }
 }
@@ -94,5 +116,17 @@ void BM_LevelFrame(benchmark::State& state) {
   RunFrames(state, engine::RendererSettingsFor(quality), std::string("career 10, ") + engine::QualityName(quality), {2, 9});
 }
 BENCHMARK(BM_LevelFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Each pass of a low frame timed on its own (glFinish after it, so the whole frame runs slower
+// than BM_QualityFrame/0 and BM_LevelFrame/0): 0 the test drive, 1 career 10.
+void BM_LowPasses(benchmark::State& state) {
+  engine::GlRendererSettings settings = engine::RendererSettingsFor(engine::RenderQuality::Low);
+  settings.timePasses = true;
+  if (state.range(0) == 0)
+    RunFrames(state, settings, "test drive, low, passes");
+  else
+    RunFrames(state, settings, "career 10, low, passes", {2, 9});
+}
+BENCHMARK(BM_LowPasses)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

@@ -46,29 +46,48 @@ TEST(PropKit, EveryKindFillsItsBoxSharesItsMeshAndPaintsItsFirstSlot) {
       EXPECT_GT(SizeOf(*look.mesh).x, size.x * 0.6f);
       EXPECT_GT(SizeOf(*look.mesh).z, size.z * 0.6f);
       EXPECT_NEAR(b.min.y, -size.y * 0.5f, 0.05f) << "standing on the ground";
-      EXPECT_EQ(look.materials[0]->color, red) << "the first slot wears the prop's colour";
+      if (kind == PropKind::ParkedCar)
+        EXPECT_EQ(look.materials[0]->color * look.tint, red) << "a parked car wears its paint as its renderer's tint";
+      else
+        EXPECT_EQ(look.materials[0]->color, red) << "the first slot wears the prop's colour";
+      if (const engine::MeshPtr& far = look.mesh->far) {
+        // Drawn in its place from afar with the same materials: the same slots, the same box.
+        ASSERT_TRUE(far->IsValid());
+        EXPECT_EQ(far->subMeshCount(), look.mesh->subMeshCount());
+        EXPECT_LT(far->indices.size(), look.mesh->indices.size()) << "coarser";
+        EXPECT_GT(look.mesh->farDistance, 10.0f) << "near the car every prop is drawn whole";
+        const engine::Bounds fb = far->bounds();
+        for (int a = 0; a < 3; ++a) {
+          EXPECT_NEAR(fb.min[a], b.min[a], size[a] * 0.1f) << "axis " << a;
+          EXPECT_NEAR(fb.max[a], b.max[a], size[a] * 0.1f) << "axis " << a;
+        }
+      }
       EXPECT_EQ(kit.Look(kind, size, red, 7).mesh, look.mesh) << "one mesh per kind and size";
       EXPECT_EQ(kit.Look(kind, size, red, 7).materials[0], look.materials[0]) << "one material per colour";
     }
   }
 }
 
-TEST(PropKit, ParkedCarsAreTheGaragesCarsInTheirPaintsPickedBySeed) {
+TEST(PropKit, ParkedCarsAreTheGaragesCarsInPaintsPickedBySeed) {
   engine::testing::HeadlessWorld hw;
   auto& kit = scenes::props::PropKit::For(hw.world());
   ASSERT_GE(kit.carModels(), 6);
   const Vector3 bay = scenes::props::DefaultSize(PropKind::ParkedCar);
   std::set<const engine::Mesh*> models;
-  std::set<const engine::Material*> paints;
+  std::set<std::tuple<float, float, float>> paints;
+  std::set<const engine::Material*> paintMaterials;
   for (uint32_t seed = 0; seed < 40; ++seed) {
     scenes::props::PropLook look = kit.Look(PropKind::ParkedCar, bay, std::nullopt, seed);
     models.insert(look.mesh.get());
-    paints.insert(look.materials[0].get());
+    paints.insert({look.tint.x, look.tint.y, look.tint.z});
+    paintMaterials.insert(look.materials[0].get());
+    EXPECT_EQ(kit.Look(PropKind::ParkedCar, bay, std::nullopt, seed).tint, look.tint) << "the same seed, the same paint";
     ASSERT_EQ(look.materials.size(), 3u) << "paint, glass and tyres, rims";
     EXPECT_EQ(kit.Look(PropKind::ParkedCar, bay, std::nullopt, seed).mesh, look.mesh) << "the same seed, the same car";
   }
   EXPECT_GE(models.size(), 3u) << "a row of cars is not one car repeated";
-  EXPECT_GE(paints.size(), 5u);
+  EXPECT_GE(paints.size(), 20u) << "forty cars, hardly a paint repeated";
+  EXPECT_EQ(paintMaterials.size(), 1u) << "every paint one material, so a row of cars stays one draw";
   // A long car's bay gets a long car: the model is fitted to the box, not squeezed.
   scenes::props::PropLook big = kit.Look(PropKind::ParkedCar, {2.0f, 1.6f, 5.5f}, std::nullopt, 3);
   EXPECT_GT(SizeOf(*big.mesh).z, 5.0f);

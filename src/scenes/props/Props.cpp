@@ -142,16 +142,28 @@ class Assembly {
 // Every shape fills the box `s` round the origin (y from −s.y/2 to s.y/2), slot 0 in the prop's
 // own colour, so a hit's red blink (which swaps the first material) lands on what reads as it.
 
-MeshPtr ConeShape(Vector3 s) {
+/// `near`, drawn as `far` beyond `distance` metres: levels line lanes with a hundred cones and
+/// ring lots with trees, and far away their triangles cost a software renderer more than their
+/// few pixels show.
+MeshPtr WithFarTwin(MeshPtr near, MeshPtr far, float distance) {
+  far->name = near->name + " far";
+  near->far = std::move(far);
+  near->farDistance = distance;
+  return near;
+}
+
+MeshPtr ConeShape(Vector3 s, int segments) {
   Assembly a(2);  // orange, white band
   const float y0 = -s.y * 0.5f, plate = std::min(0.05f, s.y * 0.08f), body = s.y - plate;
   a.Box(0, {0, y0 + plate * 0.5f, 0}, {s.x, plate, s.z});
   const float d = std::min(s.x, s.z) * 0.8f;
-  a.Cone(0, {0, y0 + plate + body * 0.5f, 0}, d, body, 16);
+  a.Cone(0, {0, y0 + plate + body * 0.5f, 0}, d, body, segments);
   // The band sits where the cone is 40..56% up, just proud of its slope.
-  a.Cylinder(1, {0, y0 + plate + body * 0.48f, 0}, d * 0.6f + 0.01f, body * 0.16f, 16);
+  a.Cylinder(1, {0, y0 + plate + body * 0.48f, 0}, d * 0.6f + 0.01f, body * 0.16f, segments);
   return a.Finish("Prop cone");
 }
+
+MeshPtr ConeShape(Vector3 s) { return WithFarTwin(ConeShape(s, 12), ConeShape(s, 6), 18.0f); }
 
 MeshPtr BarrierShape(Vector3 s) {
   Assembly a(2);  // concrete, red stripe
@@ -234,10 +246,10 @@ MeshPtr PlanterShape(Vector3 s) {
   return a.Finish("Prop planter");
 }
 
-MeshPtr TreeShape(Vector3 s) {
+MeshPtr TreeShape(Vector3 s, int segments) {
   Assembly a(2);  // leaves (the prop's colour), trunk
   const float y0 = -s.y * 0.5f, w = std::min(s.x, s.z);
-  a.Cylinder(1, {0, y0 + s.y * 0.3f, 0}, std::max(0.12f, w * 0.1f), s.y * 0.6f, 6);
+  a.Cylinder(1, {0, y0 + s.y * 0.3f, 0}, std::max(0.12f, w * 0.1f), s.y * 0.6f, segments > 1 ? 6 : 4);
   // Two overlapping blobs read as a crown from any side; rounded boxes with the largest
   // radius in two steps are low-poly spheres (a ring of trees is dozens of them).
   const struct {
@@ -245,10 +257,12 @@ MeshPtr TreeShape(Vector3 s) {
   } blobs[] = {{{0, 0.58f, 0}, {1.0f, 0.56f, 1.0f}}, {{0.1f, 0.8f, -0.06f}, {0.7f, 0.4f, 0.7f}}};
   for (const auto& b : blobs) {
     Vector3 size{b.size.x * w, b.size.y * s.y, b.size.z * w};
-    a.Rounded(0, {b.at.x * w, y0 + b.at.y * s.y, b.at.z * w}, size, std::min({size.x, size.y, size.z}) * 0.5f, 2);
+    a.Rounded(0, {b.at.x * w, y0 + b.at.y * s.y, b.at.z * w}, size, std::min({size.x, size.y, size.z}) * 0.5f, segments);
   }
   return a.Finish("Prop tree");
 }
+
+MeshPtr TreeShape(Vector3 s) { return WithFarTwin(TreeShape(s, 2), TreeShape(s, 1), 30.0f); }
 
 MeshPtr LampShape(Vector3 s) {
   Assembly a(2);  // metal, lamp
@@ -301,6 +315,23 @@ int Quantise(float v) { return static_cast<int>(std::lround(v * 1000.0f)); }
 }  // namespace
 
 // Parked cars -------------------------------------------------------------------------------------
+
+Vector4 ParkedCarPaint(uint32_t seed) {
+  // Roughly as a car park has them: the neutral shades are half the list and come up most.
+  static constexpr float kPaints[][3] = {
+      {0.92f, 0.92f, 0.90f}, {0.96f, 0.95f, 0.92f}, {0.70f, 0.72f, 0.74f}, {0.55f, 0.57f, 0.60f},
+      {0.36f, 0.37f, 0.40f}, {0.20f, 0.21f, 0.23f}, {0.08f, 0.08f, 0.09f}, {0.80f, 0.78f, 0.72f},
+      {0.62f, 0.08f, 0.10f}, {0.85f, 0.16f, 0.14f}, {0.12f, 0.20f, 0.45f}, {0.18f, 0.38f, 0.75f},
+      {0.36f, 0.55f, 0.72f}, {0.12f, 0.32f, 0.22f}, {0.35f, 0.55f, 0.30f}, {0.10f, 0.42f, 0.45f},
+      {0.55f, 0.40f, 0.26f}, {0.36f, 0.22f, 0.16f}, {0.95f, 0.75f, 0.15f}, {0.95f, 0.48f, 0.12f},
+      {0.45f, 0.22f, 0.55f}, {0.66f, 0.62f, 0.50f}};
+  constexpr uint32_t n = static_cast<uint32_t>(std::size(kPaints));
+  // The seed's low bits pick the model; these pick the paint and its shade, apart from them.
+  const uint32_t h = (seed ^ (seed >> 15)) * 2246822519u;
+  const float* c = kPaints[(h >> 8) % n];
+  const float shade = 0.92f + 0.16f * static_cast<float>((h >> 24) & 0xff) / 255.0f;
+  return {std::min(c[0] * shade, 1.0f), std::min(c[1] * shade, 1.0f), std::min(c[2] * shade, 1.0f), 1.0f};
+}
 
 /// A car template as a parked car: its shell and wheels, with the colours of its glass and tyres
 /// (one dark slot) and rims; the paints to pick from.
@@ -365,7 +396,34 @@ MeshPtr ParkedCarShape(const cars::CarTemplate& car, float scale, float floor) {
       a.Add(*wheel, 1, at, {0, 0, 0}, k, 0);
       a.Add(*wheel, 2, at, {0, 0, 0}, k, 1);
     }
-  return a.Finish("Prop parked " + car.name);
+  MeshPtr near = a.Finish("Prop parked " + car.name);
+
+  // From afar a lofted shell of thousands of triangles is a few dozen pixels: two rounded
+  // boxes in its outline (the body to its belt line, the cabin to its roof, dark as its glass)
+  // on coarse wheels read the same, in the same slots.
+  const cars::shape::BodyOutline& body = *car.body;
+  Assembly f(3);
+  float halfWidth = 0.0f, roofTop = body.floor;
+  for (const engine::Vector2& p : body.plan) halfWidth = std::max(halfWidth, p.y);
+  for (const engine::Vector2& p : body.roof) roofTop = std::max(roofTop, p.y);
+  const float front = body.plan.front().x, back = body.plan.back().x, middle = (front + back) * 0.5f;
+  const float belt = cars::shape::Sample(body.side, middle);
+  auto box = [&](int slot, float z0, float z1, float y0, float y1, float half) {
+    const Vector3 size = Vector3(2.0f * half, y1 - y0, z1 - z0) * scale;
+    f.Add(*Mesh::RoundedBox(size, std::min({size.x, size.y, size.z}) * 0.25f, 1), slot,
+          down + Vector3(0, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f) * scale);
+  };
+  box(0, back, front, body.floor, belt, halfWidth);
+  if (!body.roof.empty())
+    box(1, body.roof.back().x, body.roof.front().x, belt - 0.02f, roofTop, halfWidth - body.cabinInset);
+  MeshPtr coarseWheel = Mesh::Wheel(car.wheelRadius, car.wheelWidth, 8);
+  for (float sx : {-1.0f, 1.0f})
+    for (float sz : {-1.0f, 1.0f}) {
+      const Vector3 at = down + Vector3(sx * x, wheelY, cz + sz * z) * scale;
+      f.Add(*coarseWheel, 1, at, {0, 0, 0}, k, 0);
+      f.Add(*coarseWheel, 2, at, {0, 0, 0}, k, 1);
+    }
+  return WithFarTwin(near, f.Finish("Prop parked"), 35.0f);
 }
 
 }  // namespace
@@ -422,9 +480,10 @@ PropLook PropKit::Look(PropKind kind, Vector3 s, std::optional<Vector4> colour, 
     MeshPtr& mesh = meshes_[{static_cast<int>(kind) * 100 + model, Quantise(s.x), Quantise(s.y), Quantise(s.z), 0}];
     if (!mesh) mesh = ParkedCarShape(m.car, scale, s.y * 0.5f);
     look.mesh = mesh;
-    const Vector4 paint = colour ? *colour : m.car.paints.empty() ? m.car.factoryPaint
-                                                                  : m.car.paints[(seed / 7u) % m.car.paints.size()];
-    look.materials = {Colour(paint), m.fixed[0], m.fixed[1]};
+    // One white paint for every parked car, coloured by the renderer's tint: a paint per car
+    // costs no draw.
+    look.materials = {Colour({1, 1, 1, 1}), m.fixed[0], m.fixed[1]};
+    look.tint = colour ? *colour : ParkedCarPaint(seed);
     return look;
   }
 
@@ -495,7 +554,9 @@ engine::GameObject* CreateProp(engine::World& world, std::string name, PropKind 
                                std::optional<Vector4> colour, uint32_t seed, Vector3 centre, Vector3 euler,
                                engine::Transform* parent) {
   PropLook look = PropKit::For(world).Look(kind, size, colour, seed);
-  return engine::CreateShape(world, std::move(name), look.mesh, look.materials, centre, euler, parent);
+  engine::GameObject* g = engine::CreateShape(world, std::move(name), look.mesh, look.materials, centre, euler, parent);
+  if (auto* r = g->GetComponent<engine::MeshRenderer>()) r->tint = look.tint;
+  return g;
 }
 
 }  // namespace scenes::props

@@ -39,12 +39,18 @@ engine::Vector3 DefaultSize(PropKind kind);
 /// The colour of a kind's main slot when a level gives none.
 engine::Vector4 DefaultColour(PropKind kind);
 
-/// How a prop looks: its shared mesh (origin at the middle of the prop's box, +Z its front) and
-/// one material per sub-mesh.
+/// How a prop looks: its shared mesh (origin at the middle of the prop's box, +Z its front),
+/// one material per sub-mesh and the renderer's tint of the first (a parked car's paint, so cars
+/// in many paints share one material and one draw).
 struct PropLook {
   engine::MeshPtr mesh;
   std::vector<engine::MaterialPtr> materials;
+  engine::Vector4 tint{1, 1, 1, 1};
 };
+
+/// The paint of a parked car picked by `seed`: one of a street's worth of colours (mostly
+/// whites, silvers, greys and dark shades, some bright), a little lighter or darker per seed.
+engine::Vector4 ParkedCarPaint(uint32_t seed);
 
 /// The meshes and materials of every prop one world builds: one mesh per kind and size (and car
 /// model), one material per colour. Renderers upload meshes per world, so the kit belongs to
@@ -54,8 +60,8 @@ class PropKit {
   static PropKit& For(engine::World& world);
 
   /// The look of a `kind` prop filling a box of `size`: `colour` is its main slot's (the kind's
-  /// own when absent; a parked car's paint), `seed` picks a parked car's model and, without a
-  /// colour, its paint among the model's.
+  /// own when absent; a parked car's paint, as its tint), `seed` picks a parked car's model and,
+  /// without a colour, its paint (ParkedCarPaint).
   PropLook Look(PropKind kind, engine::Vector3 size, std::optional<engine::Vector4> colour, uint32_t seed);
   /// A shared material of this colour (unlit for markings; see-through when alpha < 1 or asked).
   engine::MaterialPtr Colour(engine::Vector4 c, bool unlit = false, bool transparent = false);

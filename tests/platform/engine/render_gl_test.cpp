@@ -492,6 +492,48 @@ TEST(GlRenderer, BoxesSharingAMaterialBatchIntoFewDrawCalls) {
   EXPECT_EQ(f.renderer().stats().frames, 2);
 }
 
+// Parked cars in many paints: a tint colours its own renderer's first slot and keeps it in the
+// shared batch, where an own material instance would cost a draw per box.
+TEST(GlRenderer, TintsColourTheirOwnBoxAndStayInOneBatch) {
+  GlFrame f;
+  OPEN_OR_SKIP(f, 200, 100);
+  Camera* cam = MakeCamera(f.world(), {0, 0, -5}, {0, 0, 0});
+  MaterialPtr white = Unlit({1, 1, 1, 1});
+  MeshRenderer* left = MakeShape(f.world(), Mesh::Box(), white, {-1.5f, 0, 0});
+  MeshRenderer* right = MakeShape(f.world(), Mesh::Box(), white, {1.5f, 0, 0});
+  left->tint = {0, 0, 1, 1};
+  right->tint = {1, 0, 0, 1};
+  f.Draw();
+  Rgb l = f.At(*cam, {-1.5f, 0, -0.5f}), r = f.At(*cam, {1.5f, 0, -0.5f});
+  EXPECT_GT(l.b, 240);
+  EXPECT_LT(l.r, 15);
+  EXPECT_GT(r.r, 240);
+  EXPECT_LT(r.b, 15);
+  EXPECT_EQ(f.renderer().stats().drawCalls, 1) << "one batch, no light: no shadow map";
+}
+
+// A mesh with a coarser twin is drawn as that twin from beyond its distance, in its colours.
+TEST(GlRenderer, AFarTwinTakesTheMeshsPlaceBeyondItsDistance) {
+  GlFrame f;
+  OPEN_OR_SKIP(f, 200, 100);
+  Camera* cam = MakeCamera(f.world(), {0, 0, -5}, {0, 0, 0});
+  MeshPtr near = Mesh::Unique(*Mesh::Cylinder(0.5f, 1.0f, 64));
+  near->far = Mesh::Box();
+  near->farDistance = 8.0f;
+  MeshRenderer* r = MakeShape(f.world(), near, Unlit({0, 1, 0, 1}), {0, 0, 0});
+  f.Draw();
+  const long nearTriangles = f.renderer().passStats().cameraTriangles;
+  EXPECT_EQ(nearTriangles, static_cast<long>(near->indices.size() / 3));
+  r->transform().SetPosition({0, 0, 10});
+  f.Draw();
+  EXPECT_EQ(f.renderer().passStats().cameraTriangles, 12) << "the box";
+  EXPECT_GT(f.At(*cam, {0, 0, 9.5f}).g, 240) << "in the mesh's material";
+  // A scaled object keeps its near mesh as far as the scale takes its detail.
+  r->transform().SetLocalScale({3, 3, 3});
+  f.Draw();
+  EXPECT_EQ(f.renderer().passStats().cameraTriangles, nearTriangles);
+}
+
 // What no camera sees costs no draw call, and what the sun cannot see casts no shadow draw.
 TEST(GlRenderer, ObjectsOutOfViewAreNotDrawn) {
   GlFrame f;

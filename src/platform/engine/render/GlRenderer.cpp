@@ -20,8 +20,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -100,6 +102,7 @@ layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec3 aNormal0;  // the model's normal matrix, made on the CPU per instance
 layout(location = 8) in vec3 aNormal1;
 layout(location = 9) in vec3 aNormal2;
+layout(location = 10) in vec4 aTint;   // the renderer's tint of this sub-mesh's colour
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform vec4 uUvTransform;  // scale xy, offset zw
@@ -109,7 +112,9 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vLightPos;
 out vec3 vWorld;  // per fragment, so big faces fog right and reflect the sky
+out vec4 vTint;
 void main() {
+  vTint = aTint;
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
   vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
@@ -127,6 +132,7 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLightPos;
 in vec3 vWorld;
+in vec4 vTint;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform sampler2D uTexture;
@@ -169,7 +175,7 @@ float ShadowTerm() {
 }
 
 void main() {
-  vec4 base = uColor * texture(uTexture, vUv);
+  vec4 base = uColor * vTint * texture(uTexture, vUv);
   if (uUnlit == 1) {
     fragColor = base;
     return;
@@ -217,7 +223,7 @@ layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 uniform mat4 uLightViewProj;
 void main() {
-  gl_Position = uLightViewProj * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+  gl_Position = uLightViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
 }
 )";
 
@@ -422,6 +428,7 @@ struct DrawItem {
   bool receiveShadows;
   Matrix4 model;
   float distance;  // to the camera, for see-through sorting
+  Vector4 tint;
 };
 
 
@@ -434,6 +441,9 @@ struct GlRenderer::Impl {
   RenderStats stats;
   int drawCalls = 0;
   int uiDrawCalls = 0;
+  long triangles = 0;  // drawn by the batches since the counter was last read
+  GlPassStats passes;
+  std::chrono::steady_clock::time_point passStart;
 
   Program lit, depth, sky, ui, present, upscale;
   GLuint vao = 0;
@@ -752,17 +762,17 @@ struct GlRenderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   }
 
-  // Per instance: the model matrix (4 columns) and its normal matrix (3 columns padded to 4),
-  // so no vertex shader inverts a matrix.
-  static constexpr size_t kInstanceFloats = 28;
-  static constexpr GLuint kFirstInstanceAttribute = 3, kInstanceAttributes = 7;
+  // Per instance: the model matrix (4 columns), its normal matrix (3 columns padded to 4), so no
+  // vertex shader inverts a matrix, and the tint.
+  static constexpr size_t kInstanceFloats = 32;
+  static constexpr GLuint kFirstInstanceAttribute = 3, kInstanceAttributes = 8;
 
   void BindInstances(size_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     for (GLuint i = 0; i < kInstanceAttributes; ++i) {
       GLuint a = kFirstInstanceAttribute + i;
       glEnableVertexAttribArray(a);
-      glVertexAttribPointer(a, i < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+      glVertexAttribPointer(a, i < 4 || i == 7 ? 4 : 3, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
                             reinterpret_cast<const void*>((first * kInstanceFloats + i * 4) * sizeof(float)));
       glVertexAttribDivisor(a, 1);
     }
@@ -805,6 +815,7 @@ struct GlRenderer::Impl {
       instanceData.insert(instanceData.end(), m, m + 16);
       glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
       for (int c = 0; c < 3; ++c) instanceData.insert(instanceData.end(), {normal[c].x, normal[c].y, normal[c].z, 0.0f});
+      instanceData.insert(instanceData.end(), {d.tint.x, d.tint.y, d.tint.z, d.tint.w});
     };
     for (const DrawItem& d : opaque) {
       Batch* last = batches.empty() ? nullptr : &batches.back();
@@ -817,6 +828,20 @@ struct GlRenderer::Impl {
       }
       push(d);
     }
+    // Nearest first, so the depth test spares the shading of what is hidden behind (the ground
+    // under the cars, the grass behind the trees): a batch goes by its nearest instance.
+    std::vector<std::pair<float, size_t>> order;
+    size_t item = 0;
+    for (size_t i = 0; i < batches.size(); ++i) {
+      float nearest = std::numeric_limits<float>::max();
+      for (GLsizei k = 0; k < batches[i].count; ++k, ++item) nearest = std::min(nearest, opaque[item].distance);
+      order.push_back({nearest, i});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Batch> sorted;
+    sorted.reserve(batches.size() + seeThrough.size());
+    for (const auto& [_, i] : order) sorted.push_back(batches[i]);
+    batches = std::move(sorted);
     for (const DrawItem& d : seeThrough) {
       batches.push_back({&meshes[d.mesh], d.material, d.range, d.receiveShadows, instanceData.size() / kInstanceFloats, 1, true});
       push(d);
@@ -831,6 +856,7 @@ struct GlRenderer::Impl {
                             reinterpret_cast<const void*>(static_cast<size_t>(b.range.firstIndex) * sizeof(uint32_t)),
                             b.count);
     ++drawCalls;
+    triangles += static_cast<long>(b.range.indexCount / 3) * b.count;
   }
 
   /// The depth pass needs no materials: a mesh whose sub-meshes are all opaque and lie end to end
@@ -869,19 +895,24 @@ struct GlRenderer::Impl {
       float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
       if (frustum.Outside(Vector3(model * Vector4(gpu->center, 1.0f)), gpu->radius * scale)) continue;
       float distance = glm::length(Vector3(model[3]) - eye);
+      const Mesh* mesh = r->mesh.get();
+      if (mesh->far && distance > mesh->farDistance * scale && mesh->far->subMeshCount() == mesh->subMeshCount() &&
+          Upload(mesh->far))
+        mesh = mesh->far.get();
       const auto& mats = r->sharedMaterials();
       if (shadowCasters) {
-        if (std::optional<Mesh::SubMesh> whole = WholeOpaqueRange(*r->mesh, mats)) {
-          opaque.push_back(DrawItem{r->mesh.get(), nullptr, *whole, false, model, distance});
+        if (std::optional<Mesh::SubMesh> whole = WholeOpaqueRange(*mesh, mats)) {
+          opaque.push_back(DrawItem{mesh, nullptr, *whole, false, model, distance, r->tint});
           continue;
         }
       }
-      for (int s = 0; s < r->mesh->subMeshCount(); ++s) {
+      for (int s = 0; s < mesh->subMeshCount(); ++s) {
         const Material* m = mats[static_cast<size_t>(std::min(s, static_cast<int>(mats.size()) - 1))].get();
         if (!m) continue;
         bool clear = m->transparent;
         if (shadowCasters && clear) continue;
-        DrawItem d{r->mesh.get(), m, r->mesh->subMesh(s), r->receiveShadows, model, distance};
+        DrawItem d{mesh, m, mesh->subMesh(s), r->receiveShadows, model, distance,
+                   s == 0 ? r->tint : Vector4(1.0f)};
         (clear ? seeThrough : opaque).push_back(d);
       }
     }
@@ -1186,7 +1217,13 @@ struct GlRenderer::Impl {
     const Light* light = Light::Of(world);
     EnvironmentSettings env = RenderSettings::Of(world);
     // Shadows follow the camera drawn last (the one in front), where the player looks.
+    passes = GlPassStats{};
+    StartPass();
     RenderShadowMap(world, light, cameras.empty() ? nullptr : cameras.back());
+    passes.shadowMs = EndPass();
+    passes.shadowDraws = drawCalls;
+    passes.shadowTriangles = triangles;
+    triangles = 0;
 
     glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
     glDisable(GL_SCISSOR_TEST);
@@ -1195,10 +1232,17 @@ struct GlRenderer::Impl {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Camera* c : cameras) RenderCamera(world, *c, env, light);
+    passes.camerasMs = EndPass();
+    passes.cameraDraws = drawCalls - passes.shadowDraws;
+    passes.cameraTriangles = triangles;
+    triangles = 0;
     PrepareUi(world.uiDrawList());
     drawCalls += static_cast<int>(uiCalls.size());
     uiDrawCalls = static_cast<int>(uiCalls.size());
-    if (!scaled()) DrawUi(drawTarget());
+    if (!scaled()) {
+      DrawUi(drawTarget());
+      passes.uiMs = EndPass();
+    }
 
     glDisable(GL_SCISSOR_TEST);
     if (samples > 1) {
@@ -1210,7 +1254,9 @@ struct GlRenderer::Impl {
       // Stretched and overlaid straight on the window: a full-window pass costs about 2 ms on a
       // software renderer, so the window-sized frame is composed only when it is read back.
       StretchScene(0);
+      passes.stretchMs = EndPass();
       DrawUi(0);
+      passes.uiMs = EndPass();
       frameComposed = false;
     } else {
       BeginWindowPass(0, present.id);
@@ -1218,6 +1264,7 @@ struct GlRenderer::Impl {
       DrawWindowTriangle(frameColor, "present");
     }
     surface->Present();
+    passes.presentMs = EndPass();
     haveFrame = true;
     ++stats.frames;
     stats.drawCalls = drawCalls;
@@ -1226,6 +1273,19 @@ struct GlRenderer::Impl {
       SweepMeshes();
       SweepTextures();
     }
+  }
+
+  /// Pass timing for benchmarks: each pass ends with glFinish, so the time is its own GL work.
+  void StartPass() {
+    if (settings.timePasses) passStart = std::chrono::steady_clock::now();
+  }
+  double EndPass() {
+    if (!settings.timePasses) return 0.0;
+    glFinish();
+    auto now = std::chrono::steady_clock::now();
+    double ms = std::chrono::duration<double, std::milli>(now - passStart).count();
+    passStart = now;
+    return ms;
   }
 
   /// The scaled scene drawn over the whole of `target`, which has the window's size.
@@ -1342,6 +1402,8 @@ void GlRenderer::Render(World& world) { impl_->Render(world); }
 RenderStats GlRenderer::stats() const { return impl_->stats; }
 
 const std::string& GlRenderer::glVersion() const { return impl_->version; }
+
+const GlPassStats& GlRenderer::passStats() const { return impl_->passes; }
 
 bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
   return impl_->ReadPixels(rgba, width, height);

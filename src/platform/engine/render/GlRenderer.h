@@ -31,6 +31,16 @@ struct GlRendererSettings {
   // into a smaller frame that is stretched (linear) to the window; the UI is drawn after that at
   // the window's own size, so text stays sharp.
   float renderScale = 1.0f;
+  // For benchmarks: glFinish after each pass and time it (GlRenderer::passStats). Slows a frame.
+  bool timePasses = false;
+};
+
+/// What each pass of the last frame drew and, with GlRendererSettings::timePasses, how long it
+/// took to the end of its GL work (milliseconds).
+struct GlPassStats {
+  double shadowMs = 0, camerasMs = 0, stretchMs = 0, uiMs = 0, presentMs = 0;
+  long shadowTriangles = 0, cameraTriangles = 0;
+  int shadowDraws = 0, cameraDraws = 0;
 };
 
 /// What a frame may cost. docs/rendering.md has each level's frame time and memory.
@@ -60,6 +70,7 @@ class GlRenderer final : public Renderer {
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
   /// "OpenGL ES 3.2 Mesa ..." as the driver names itself.
   const std::string& glVersion() const;
+  const GlPassStats& passStats() const;
 
  private:
   struct Impl;

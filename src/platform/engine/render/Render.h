@@ -45,6 +45,12 @@ struct Mesh {
   std::vector<uint32_t> indices;
   std::vector<SubMesh> subMeshes;  // empty: one sub-mesh of every index
   uint32_t version = 1;            // bump after changing the data
+  // A coarser twin drawn instead when the renderer's object is more than `farDistance` metres
+  // (times its scale) from the camera, in the camera's pass and the shadow map alike; it has the
+  // same sub-meshes in the same order (the same materials draw it). A software renderer's
+  // frame goes largely by triangles, and a cone at 40 m is a few pixels.
+  std::shared_ptr<Mesh> far;
+  float farDistance = 0.0f;
 
   Bounds bounds() const;
   int subMeshCount() const { return subMeshes.empty() ? 1 : static_cast<int>(subMeshes.size()); }
@@ -117,6 +123,10 @@ class MeshRenderer : public Component {
   MeshPtr mesh;
   bool castShadows = true;
   bool receiveShadows = true;
+  // Multiplies the colour of sub-mesh 0's material for this renderer alone. Unlike an own
+  // material instance it keeps the renderer in its shared batch: a row of parked cars in as many
+  // paints is one draw.
+  Vector4 tint{1, 1, 1, 1};
 
   /// The first shared material (null when there is none).
   MaterialPtr sharedMaterial() const;
