@@ -10,9 +10,7 @@
 
 #include <algorithm>
 
-#include "platform/engine/render/GlRenderer.h"
-#include "platform/engine/sdl/SdlWindow.h"
-#include "platform/engine/testing/HeadlessWorld.h"
+#include "GlBench.h"
 #include "scenes/Boot.h"
 #include "scenes/Scenes.h"
 #include "scenes/TestDrive.h"
@@ -31,71 +29,50 @@ struct Opening {
 
 void RunFrames(benchmark::State& state, engine::GlRendererSettings settings, const std::string& label,
                Opening opening = {}) {
-  engine::WindowOptions wo;
-  wo.width = 1280;
-  wo.height = 720;
-  wo.vsync = false;
-  std::string why;
-  std::shared_ptr<engine::SdlWindow> window = engine::SdlWindow::Open(wo, nullptr, &why);
-  if (!window) {
-    state.SkipWithError(("no window: " + why).c_str());
-    return;
+  bench::GlBench b;
+  bench::OpenGlBench(state, b, [&] { return settings; });
+  if (!b) return;
+  engine::World& world = *b.world;
+  engine::GlRenderer* gl = b.gl;
+  scenes::RegisterAll(world);
+  world.LoadSceneNow(scenes::kBootScene);
+  if (opening.mode < 0) {
+    world.LoadSceneNow(scenes::kTestDriveScene);
+  } else {
+    state::SaveData::Instance = state::SaveData{};
+    state::SaveData::Instance.CurrentMode = opening.mode;
+    state::SaveData::Instance.CurrentLevel = opening.level;
+    state::SaveData::Instance.CarrerModeLevelUnlocked = opening.level;
+    state::SaveLoadManager::SaveGame();
+    world.LoadSceneNow(levelplay::ModeScene(opening.mode));
+    // The preview flies for about six seconds before the chase camera takes over.
+    const float handover = engine::Time::time() + 7.0f;
+    while (engine::Time::time() < handover) world.Tick();
   }
-  auto renderer = engine::GlRenderer::Create(window, settings, &why);
-  if (!renderer) {
-    state.SkipWithError(("no renderer: " + why).c_str());
-    return;
+  for (int i = 0; i < 5; ++i) world.Tick();  // shader variants and uploads out of the figure
+  engine::GlPassStats sum;
+  for (auto _ : state) {
+    world.Tick();
+    const engine::GlPassStats& p = gl->passStats();
+    sum.shadowMs += p.shadowMs;
+    sum.camerasMs += p.camerasMs;
+    sum.stretchMs += p.stretchMs;
+    sum.uiMs += p.uiMs;
+    sum.presentMs += p.presentMs;
   }
-  engine::GlRenderer* gl = renderer.get();
-  engine::testing::TempDir dir;
-  engine::World::Config config;
-  config.dataDir = dir.path();
-  config.seed = 1;
-  config.backends.renderer = std::move(renderer);
-  {
-    engine::World world(std::move(config));
-    world.screen().width = 1280;
-    world.screen().height = 720;
-    scenes::RegisterAll(world);
-    world.LoadSceneNow(scenes::kBootScene);
-    if (opening.mode < 0) {
-      world.LoadSceneNow(scenes::kTestDriveScene);
-    } else {
-      state::SaveData::Instance = state::SaveData{};
-      state::SaveData::Instance.CurrentMode = opening.mode;
-      state::SaveData::Instance.CurrentLevel = opening.level;
-      state::SaveData::Instance.CarrerModeLevelUnlocked = opening.level;
-      state::SaveLoadManager::SaveGame();
-      world.LoadSceneNow(levelplay::ModeScene(opening.mode));
-      // The preview flies for about six seconds before the chase camera takes over.
-      const float handover = engine::Time::time() + 7.0f;
-      while (engine::Time::time() < handover) world.Tick();
-    }
-    for (int i = 0; i < 5; ++i) world.Tick();  // shader variants and uploads out of the figure
-    engine::GlPassStats sum;
-    for (auto _ : state) {
-      world.Tick();
-      const engine::GlPassStats& p = gl->passStats();
-      sum.shadowMs += p.shadowMs;
-      sum.camerasMs += p.camerasMs;
-      sum.stretchMs += p.stretchMs;
-      sum.uiMs += p.uiMs;
-      sum.presentMs += p.presentMs;
-    }
-    state.counters["draw_calls"] = gl->stats().drawCalls;
-    const engine::GlPassStats& last = gl->passStats();
-    state.counters["shadow_tris"] = static_cast<double>(last.shadowTriangles);
-    state.counters["camera_tris"] = static_cast<double>(last.cameraTriangles);
-    if (settings.timePasses) {
-      const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-      state.counters["shadow_ms"] = sum.shadowMs / n;
-      state.counters["cameras_ms"] = sum.camerasMs / n;
-      state.counters["stretch_ms"] = sum.stretchMs / n;
-      state.counters["ui_ms"] = sum.uiMs / n;
-      state.counters["present_ms"] = sum.presentMs / n;
-    }
-    state.SetLabel(label + ", " + gl->glVersion());
+  state.counters["draw_calls"] = gl->stats().drawCalls;
+  const engine::GlPassStats& last = gl->passStats();
+  state.counters["shadow_tris"] = static_cast<double>(last.shadowTriangles);
+  state.counters["camera_tris"] = static_cast<double>(last.cameraTriangles);
+  if (settings.timePasses) {
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["shadow_ms"] = sum.shadowMs / n;
+    state.counters["cameras_ms"] = sum.camerasMs / n;
+    state.counters["stretch_ms"] = sum.stretchMs / n;
+    state.counters["ui_ms"] = sum.uiMs / n;
+    state.counters["present_ms"] = sum.presentMs / n;
   }
+  state.SetLabel(label + ", " + gl->glVersion());
 }
 
 void BM_QualityFrame(benchmark::State& state) {
