@@ -90,6 +90,8 @@ void BM_LevelFrame(benchmark::State& state, int mode, int level) {
   for (int i = 0; i < 10; ++i) world.Tick();
   for (auto _ : state) world.Tick();
   state.counters["draw_calls"] = gl->stats().drawCalls;
+  state.counters["shadow_draws"] = gl->passStats().shadowDraws;
+  state.counters["ui_draws"] = gl->stats().uiDrawCalls;
   state.counters["renderers"] = static_cast<double>(engine::EnabledMeshRenderers(world).size());
   state.SetLabel(std::string(levelplay::ModeScene(mode)) + " " + std::to_string(level) + ", " + engine::QualityName(quality));
 }

@@ -241,6 +241,45 @@ INSTANTIATE_TEST_SUITE_P(Order, GlCameras,
                                            CameraCase{"Disabled", false, 1, {255, 0, 0}, {255, 0, 0}}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
+struct CoverCase {
+  const char* name;
+  CameraClearFlags frontClear;
+  Rect frontRect;
+  int camerasDrawn;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+
+class GlCoveredCamera : public ::testing::TestWithParam<CoverCase> {};
+
+// A camera under one that repaints its whole viewport shows nothing and is not drawn; one that
+// still shows round or through the front camera is.
+TEST_P(GlCoveredCamera, IsDrawnOnlyWhenSomethingOfItShows) {
+  const CoverCase& c = GetParam();
+  GlFrame f;
+  OPEN_OR_SKIP(f, 200, 100);
+  MakeCamera(f.world(), {0, 0, -5}, {0, 0, 0}, CameraClearFlags::SolidColor, {1, 0, 0, 1});
+  Camera* front = MakeCamera(f.world(), {0, 0, -5}, {0, 0, 0}, c.frontClear, {0, 1, 0, 1});
+  front->depth = 1;
+  front->rect = c.frontRect;
+  MakeShape(f.world(), Mesh::Box(), Unlit({0, 0, 1, 1}), {0, 0, 0});
+  f.Draw();
+  EXPECT_EQ(f.renderer().passStats().cameraTriangles, 12L * c.camerasDrawn);
+  if (c.frontRect.width < 1)
+    EXPECT_GT(f.Mean(0.02f, 0.1f, 0.1f, 0.9f).r, 240) << "the back camera's clear shows beside the front one";
+  else
+    EXPECT_GT(f.Mean(0.47f, 0.45f, 0.53f, 0.55f).b, 240) << "the box in the middle";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fronts, GlCoveredCamera,
+    ::testing::Values(CoverCase{"ColourClearOverAll", CameraClearFlags::SolidColor, {0, 0, 1, 1}, 1},
+                      CoverCase{"SkyOverAll", CameraClearFlags::Skybox, {0, 0, 1, 1}, 1},
+                      CoverCase{"DepthClearOverAll", CameraClearFlags::Depth, {0, 0, 1, 1}, 2},
+                      CoverCase{"NoClearOverAll", CameraClearFlags::Nothing, {0, 0, 1, 1}, 2},
+                      CoverCase{"ColourClearOverTheMiddle", CameraClearFlags::SolidColor, {0.25f, 0, 0.75f, 1}, 2}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
 // World +X shows on the right of the frame; an instance changes one renderer only.
 TEST(GlRenderer, OwnMaterialColoursOneBoxAndTheWorldIsNotMirrored) {
   GlFrame f;

@@ -983,15 +983,37 @@ struct GlRenderer::Impl {
 
   // Cameras -----------------------------------------------------------------------------------
 
+  struct Viewport {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  Viewport ViewportOf(const Camera& cam) const {
+    Viewport v;
+    v.x = std::clamp(static_cast<int>(cam.rect.x * static_cast<float>(sceneWidth)), 0, sceneWidth);
+    v.y = std::clamp(static_cast<int>(cam.rect.y * static_cast<float>(sceneHeight)), 0, sceneHeight);
+    v.w = std::clamp(static_cast<int>(cam.rect.width * static_cast<float>(sceneWidth)), 0, sceneWidth - v.x);
+    v.h = std::clamp(static_cast<int>(cam.rect.height * static_cast<float>(sceneHeight)), 0, sceneHeight - v.y);
+    return v;
+  }
+
+  /// True when a camera drawn after `cameras[i]` repaints every pixel of its viewport (a sky or
+  /// colour clear over a viewport that contains it), so nothing of it would show. The level
+  /// preview flies over the car camera: drawing both would double the frame.
+  bool HiddenByLaterCamera(const std::vector<Camera*>& cameras, size_t i) const {
+    const Viewport under = ViewportOf(*cameras[i]);
+    for (size_t j = i + 1; j < cameras.size(); ++j) {
+      const CameraClearFlags clear = cameras[j]->clearFlags;
+      if (clear != CameraClearFlags::Skybox && clear != CameraClearFlags::SolidColor) continue;
+      const Viewport over = ViewportOf(*cameras[j]);
+      if (over.x <= under.x && over.y <= under.y && over.x + over.w >= under.x + under.w &&
+          over.y + over.h >= under.y + under.h)
+        return true;
+    }
+    return false;
+  }
+
   void RenderCamera(World& world, const Camera& cam, const EnvironmentSettings& env, const Light* light) {
-    int vx = static_cast<int>(cam.rect.x * static_cast<float>(sceneWidth));
-    int vy = static_cast<int>(cam.rect.y * static_cast<float>(sceneHeight));
-    int vw = static_cast<int>(cam.rect.width * static_cast<float>(sceneWidth));
-    int vh = static_cast<int>(cam.rect.height * static_cast<float>(sceneHeight));
-    vx = std::clamp(vx, 0, sceneWidth);
-    vy = std::clamp(vy, 0, sceneHeight);
-    vw = std::clamp(vw, 0, sceneWidth - vx);
-    vh = std::clamp(vh, 0, sceneHeight - vy);
+    const Viewport port = ViewportOf(cam);
+    const int vx = port.x, vy = port.y, vw = port.w, vh = port.h;
     if (vw <= 0 || vh <= 0) return;
 
     glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
@@ -1231,7 +1253,8 @@ struct GlRenderer::Impl {
     glClearColor(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (Camera* c : cameras) RenderCamera(world, *c, env, light);
+    for (size_t i = 0; i < cameras.size(); ++i)
+      if (!HiddenByLaterCamera(cameras, i)) RenderCamera(world, *cameras[i], env, light);
     passes.camerasMs = EndPass();
     passes.cameraDraws = drawCalls - passes.shadowDraws;
     passes.cameraTriangles = triangles;
