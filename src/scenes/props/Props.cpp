@@ -413,27 +413,33 @@ namespace {
 MeshPtr ParkedCarShape(const cars::CarTemplate& car, float scale, float floor) {
   // Paint (shell and roof); glass and tyres, dark alike, in one slot; rims. A parked car is
   // scenery: fewer slots are fewer draws for a row of them.
-  Assembly a(3);
   const Vector3 k{scale, scale, scale};
   // The wheels sit at their arches' height, as on the driven car; the whole car then comes down
   // until the tyres touch the road.
   const float wheelY = car.body->arches.empty() ? car.wheelRadius : car.body->arches.front().y;
   const Vector3 down{0, -floor - (wheelY - car.wheelRadius) * scale, 0};
-  MeshPtr shell = cars::shape::LoftBody(*car.body, car.name);
-  a.Add(*shell, 0, down, {0, 0, 0}, k, cars::shape::kShellPaint);
-  a.Add(*shell, 1, down, {0, 0, 0}, k, cars::shape::kShellGlass);
-  a.Add(*shell, 0, down, {0, 0, 0}, k, cars::shape::kShellRoof);
-  // Plain hubs: a parked car's rim openings are too small to see, and cost a thousand
-  // triangles a wheel.
-  MeshPtr wheel = Mesh::Wheel(car.wheelRadius, car.wheelWidth, 14);
   const float x = car.track * 0.5f, z = car.wheelBase * 0.5f, cz = car.wheelCenterZ;
-  for (float sx : {-1.0f, 1.0f})
-    for (float sz : {-1.0f, 1.0f}) {
-      const Vector3 at = down + Vector3(sx * x, wheelY, cz + sz * z) * scale;
-      a.Add(*wheel, 1, at, {0, 0, 0}, k, 0);
-      a.Add(*wheel, 2, at, {0, 0, 0}, k, 1);
-    }
-  MeshPtr near = a.Finish("Prop parked " + car.name);
+  // The car as lofted, and from 12 m (a row of them seen from the preview's height) its coarse
+  // shell on eight-sided wheels: a quarter of the triangles.
+  auto model = [&](const Mesh& shell, int wheelSegments, const std::string& name) {
+    Assembly m(3);
+    m.Add(shell, 0, down, {0, 0, 0}, k, cars::shape::kShellPaint);
+    m.Add(shell, 1, down, {0, 0, 0}, k, cars::shape::kShellGlass);
+    m.Add(shell, 0, down, {0, 0, 0}, k, cars::shape::kShellRoof);
+    // Plain hubs: a parked car's rim openings are too small to see, and cost a thousand
+    // triangles a wheel.
+    MeshPtr wheel = Mesh::Wheel(car.wheelRadius, car.wheelWidth, wheelSegments);
+    for (float sx : {-1.0f, 1.0f})
+      for (float sz : {-1.0f, 1.0f}) {
+        const Vector3 at = down + Vector3(sx * x, wheelY, cz + sz * z) * scale;
+        m.Add(*wheel, 1, at, {0, 0, 0}, k, 0);
+        m.Add(*wheel, 2, at, {0, 0, 0}, k, 1);
+      }
+    return m.Finish(name);
+  };
+  MeshPtr shell = cars::shape::LoftBody(*car.body, car.name);
+  MeshPtr near = model(*shell, 14, "Prop parked " + car.name);
+  MeshPtr coarse = model(*shell->far, 8, "Prop parked " + car.name);
 
   // From afar a lofted shell of thousands of triangles is a few dozen pixels: two rounded
   // boxes in its outline (the body to its belt line, the cabin to its roof, dark as its glass)
@@ -460,7 +466,7 @@ MeshPtr ParkedCarShape(const cars::CarTemplate& car, float scale, float floor) {
       f.Add(*coarseWheel, 1, at, {0, 0, 0}, k, 0);
       f.Add(*coarseWheel, 2, at, {0, 0, 0}, k, 1);
     }
-  return WithFarTwin(near, f.Finish("Prop parked"), 35.0f);
+  return WithFarTwin(near, WithFarTwin(coarse, f.Finish("Prop parked"), 35.0f), 12.0f);
 }
 
 }  // namespace
