@@ -83,7 +83,7 @@ void BayPointer::Aim(const engine::Camera& camera) {
     if (std::fabs(q.x - centre.x) <= half.x && std::fabs(q.y - centre.y) <= half.y) {
       // On screen but hidden: the arrow stands over the spot, pointing down at it.
       const float lift = rt->sizeDelta.y * 0.6f;
-      rt->anchoredPosition = {q.x, std::min(q.y + lift, centre.y + half.y)};
+      rt->anchoredPosition = ClearOfCar(camera, {q.x, std::min(q.y + lift, centre.y + half.y)}, centre, half);
       arrow->transform().SetLocalEulerAngles({0, 0, 180});
       return;
     }
@@ -96,9 +96,56 @@ void BayPointer::Aim(const engine::Camera& camera) {
   const Vector2 u = glm::normalize(dir);
   const float t = std::min(std::fabs(u.x) > 1e-6f ? half.x / std::fabs(u.x) : 1e9f,
                            std::fabs(u.y) > 1e-6f ? half.y / std::fabs(u.y) : 1e9f);
-  rt->anchoredPosition = centre + u * t;
+  rt->anchoredPosition = ClearOfCar(camera, centre + u * t, centre, half);
   // The sprite points up (+y); a turn of a about z points it at (-sin a, cos a).
   arrow->transform().SetLocalEulerAngles({0, 0, std::atan2(-u.x, u.y) * engine::Mathf::Rad2Deg});
+}
+
+bool BayPointer::carParked() const {
+  if (parked) return parked();
+  const GameHandler* handler = GameHandler::Instance.get();
+  return handler && handler->parked();
+}
+
+Vector2 BayPointer::ClearOfCar(const engine::Camera& camera, Vector2 at, Vector2 centre, Vector2 half) const {
+  const engine::GameObject* body = car.get();
+  if (!body)
+    if (GameHandler* handler = GameHandler::Instance.get())
+      if (auto* manager = handler->gameObject()->GetComponent<LevelManager>()) body = manager->currentCar.get();
+  const auto* area = gameObject()->GetComponent<engine::RectTransform>();
+  const auto* rt = arrow ? arrow->GetComponent<engine::RectTransform>() : nullptr;
+  if (!body || !area || !rt || !body->activeInHierarchy()) return at;
+
+  // The car's outline on screen: the corners of its drawn parts, in the area's units from its middle.
+  const engine::Rect r = area->rect();
+  const Vector2 middle{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+  Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+  for (const engine::MeshRenderer* m : body->GetComponentsInChildren<engine::MeshRenderer>()) {
+    const engine::Bounds b = m->bounds();
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 p{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+      const Vector3 s = camera.WorldToScreenPoint(p);
+      // A corner behind the camera has no place on screen: the car fills the view; no room.
+      if (s.z <= camera.nearClipPlane) return at;
+      const Vector2 q = area->ScreenToLocal({s.x, s.y}) - middle;
+      lo = glm::min(lo, q);
+      hi = glm::max(hi, q);
+    }
+  }
+  if (lo.x > hi.x) return at;
+  // The arrow turns, so its whole square counts, with a margin.
+  const float reach = std::max(rt->sizeDelta.x, rt->sizeDelta.y) * 0.5f + carMargin;
+  const bool covers = at.x + reach > lo.x && at.x - reach < hi.x && at.y + reach > lo.y && at.y - reach < hi.y;
+  if (!covers) return at;
+  // Beside the car at the same height, the nearer side first; else above it.
+  const float left = lo.x - reach, right = hi.x + reach;
+  const bool leftFits = left >= centre.x - half.x, rightFits = right <= centre.x + half.x;
+  const bool leftNearer = at.x - left < right - at.x;
+  if (leftFits && (leftNearer || !rightFits)) return {left, at.y};
+  if (rightFits) return {right, at.y};
+  const float above = hi.y + reach;
+  if (above <= centre.y + half.y) return {at.x, above};
+  return at;
 }
 
 void BayPointer::LateUpdate() {
@@ -110,7 +157,8 @@ void BayPointer::LateUpdate() {
         if (auto* data = manager->LevelObject->GetComponent<LevelData>(); data && data->endPoint)
           marker = data->endPoint->transform().Find("BayMarker");
   const engine::Camera* camera = engine::Camera::main();
-  const bool want = marker && camera && !inSight(*camera);
+  // Parked, the marker has turned green and the banner says so: nothing left to point at.
+  const bool want = marker && camera && !carParked() && !inSight(*camera);
   // A lamp post or the car's own roof crossing the line of sight for a frame or two does not
   // blink the arrow.
   if (want != pointing_) {
@@ -147,18 +195,23 @@ BayPointer* CreateBayPointer(engine::Transform& parent) {
 
 // ParkedLabel ---------------------------------------------------------------------------------
 
-void ParkedLabel::Start() {
-  if (auto* rt = gameObject()->GetComponent<engine::RectTransform>()) {
+void ParkedLabel::Start() { Place(); }
+
+// On the frame it comes on as well: drawn once at the chase place, it would flash over the bay.
+void ParkedLabel::OnEnable() { Place(); }
+
+void ParkedLabel::LateUpdate() { Place(); }
+
+void ParkedLabel::Place() {
+  auto* rt = gameObject()->GetComponent<engine::RectTransform>();
+  if (!rt) return;
+  if (!captured_) {
+    captured_ = true;
     anchorMin_ = rt->anchorMin;
     anchorMax_ = rt->anchorMax;
     pivot_ = rt->pivot;
     position_ = rt->anchoredPosition;
   }
-}
-
-void ParkedLabel::LateUpdate() {
-  auto* rt = gameObject()->GetComponent<engine::RectTransform>();
-  if (!rt) return;
   const vehicle::CarCamera* rig = camera.get();
   const bool top = rig && rig->view() == vehicle::CarCamera::View::Top;
   if (placed_ && top == top_) return;

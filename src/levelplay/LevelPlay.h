@@ -7,6 +7,7 @@
 /// ChangeCameraZoom · ParkingTriggerCheck · ParkingPoint · OnColidion (triggers) ·
 /// PreviewCamera · CounterPulse · Timer · BayPointer · ParkedLabel · PopUpPanels · Tutorails · TutorailsEnd (interface) · Rims · Paint · BodyPaint · CarCustomization · ChangeColor · MaterialChnage ·
 /// ColorPicker · ColorLoader · ChangeName (appearance)
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,6 +366,13 @@ class BayPointer final : public engine::Component {
   std::vector<float> sightPoints{0.1f, 0.5f, 0.9f, 1.35f, 1.65f};
   int seenNeeded = 2;
   float holdTime = 0.15f;  ///< seconds a change of sight must last before the arrow follows it
+  /// The scene's own signal that the car is parked; the arrow goes then, as the marker over the
+  /// bay has turned green and the banner says so. When empty, the level's flow controller.
+  std::function<bool()> parked;
+  /// The player's car, whose outline on screen the arrow keeps clear of; when empty, the
+  /// level's current car.
+  engine::Ref<engine::GameObject> car;
+  float carMargin = 24.0f;  ///< canvas units between the arrow and the car's outline
 
   /// Whether the arrow shows.
   bool pointing() const { return pointing_; }
@@ -373,6 +381,11 @@ class BayPointer final : public engine::Component {
  private:
   bool inSight(const engine::Camera& camera) const;
   void Aim(const engine::Camera& camera);
+  bool carParked() const;
+  /// `at` (the arrow's middle, from the area's middle) moved beside or above the car's outline
+  /// on screen when the arrow would cover it, staying inside `centre` ± `half`.
+  engine::Vector2 ClearOfCar(const engine::Camera& camera, engine::Vector2 at, engine::Vector2 centre,
+                             engine::Vector2 half) const;
   bool pointing_ = false;
   float changing_ = 0.0f;
 };
@@ -390,9 +403,12 @@ class ParkedLabel final : public engine::Component {
   engine::Vector2 topViewPosition{-50, 150};  ///< from the middle of the right edge, canvas units
 
   void Start() override;
+  void OnEnable() override;
   void LateUpdate() override;
 
  private:
+  void Place();
+  bool captured_ = false;
   bool placed_ = false;
   engine::Vector2 anchorMin_{}, anchorMax_{}, pivot_{}, position_{};
   bool top_ = false;

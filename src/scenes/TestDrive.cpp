@@ -337,6 +337,9 @@ void BuildTestDrive(engine::World& world) {
   hud->bay = bay;
   if (auto* label = ui.parked->GetComponent<levelplay::ParkedLabel>()) label->camera = follow;
   ui.pointer->marker = bay->transform().Find("BayMarker");
+  engine::Ref<ParkingBay> bayRef = bay;
+  ui.pointer->parked = [bayRef] { return bayRef && bayRef->carInside(); };
+  ui.pointer->car = car;
 }
 
 }  // namespace scenes

@@ -3,6 +3,7 @@
 // what is drawn, what is heard, what is sent and what is on disk.
 #include <fmt/format.h>
 
+#include "frontend/Frontend.h"
 #include "level_player.h"
 
 namespace levelscenario {
@@ -102,11 +103,7 @@ TEST_F(LevelScenario, InTheTopViewParkedStandsOffTheBay) {
   ASSERT_EQ(rig->view(), vehicle::CarCamera::View::Top);
   ASSERT_FLOAT_EQ(rig->topZoom, rig->topZoomMax);
   ASSERT_TRUE(Park());
-  // The label comes from the parking sign's picture turning to parked (ChangedSprite), which
-  // the built levels do not carry: started here as that sign would start it.
-  handler()->ParkingAnimationPlay();
-  Step(2);
-  ASSERT_TRUE(ShowsText("PARKED!"));
+  ASSERT_TRUE(WaitFor([&] { return ShowsText("PARKED!"); }, 0.8)) << "the parking sign starts the label";
 
   // The bay's painted fill as drawn by the camera above.
   engine::Transform* fill = data()->endPoint->transform().Find("Bay/Fill");
@@ -137,6 +134,60 @@ TEST_F(LevelScenario, InTheTopViewParkedStandsOffTheBay) {
   EXPECT_NEAR(chase->centre().x, 640.0f, 1.0f);
   EXPECT_GT(chase->screenRect.y, 720.0f * 0.5f);
 }
+
+// Parking turns the level's sign through its animation, and the sign shows "PARKED!" at the
+// top of the screen, once: a replay of the animation flips the sign again but no second label.
+struct ParkedCase {
+  const char* name;
+  int mode, level;
+};
+
+class ParkedInALevel : public LevelScenario, public ::testing::WithParamInterface<ParkedCase> {};
+
+TEST_P(ParkedInALevel, ShowsParkedOnceThroughTheSign) {
+  world.screen().width = 1280;
+  world.screen().height = 720;
+  Open(GetParam().mode, GetParam().level);
+  {
+    ASSERT_TRUE(StartEngine());
+    engine::GameObject* spot = data()->endPoint.get();
+    ASSERT_TRUE(spot);
+    auto* sign = spot->GetComponentInChildren<frontend::ChangedSprite>(true);
+    ASSERT_TRUE(sign) << "the sign carries its parked flag";
+    auto* animation = spot->GetComponentInChildren<engine::Animator>(true);
+    ASSERT_TRUE(animation);
+    EXPECT_FALSE(ShowsText("PARKED!"));
+    EXPECT_FALSE(sign->TEST);
+
+    ASSERT_TRUE(Park());
+    EXPECT_FALSE(sign->TEST) << "a beat after the car stops, not at once";
+    ASSERT_TRUE(WaitFor([&] { return ShowsText("PARKED!"); }, 0.8));
+    EXPECT_TRUE(sign->TEST);
+    const auto label = engine::testing::FindWidget(hw, "ParkingSprite");
+    ASSERT_TRUE(label);
+    EXPECT_NEAR(label->centre().x, 640.0f, 1.0f);
+    EXPECT_GE(label->screenRect.x, 0.0f);
+    EXPECT_LE(label->screenRect.x + label->screenRect.width, 1280.5f);
+    EXPECT_GT(label->screenRect.y, 720.0f * 0.5f) << "in the upper half, clear of the car";
+    EXPECT_LE(label->screenRect.y + label->screenRect.height, 720.5f);
+
+    // The label put away and the animation played again: the sign goes off and on, the label
+    // stays away.
+    handler()->ParkingSprite->SetActive(false);
+    ASSERT_TRUE(animation->Play("Parked"));
+    Step(2);
+    EXPECT_FALSE(sign->TEST) << "the replay starts from the beginning";
+    EXPECT_TRUE(WaitFor([&] { return sign->TEST; }, 0.5));
+    Step(10);
+    EXPECT_FALSE(ShowsText("PARKED!")) << "the parking animation started twice";
+    EXPECT_FALSE(handler()->ParkingSprite->activeSelf());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ParkedInALevel,
+                         ::testing::Values(ParkedCase{"Starter1", 0, 0}, ParkedCase{"Arcade1", 1, 0},
+                                           ParkedCase{"Career1", 2, 0}),
+                         [](const ::testing::TestParamInfo<ParkedCase>& i) { return std::string(i.param.name); });
 
 TEST_F(LevelScenario, EveryControlIsInTheSafeAreaAndClearOfTheBannerFrom16By9To21By9) {
   struct Case {
