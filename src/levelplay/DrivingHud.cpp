@@ -21,6 +21,15 @@ bool Under(const engine::GameObject* g, const engine::GameObject* root) {
   return false;
 }
 
+/// The marker over the playing level's bay, once the level is there.
+engine::Transform* LevelBayMarker() {
+  if (GameHandler* handler = GameHandler::Instance.get())
+    if (auto* manager = handler->gameObject()->GetComponent<LevelManager>(); manager && manager->LevelObject)
+      if (auto* data = manager->LevelObject->GetComponent<LevelData>(); data && data->endPoint)
+        return data->endPoint->transform().Find("BayMarker");
+  return nullptr;
+}
+
 }  // namespace
 
 // BayPointer ----------------------------------------------------------------------------------
@@ -133,8 +142,8 @@ Vector2 BayPointer::ClearOfCar(const engine::Camera& camera, Vector2 at, Vector2
     }
   }
   if (lo.x > hi.x) return at;
-  // The arrow turns, so its whole square counts, with a margin.
-  const float reach = std::max(rt->sizeDelta.x, rt->sizeDelta.y) * 0.5f + carMargin;
+  // The arrow turns, so the circle it turns in counts, with a margin.
+  const float reach = std::max(rt->sizeDelta.x, rt->sizeDelta.y) * 0.71f + carMargin;
   const bool covers = at.x + reach > lo.x && at.x - reach < hi.x && at.y + reach > lo.y && at.y - reach < hi.y;
   if (!covers) return at;
   // Beside the car at the same height, the nearer side first; else above it.
@@ -151,11 +160,7 @@ Vector2 BayPointer::ClearOfCar(const engine::Camera& camera, Vector2 at, Vector2
 void BayPointer::LateUpdate() {
   engine::GameObject* a = arrow.get();
   if (!a) return;
-  if (!marker)
-    if (GameHandler* handler = GameHandler::Instance.get())
-      if (auto* manager = handler->gameObject()->GetComponent<LevelManager>(); manager && manager->LevelObject)
-        if (auto* data = manager->LevelObject->GetComponent<LevelData>(); data && data->endPoint)
-          marker = data->endPoint->transform().Find("BayMarker");
+  if (!marker) marker = LevelBayMarker();
   const engine::Camera* camera = engine::Camera::main();
   // Parked, the marker has turned green and the banner says so: nothing left to point at.
   const bool want = marker && camera && !carParked() && !inSight(*camera);
@@ -202,6 +207,34 @@ void ParkedLabel::OnEnable() { Place(); }
 
 void ParkedLabel::LateUpdate() { Place(); }
 
+bool ParkedLabel::CoversMarker(const engine::RectTransform& rt, float margin) {
+  if (!marker) marker = LevelBayMarker();
+  const engine::Transform* m = marker.get();
+  const engine::Camera* cam = engine::Camera::main();
+  const engine::Transform* up = rt.transform().parent();
+  const auto* parent = up ? up->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+  if (!m || !cam || !parent || !m->gameObject()->activeInHierarchy()) return false;
+  // The label at its own place, in the parent's units (the label is anchored at a point).
+  const engine::Rect pr = parent->rect();
+  const Vector2 size = rt.sizeDelta;
+  const Vector2 anchor{pr.x + pr.width * anchorMin_.x, pr.y + pr.height * anchorMin_.y};
+  const Vector2 centre = anchor + position_ + (Vector2{0.5f, 0.5f} - pivot_) * size;
+  const Vector2 lo = centre - size * 0.5f - margin, hi = centre + size * 0.5f + margin;
+  for (const engine::MeshRenderer* r : m->gameObject()->GetComponentsInChildren<engine::MeshRenderer>()) {
+    const engine::Bounds b = r->bounds();
+    Vector2 mlo{1e9f, 1e9f}, mhi{-1e9f, -1e9f};
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 s = cam->WorldToScreenPoint({i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z});
+      if (s.z <= cam->nearClipPlane) continue;
+      const Vector2 q = parent->ScreenToLocal({s.x, s.y});
+      mlo = glm::min(mlo, q);
+      mhi = glm::max(mhi, q);
+    }
+    if (mlo.x <= mhi.x && mlo.x < hi.x && mhi.x > lo.x && mlo.y < hi.y && mhi.y > lo.y) return true;
+  }
+  return false;
+}
+
 void ParkedLabel::Place() {
   auto* rt = gameObject()->GetComponent<engine::RectTransform>();
   if (!rt) return;
@@ -214,11 +247,14 @@ void ParkedLabel::Place() {
   }
   const vehicle::CarCamera* rig = camera.get();
   const bool top = rig && rig->view() == vehicle::CarCamera::View::Top;
-  if (placed_ && top == top_) return;
+  // The top view keeps the car and its bay in the middle, and the chase view may show the bay's
+  // marker where the label would stand: the label goes to the side then.
+  // Back from the side only with room to spare: the marker bobs.
+  const bool side = top || CoversMarker(*rt, side_ ? markerMargin * 3.0f : markerMargin);
+  if (placed_ && side == side_) return;
   placed_ = true;
-  top_ = top;
-  if (top) {
-    // The top view keeps the car and its bay in the middle: the label goes to the side.
+  side_ = side;
+  if (side) {
     rt->Place({1, 0.5f}, topViewPosition, rt->sizeDelta, Vector2{1, 0.5f});
   } else {
     rt->anchorMin = anchorMin_;

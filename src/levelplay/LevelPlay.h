@@ -395,12 +395,16 @@ class BayPointer final : public engine::Component {
 BayPointer* CreateBayPointer(engine::Transform& parent);
 
 /// The "PARKED!" label of a driving scene: where it was put while the chase view shows, and off
-/// the bay at the right-hand side while the top view (the car and its bay in the middle) shows.
-/// Sits on the label, which has a RectTransform.
+/// the bay at the right-hand side while the top view (the car and its bay in the middle) shows
+/// or where it would cover the marker over the bay. Sits on the label, which has a RectTransform
+/// and is anchored at a point of its parent's.
 class ParkedLabel final : public engine::Component {
  public:
   engine::Ref<vehicle::CarCamera> camera;  ///< the car camera rig whose view decides
+  /// The marker over the bay; when empty, the one over the playing level's end point.
+  engine::Ref<engine::Transform> marker;
   engine::Vector2 topViewPosition{-50, 150};  ///< from the middle of the right edge, canvas units
+  float markerMargin = 20.0f;  ///< canvas units kept between the label and the marker
 
   void Start() override;
   void OnEnable() override;
@@ -408,10 +412,11 @@ class ParkedLabel final : public engine::Component {
 
  private:
   void Place();
+  bool CoversMarker(const engine::RectTransform& rt, float margin);
   bool captured_ = false;
   bool placed_ = false;
+  bool side_ = false;
   engine::Vector2 anchorMin_{}, anchorMax_{}, pivot_{}, position_{};
-  bool top_ = false;
 };
 
 /// The star-rating pop-up: one for the whole run (kept across loads; a later copy removes

@@ -335,7 +335,10 @@ void BuildTestDrive(engine::World& world) {
   hud->speed = ui.speed;
   hud->parkedBanner = ui.parked;
   hud->bay = bay;
-  if (auto* label = ui.parked->GetComponent<levelplay::ParkedLabel>()) label->camera = follow;
+  if (auto* label = ui.parked->GetComponent<levelplay::ParkedLabel>()) {
+    label->camera = follow;
+    label->marker = bay->transform().Find("BayMarker");
+  }
   ui.pointer->marker = bay->transform().Find("BayMarker");
   engine::Ref<ParkingBay> bayRef = bay;
   ui.pointer->parked = [bayRef] { return bayRef && bayRef->carInside(); };

@@ -68,6 +68,23 @@ bool Overlap(const engine::Rect& a, const engine::Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+/// What the main camera shows of `g` and its children: the box around their drawn corners.
+engine::Rect OnScreen(const engine::GameObject& g) {
+  const engine::Camera* cam = engine::Camera::main();
+  engine::Rect out{1e9f, 1e9f, 0, 0};
+  float x1 = -1e9f, y1 = -1e9f;
+  for (const engine::MeshRenderer* m : g.GetComponentsInChildren<engine::MeshRenderer>()) {
+    const engine::Bounds b = m->bounds();
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 p = cam->WorldToScreenPoint({i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z});
+      out.x = std::min(out.x, p.x), out.y = std::min(out.y, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+  }
+  out.width = x1 - out.x;
+  out.height = y1 - out.y;
+  return out;
+}
+
 TEST_F(LevelScenario, ViewTurnsTheCarCameraToTheTopViewAndBack) {
   Open(0, 0);
   EXPECT_FALSE(Shows("ViewButton")) << "with the driving controls, after the engine start";
@@ -126,13 +143,14 @@ TEST_F(LevelScenario, InTheTopViewParkedStandsOffTheBay) {
   EXPECT_FALSE(Overlap(label->screenRect, bay)) << "PARKED! covers the bay";
   EXPECT_LE(label->screenRect.x + label->screenRect.width, 1280.5f);
 
-  // The chase view puts it back at the top centre.
+  // Back in the chase view it stays in the upper half, off the marker over the bay.
   rig->SetView(vehicle::CarCamera::View::Chase);
-  Step(2);
+  StepSeconds(1.0);
   const auto chase = engine::testing::FindWidget(hw, "ParkingSprite");
   ASSERT_TRUE(chase);
-  EXPECT_NEAR(chase->centre().x, 640.0f, 1.0f);
   EXPECT_GT(chase->screenRect.y, 720.0f * 0.5f);
+  EXPECT_FALSE(Overlap(chase->screenRect, OnScreen(*data()->endPoint->transform().Find("BayMarker")->gameObject())))
+      << "PARKED! covers the marker";
 }
 
 // Parking turns the level's sign through its animation, and the sign shows "PARKED!" at the
@@ -165,7 +183,11 @@ TEST_P(ParkedInALevel, ShowsParkedOnceThroughTheSign) {
     EXPECT_TRUE(sign->TEST);
     const auto label = engine::testing::FindWidget(hw, "ParkingSprite");
     ASSERT_TRUE(label);
-    EXPECT_NEAR(label->centre().x, 640.0f, 1.0f);
+    engine::Transform* marker = spot->transform().Find("BayMarker");
+    ASSERT_TRUE(marker);
+    const engine::Rect shaft = OnScreen(*marker->gameObject());
+    EXPECT_GT(shaft.y + shaft.height, 0.0f) << "the green marker over the bay is in the picture";
+    EXPECT_FALSE(Overlap(label->screenRect, shaft)) << "PARKED! covers the marker over the bay";
     EXPECT_GE(label->screenRect.x, 0.0f);
     EXPECT_LE(label->screenRect.x + label->screenRect.width, 1280.5f);
     EXPECT_GT(label->screenRect.y, 720.0f * 0.5f) << "in the upper half, clear of the car";
@@ -187,6 +209,53 @@ TEST_P(ParkedInALevel, ShowsParkedOnceThroughTheSign) {
 INSTANTIATE_TEST_SUITE_P(Levels, ParkedInALevel,
                          ::testing::Values(ParkedCase{"Starter1", 0, 0}, ParkedCase{"Arcade1", 1, 0},
                                            ParkedCase{"Career1", 2, 0}),
+                         [](const ::testing::TestParamInfo<ParkedCase>& i) { return std::string(i.param.name); });
+
+// On the levels that start with the bay behind the car, the arrow points back at it from beside
+// the car, never over its bumper: at the start and while backing towards the bay in reverse.
+class ArrowOnAReversingLevel : public LevelScenario, public ::testing::WithParamInterface<ParkedCase> {
+ protected:
+  /// The car's outline on screen.
+  engine::Rect CarOnScreen() { return OnScreen(*car()); }
+};
+
+TEST_P(ArrowOnAReversingLevel, StandsClearOfTheCar) {
+  world.screen().width = 1280;
+  world.screen().height = 720;
+  Open(GetParam().mode, GetParam().level);
+  ASSERT_TRUE(StartEngine());
+  int pointed = 0;
+  auto check = [&](const char* when) {
+    const auto arrow = engine::testing::FindWidget(hw, "BayPointerArrow");
+    if (!arrow) return;
+    ++pointed;
+    const engine::Rect body = CarOnScreen();
+    ASSERT_GT(body.width, 50.0f) << "the car is in the picture";
+    EXPECT_FALSE(Overlap(arrow->screenRect, body))
+        << when << ": the arrow at (" << arrow->screenRect.x << ", " << arrow->screenRect.y << ") covers the car at ("
+        << body.x << ", " << body.y << ", " << body.width << " x " << body.height << ")";
+  };
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    check("at the start");
+  }
+  const Vector3 from = car()->transform().position(), ahead = car()->transform().forward();
+  ASSERT_TRUE(Tap("ReverseButton"));
+  ASSERT_TRUE(d.GripWheel());
+  for (int i = 0; i < 90; ++i) {
+    d.Hold("GasPedal");
+    Step();
+    check("backing up");
+  }
+  d.Lift();
+  EXPECT_GT(pointed, 0) << "the bay is behind: the arrow shows";
+  EXPECT_LT(glm::dot(car()->transform().position() - from, ahead), -0.5f) << "the car backed up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ArrowOnAReversingLevel,
+                         ::testing::Values(ParkedCase{"Starter9", 0, 8}, ParkedCase{"Starter15", 0, 14},
+                                           ParkedCase{"Starter18", 0, 17}, ParkedCase{"Arcade8", 1, 7},
+                                           ParkedCase{"Arcade11", 1, 10}),
                          [](const ::testing::TestParamInfo<ParkedCase>& i) { return std::string(i.param.name); });
 
 TEST_F(LevelScenario, EveryControlIsInTheSafeAreaAndClearOfTheBannerFrom16By9To21By9) {
