@@ -255,7 +255,7 @@ void ParkedLabel::Place() {
   placed_ = true;
   side_ = side;
   if (side) {
-    rt->Place({1, 0.5f}, topViewPosition, rt->sizeDelta, Vector2{1, 0.5f});
+    rt->Place(sideAnchor, topViewPosition, rt->sizeDelta, sidePivot);
   } else {
     rt->anchorMin = anchorMin_;
     rt->anchorMax = anchorMax_;

@@ -397,13 +397,16 @@ BayPointer* CreateBayPointer(engine::Transform& parent);
 /// The "PARKED!" label of a driving scene: where it was put while the chase view shows, and off
 /// the bay at the right-hand side while the top view (the car and its bay in the middle) shows
 /// or where it would cover the marker over the bay. Sits on the label, which has a RectTransform
-/// and is anchored at a point of its parent's.
+/// and is anchored at a point of its parent's. The test drive's speed box keeps off the marker
+/// the same way, with a side place of its own.
 class ParkedLabel final : public engine::Component {
  public:
   engine::Ref<vehicle::CarCamera> camera;  ///< the car camera rig whose view decides
   /// The marker over the bay; when empty, the one over the playing level's end point.
   engine::Ref<engine::Transform> marker;
-  engine::Vector2 topViewPosition{-50, 150};  ///< from the middle of the right edge, canvas units
+  engine::Vector2 topViewPosition{-50, 150};  ///< the side place, from `sideAnchor`, canvas units
+  engine::Vector2 sideAnchor{1, 0.5f};        ///< where the side place is measured from: the right edge
+  engine::Vector2 sidePivot{1, 0.5f};         ///< the label's own point put there
   float markerMargin = 20.0f;  ///< canvas units kept between the label and the marker
 
   void Start() override;
