@@ -341,19 +341,25 @@ TEST(CarShapes, EveryBodyIsAClosedShellTheSizeOfItsCollider) {
   for (int i = 0; i < kCars; ++i) {
     SCOPED_TRACE(i + 1);
     ASSERT_NE(b.cars[i], nullptr);
-    const engine::Mesh& shell = Built::Shell(b.cars[i]);
-    ASSERT_TRUE(shell.IsValid());
-    EXPECT_EQ(shell.subMeshCount(), 3) << "paint, glass, roof";
-    for (int s = 0; s < 3; ++s) EXPECT_GT(shell.subMesh(s).indexCount, 0u) << "sub-mesh " << s;
-    EXPECT_EQ(ClosedOutwards(shell), "");
-    for (size_t v = 0; v < shell.normals.size(); ++v) ASSERT_NEAR(glm::length(shell.normals[v]), 1.0f, 1e-3f) << v;
+    const engine::Mesh& near = Built::Shell(b.cars[i]);
+    // The coarse twin that stands in from afar and casts the car's shadow is held to the same.
+    ASSERT_TRUE(near.far);
+    EXPECT_LT(near.far->indices.size(), near.indices.size() / 2);
+    for (const engine::Mesh* shell : std::vector<const engine::Mesh*>{&near, near.far.get()}) {
+      SCOPED_TRACE(shell->name);
+      ASSERT_TRUE(shell->IsValid());
+      EXPECT_EQ(shell->subMeshCount(), 3) << "paint, glass, roof";
+      for (int s = 0; s < 3; ++s) EXPECT_GT(shell->subMesh(s).indexCount, 0u) << "sub-mesh " << s;
+      EXPECT_EQ(ClosedOutwards(*shell), "");
+      for (size_t v = 0; v < shell->normals.size(); ++v) ASSERT_NEAR(glm::length(shell->normals[v]), 1.0f, 1e-3f) << v;
 
-    const auto* box = b.cars[i]->GetComponent<engine::BoxCollider>();
-    const engine::Bounds bounds = shell.bounds();
-    const engine::Vector3 lo = box->center - box->size * 0.5f, hi = box->center + box->size * 0.5f;
-    for (int axis = 0; axis < 3; ++axis) {
-      EXPECT_NEAR(bounds.min[axis], lo[axis], 0.02f) << "axis " << axis;
-      EXPECT_NEAR(bounds.max[axis], hi[axis], 0.02f) << "axis " << axis;
+      const auto* box = b.cars[i]->GetComponent<engine::BoxCollider>();
+      const engine::Bounds bounds = shell->bounds();
+      const engine::Vector3 lo = box->center - box->size * 0.5f, hi = box->center + box->size * 0.5f;
+      for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(bounds.min[axis], lo[axis], 0.02f) << "axis " << axis;
+        EXPECT_NEAR(bounds.max[axis], hi[axis], 0.02f) << "axis " << axis;
+      }
     }
   }
 }
@@ -493,7 +499,8 @@ TEST(CarShapes, AVersionOneTemplateStillBuilds) {
   const auto* look = car->GetComponent<CarAppearance>();
   ASSERT_TRUE(look->CarBody);
   EXPECT_EQ(look->CarBody->name(), "Body");
-  EXPECT_EQ(look->CarBody->GetComponent<engine::MeshRenderer>()->mesh, engine::Mesh::RoundedBox({1.64f, 0.62f, 3.6f}, 0.18f, 3));
+  EXPECT_EQ(look->CarBody->GetComponent<engine::MeshRenderer>()->mesh->positions,
+            engine::Mesh::RoundedBox({1.64f, 0.62f, 3.6f}, 0.18f, 3)->positions);
   EXPECT_EQ(look->rims.size(), 3u);
 }
 

@@ -50,13 +50,16 @@ TEST(PropKit, EveryKindFillsItsBoxSharesItsMeshAndPaintsItsFirstSlot) {
         EXPECT_EQ(look.materials[0]->color * look.tint, red) << "a parked car wears its paint as its renderer's tint";
       else
         EXPECT_EQ(look.materials[0]->color, red) << "the first slot wears the prop's colour";
-      if (const engine::MeshPtr& far = look.mesh->far) {
-        // Drawn in its place from afar with the same materials: the same slots, the same box.
-        ASSERT_TRUE(far->IsValid());
-        EXPECT_EQ(far->subMeshCount(), look.mesh->subMeshCount());
-        EXPECT_LT(far->indices.size(), look.mesh->indices.size()) << "coarser";
-        EXPECT_GT(look.mesh->farDistance, 10.0f) << "near the car every prop is drawn whole";
-        const engine::Bounds fb = far->bounds();
+      // Drawn in its place from afar with the same materials: the same slots, the same box;
+      // each twin down the chain coarser and further out than the one before.
+      for (const engine::Mesh* near = look.mesh.get(); near->far; near = near->far.get()) {
+        const engine::Mesh& far = *near->far;
+        SCOPED_TRACE(far.name + " from " + std::to_string(near->farDistance) + " m");
+        ASSERT_TRUE(far.IsValid());
+        EXPECT_EQ(far.subMeshCount(), look.mesh->subMeshCount());
+        EXPECT_LT(far.indices.size(), near->indices.size()) << "coarser";
+        EXPECT_GT(near->farDistance, near == look.mesh.get() ? 10.0f : look.mesh->farDistance) << "near the car every prop is drawn whole";
+        const engine::Bounds fb = far.bounds();
         for (int a = 0; a < 3; ++a) {
           EXPECT_NEAR(fb.min[a], b.min[a], size[a] * 0.1f) << "axis " << a;
           EXPECT_NEAR(fb.max[a], b.max[a], size[a] * 0.1f) << "axis " << a;

@@ -21,10 +21,18 @@ using engine::Vector3;
 using engine::Vector4;
 
 MeshPtr PartMesh(const CarPart& p) {
+  // Rounded and round parts get a coarse twin, as the shell and wheels do: it casts their shadow.
+  auto twinned = [](const MeshPtr& near, MeshPtr far) {
+    MeshPtr mesh = Mesh::Unique(*near);
+    mesh->far = std::move(far);
+    mesh->farDistance = shape::kCarTwinDistance;
+    return mesh;
+  };
   switch (p.shape) {
-    case PartShape::RoundedBox: return Mesh::RoundedBox(p.size, p.radius, 3);
-    case PartShape::Cylinder: return Mesh::Cylinder(p.size.x * 0.5f, p.size.y, 18);
-    case PartShape::Cone: return Mesh::Cone(p.size.x * 0.5f, p.size.y, 18);
+    case PartShape::RoundedBox: return twinned(Mesh::RoundedBox(p.size, p.radius, 3), Mesh::RoundedBox(p.size, p.radius, 1));
+    case PartShape::Cylinder:
+      return twinned(Mesh::Cylinder(p.size.x * 0.5f, p.size.y, 18), Mesh::Cylinder(p.size.x * 0.5f, p.size.y, 6));
+    case PartShape::Cone: return twinned(Mesh::Cone(p.size.x * 0.5f, p.size.y, 18), Mesh::Cone(p.size.x * 0.5f, p.size.y, 6));
     case PartShape::Box: break;
   }
   return Mesh::Box(p.size);
@@ -138,7 +146,7 @@ GameObject* BuildCar(engine::World& world, const CarTemplate& t, engine::Transfo
 
   // Wheels: an anchor per corner that the controller moves; under it the default tire and one
   // wheel per rim set, of which the appearance components show one.
-  MeshPtr wheelMesh = Mesh::Wheel(t.wheelRadius, t.wheelWidth, 22);
+  MeshPtr wheelMesh = shape::Tyre(t.wheelRadius, t.wheelWidth);
   MaterialPtr tire = Material::Create(t.name + " Tire", t.tireColor);
   shape::Rubber(*tire);
   if (t.body && !t.body->arches.empty()) {

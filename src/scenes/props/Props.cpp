@@ -112,6 +112,22 @@ class Assembly {
   }
   /// A box of `size` whose middle is `at`.
   void Box(int slot, Vector3 at, Vector3 size, Vector3 euler = {0, 0, 0}) { Add(*Mesh::Box({1, 1, 1}), slot, at, euler, size); }
+  /// A flat rectangle facing `normal`, `halfRight` and `halfUp` from its middle `at` to its edges.
+  void Quad(int slot, Vector3 at, Vector3 halfRight, Vector3 halfUp, Vector3 normal) {
+    const uint32_t base = static_cast<uint32_t>(mesh_.positions.size());
+    const Vector3 corners[4] = {at - halfRight - halfUp, at + halfRight - halfUp, at + halfRight + halfUp, at - halfRight + halfUp};
+    const engine::Vector2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) {
+      mesh_.positions.push_back(corners[k]);
+      mesh_.normals.push_back(normal);
+      mesh_.uvs.push_back(uvs[k]);
+    }
+    // Front faces wind so that cross(b - a, c - a) points along the normal.
+    const bool flip = glm::dot(glm::cross(corners[1] - corners[0], corners[2] - corners[0]), normal) < 0;
+    std::vector<uint32_t>& out = slots_[static_cast<size_t>(slot)];
+    if (flip) out.insert(out.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    else out.insert(out.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
   void Rounded(int slot, Vector3 at, Vector3 size, float radius, int segments = 2) {
     Add(*Mesh::RoundedBox(size, radius, segments), slot, at);
   }
@@ -152,18 +168,24 @@ MeshPtr WithFarTwin(MeshPtr near, MeshPtr far, float distance) {
   return near;
 }
 
-MeshPtr ConeShape(Vector3 s, int segments) {
+MeshPtr ConeShape(Vector3 s, int segments, bool withPlate, bool withBand) {
   Assembly a(2);  // orange, white band
   const float y0 = -s.y * 0.5f, plate = std::min(0.05f, s.y * 0.08f), body = s.y - plate;
-  a.Box(0, {0, y0 + plate * 0.5f, 0}, {s.x, plate, s.z});
-  const float d = std::min(s.x, s.z) * 0.8f;
+  if (withPlate) a.Box(0, {0, y0 + plate * 0.5f, 0}, {s.x, plate, s.z});
+  // Without its plate a far cone spreads over the plate's footprint, so it fills the same box.
+  const float d = std::min(s.x, s.z) * (withPlate ? 0.8f : 1.0f);
   a.Cone(0, {0, y0 + plate + body * 0.5f, 0}, d, body, segments);
   // The band sits where the cone is 40..56% up, just proud of its slope.
-  a.Cylinder(1, {0, y0 + plate + body * 0.48f, 0}, d * 0.6f + 0.01f, body * 0.16f, segments);
+  if (withBand) a.Cylinder(1, {0, y0 + plate + body * 0.48f, 0}, d * 0.6f + 0.01f, body * 0.16f, segments);
   return a.Finish("Prop cone");
 }
 
-MeshPtr ConeShape(Vector3 s) { return WithFarTwin(ConeShape(s, 12), ConeShape(s, 6), 18.0f); }
+// Past 18 m the base plate is under a pixel; past 40 m the band is, and a four-sided cone reads
+// as round.
+MeshPtr ConeShape(Vector3 s) {
+  return WithFarTwin(ConeShape(s, 12, true, true),
+                     WithFarTwin(ConeShape(s, 6, false, true), ConeShape(s, 4, false, false), 40.0f), 18.0f);
+}
 
 MeshPtr BarrierShape(Vector3 s) {
   Assembly a(2);  // concrete, red stripe
@@ -197,10 +219,14 @@ MeshPtr KerbShape(Vector3 s) {
   const int n = std::max(1, static_cast<int>(std::lround(s.x / 1.0f)));
   const float len = s.x / static_cast<float>(n);
   // One step of rounding: a long kerb is many blocks, and a software renderer shades every vertex.
-  for (int i = 0; i < n; ++i)
-    a.Rounded(i % 2, {-s.x * 0.5f + len * (static_cast<float>(i) + 0.5f), 0, 0}, {len - 0.01f, s.y, s.z},
-              std::min({len, s.y, s.z}) * 0.25f, 1);
-  return a.Finish("Prop kerb");
+  // Its twin, for the far end of a long kerb and for its shadow, has square blocks.
+  Assembly square(2);
+  for (int i = 0; i < n; ++i) {
+    const Vector3 at{-s.x * 0.5f + len * (static_cast<float>(i) + 0.5f), 0, 0}, size{len - 0.01f, s.y, s.z};
+    a.Rounded(i % 2, at, size, std::min({len, s.y, s.z}) * 0.25f, 1);
+    square.Box(i % 2, at, size);
+  }
+  return WithFarTwin(a.Finish("Prop kerb"), square.Finish("Prop kerb"), 15.0f);
 }
 
 MeshPtr PillarShape(Vector3 s) {
@@ -257,12 +283,18 @@ MeshPtr TreeShape(Vector3 s, int segments) {
   } blobs[] = {{{0, 0.58f, 0}, {1.0f, 0.56f, 1.0f}}, {{0.1f, 0.8f, -0.06f}, {0.7f, 0.4f, 0.7f}}};
   for (const auto& b : blobs) {
     Vector3 size{b.size.x * w, b.size.y * s.y, b.size.z * w};
-    a.Rounded(0, {b.at.x * w, y0 + b.at.y * s.y, b.at.z * w}, size, std::min({size.x, size.y, size.z}) * 0.5f, segments);
+    const Vector3 at{b.at.x * w, y0 + b.at.y * s.y, b.at.z * w};
+    if (segments > 0)
+      a.Rounded(0, at, size, std::min({size.x, size.y, size.z}) * 0.5f, segments);
+    else
+      a.Add(*Mesh::Box({1, 1, 1}), 0, at, {0, 45, 0}, size * 0.8f);  // a blob at 70 m
   }
   return a.Finish("Prop tree");
 }
 
-MeshPtr TreeShape(Vector3 s) { return WithFarTwin(TreeShape(s, 2), TreeShape(s, 1), 30.0f); }
+MeshPtr TreeShape(Vector3 s) {
+  return WithFarTwin(TreeShape(s, 2), WithFarTwin(TreeShape(s, 1), TreeShape(s, 0), 70.0f), 30.0f);
+}
 
 MeshPtr LampShape(Vector3 s) {
   Assembly a(2);  // metal, lamp
@@ -295,10 +327,15 @@ MeshPtr BuildingShape(Vector3 s) {
         const float y = y0 + 3.0f * static_cast<float>(f) + 1.7f;
         if (y + 0.8f > s.y * 0.5f - parapet) continue;
         const bool door = face == 0 && f == 0 && c == columns / 2;
-        const Vector3 size = door ? Vector3(1.4f, 2.3f, 0.08f) : Vector3(1.4f, 1.5f, 0.08f);
+        const Vector3 size = door ? Vector3(1.4f, 2.3f, 0) : Vector3(1.4f, 1.5f, 0);
         const float yy = door ? y0 + 1.15f : y;
-        const Vector3 at = alongX ? Vector3(u, yy, sign * depth * 0.5f) : Vector3(sign * depth * 0.5f, yy, u);
-        a.Box(1, at, size, {0, alongX ? 0.0f : 90.0f, 0});
+        // A pane 2 cm proud of the wall: two triangles where a box took twelve, most of them
+        // inside the wall.
+        const float face0 = depth * 0.5f + 0.02f;
+        const Vector3 at = alongX ? Vector3(u, yy, sign * face0) : Vector3(sign * face0, yy, u);
+        const Vector3 normal = alongX ? Vector3(0, 0, sign) : Vector3(sign, 0, 0);
+        const Vector3 right = alongX ? Vector3(size.x * 0.5f, 0, 0) : Vector3(0, 0, size.x * 0.5f);
+        a.Quad(1, at, right, {0, size.y * 0.5f, 0}, normal);
       }
   }
   return a.Finish("Prop building");

@@ -551,26 +551,41 @@ TEST(GlRenderer, TintsColourTheirOwnBoxAndStayInOneBatch) {
   EXPECT_EQ(f.renderer().stats().drawCalls, 1) << "one batch, no light: no shadow map";
 }
 
-// A mesh with a coarser twin is drawn as that twin from beyond its distance, in its colours.
-TEST(GlRenderer, AFarTwinTakesTheMeshsPlaceBeyondItsDistance) {
+// A mesh with a chain of coarser twins is drawn as the twin its distance calls for, in its
+// colours; its shadow takes at least the first twin, however near.
+TEST(GlRenderer, FarTwinsTakeTheMeshsPlaceBeyondTheirDistances) {
   GlFrame f;
   OPEN_OR_SKIP(f, 200, 100);
   Camera* cam = MakeCamera(f.world(), {0, 0, -5}, {0, 0, 0});
+  cam->farClipPlane = 200;
+  GameObject* sun = f.world().CreateGameObject("Sun");
+  sun->transform().SetEulerAngles({60, 0, 0});
+  sun->AddComponent<Light>()->shadowDistance = 200;
   MeshPtr near = Mesh::Unique(*Mesh::Cylinder(0.5f, 1.0f, 64));
-  near->far = Mesh::Box();
+  near->far = Mesh::Unique(*Mesh::Cylinder(0.5f, 1.0f, 8));
   near->farDistance = 8.0f;
+  near->far->far = Mesh::Box();
+  near->far->farDistance = 20.0f;
+  const long nearTriangles = static_cast<long>(near->indices.size() / 3), farTriangles = static_cast<long>(near->far->indices.size() / 3);
   MeshRenderer* r = MakeShape(f.world(), near, Unlit({0, 1, 0, 1}), {0, 0, 0});
-  f.Draw();
-  const long nearTriangles = f.renderer().passStats().cameraTriangles;
-  EXPECT_EQ(nearTriangles, static_cast<long>(near->indices.size() / 3));
-  r->transform().SetPosition({0, 0, 10});
-  f.Draw();
-  EXPECT_EQ(f.renderer().passStats().cameraTriangles, 12) << "the box";
-  EXPECT_GT(f.At(*cam, {0, 0, 9.5f}).g, 240) << "in the mesh's material";
-  // A scaled object keeps its near mesh as far as the scale takes its detail.
-  r->transform().SetLocalScale({3, 3, 3});
-  f.Draw();
-  EXPECT_EQ(f.renderer().passStats().cameraTriangles, nearTriangles);
+  const struct {
+    float z, scale;
+    long camera, shadow;
+  } steps[] = {{0, 1, nearTriangles, farTriangles},
+               {10, 1, farTriangles, farTriangles},
+               {30, 1, 12, 12},
+               // A scaled object keeps its detail as far as the scale takes it.
+               {10, 3, nearTriangles, farTriangles}};
+  for (const auto& step : steps) {
+    r->transform().SetPosition({0, 0, step.z});
+    r->transform().SetLocalScale({step.scale, step.scale, step.scale});
+    f.Draw();
+    EXPECT_EQ(f.renderer().passStats().cameraTriangles, step.camera) << "at " << step.z << " m, scale " << step.scale;
+    EXPECT_EQ(f.renderer().passStats().shadowTriangles, step.shadow) << "at " << step.z << " m, scale " << step.scale;
+    if (step.z < 20) {
+      EXPECT_GT(f.At(*cam, {0, 0, step.z - 0.5f * step.scale}).g, 240) << "in the mesh's material";
+    }
+  }
 }
 
 // What no camera sees costs no draw call, and what the sun cannot see casts no shadow draw.

@@ -881,6 +881,20 @@ struct GlRenderer::Impl {
     return whole;
   }
 
+  /// The twin of `mesh` to draw `distance` metres off (in the mesh's own scale): down its chain
+  /// of coarser twins as far as the distance goes. A shadow takes at least the first twin: in a
+  /// map of a few centimetres a texel, a cone's or a wheel's outline is all that shows of it.
+  const Mesh* CoarseEnough(const Mesh& mesh, float distance, bool shadow) {
+    const Mesh* m = &mesh;
+    bool first = true;
+    while (m->far && (distance > m->farDistance || (shadow && first)) && m->far->subMeshCount() == m->subMeshCount() &&
+           Upload(m->far)) {
+      m = m->far.get();
+      first = false;
+    }
+    return m;
+  }
+
   /// What `viewProj` sees of the enabled renderers, split into opaque and see-through items.
   void Collect(World& world, const Camera* camera, const Matrix4& viewProj, Vector3 eye, bool shadowCasters,
                std::vector<DrawItem>& opaque, std::vector<DrawItem>& seeThrough) {
@@ -895,10 +909,7 @@ struct GlRenderer::Impl {
       float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
       if (frustum.Outside(Vector3(model * Vector4(gpu->center, 1.0f)), gpu->radius * scale)) continue;
       float distance = glm::length(Vector3(model[3]) - eye);
-      const Mesh* mesh = r->mesh.get();
-      if (mesh->far && distance > mesh->farDistance * scale && mesh->far->subMeshCount() == mesh->subMeshCount() &&
-          Upload(mesh->far))
-        mesh = mesh->far.get();
+      const Mesh* mesh = CoarseEnough(*r->mesh, distance / scale, shadowCasters);
       const auto& mats = r->sharedMaterials();
       if (shadowCasters) {
         if (std::optional<Mesh::SubMesh> whole = WholeOpaqueRange(*mesh, mats)) {
@@ -908,7 +919,7 @@ struct GlRenderer::Impl {
       }
       for (int s = 0; s < mesh->subMeshCount(); ++s) {
         const Material* m = mats[static_cast<size_t>(std::min(s, static_cast<int>(mats.size()) - 1))].get();
-        if (!m) continue;
+        if (!m || mesh->subMesh(s).indexCount == 0) continue;  // a twin may leave a slot empty
         bool clear = m->transparent;
         if (shadowCasters && clear) continue;
         DrawItem d{mesh, m, mesh->subMesh(s), r->receiveShadows, model, distance,
@@ -1372,7 +1383,7 @@ GlRendererSettings RendererSettingsFor(RenderQuality quality) {
       s.msaaSamples = 1;
       s.shadowMapSize = 1024;
       s.softShadows = false;
-      s.renderScale = 0.75f;
+      s.renderScale = 0.7f;
       break;
     case RenderQuality::Medium: s.msaaSamples = 2; s.shadowMapSize = 1024; s.softShadows = true; break;
     case RenderQuality::High: s.msaaSamples = 4; s.shadowMapSize = 2048; s.softShadows = true; break;

@@ -46,9 +46,10 @@ struct Mesh {
   std::vector<SubMesh> subMeshes;  // empty: one sub-mesh of every index
   uint32_t version = 1;            // bump after changing the data
   // A coarser twin drawn instead when the renderer's object is more than `farDistance` metres
-  // (times its scale) from the camera, in the camera's pass and the shadow map alike; it has the
-  // same sub-meshes in the same order (the same materials draw it). A software renderer's
-  // frame goes largely by triangles, and a cone at 40 m is a few pixels.
+  // (times its scale) from the camera; it has the same sub-meshes in the same order (the same
+  // materials draw it; a slot may be empty) and may have a coarser twin of its own further out.
+  // The shadow map draws at least the first twin, near or far. A software renderer's frame
+  // goes largely by triangles, and a cone at 40 m is a few pixels.
   std::shared_ptr<Mesh> far;
   float farDistance = 0.0f;
 

@@ -81,13 +81,14 @@ void Ring(const Section& s, Vector3* out) {
 // Stations from the front to the back: evenly spread, plus the curves' own points and more
 // where an arch bends fast, so the arch and the windscreen keep their line.
 std::vector<float> Stations(float front, float back, int even, const std::vector<const Curve*>& curves,
-                            const std::vector<WheelArch>& arches) {
+                            const std::vector<WheelArch>& arches, int archSteps = 12) {
   std::vector<float> z;
   for (int i = 0; i <= even; ++i) z.push_back(front + (back - front) * static_cast<float>(i) / even);
   for (const Curve* c : curves)
     for (Vector2 p : *c) z.push_back(p.x);
   for (const WheelArch& a : arches)
-    for (int k = 0; k <= 12; ++k) z.push_back(a.z + a.radius * std::cos(kPi * static_cast<float>(k) / 12));
+    for (int k = 0; k <= archSteps; ++k)
+      z.push_back(a.z + a.radius * std::cos(kPi * static_cast<float>(k) / static_cast<float>(archSteps)));
   std::sort(z.begin(), z.end(), std::greater<>());
   std::vector<float> out;
   for (float v : z) {
@@ -205,14 +206,20 @@ class Loft {
   std::vector<uint32_t> tris_[3];
 };
 
-MeshPtr MakeShell(const BodyOutline& b, const std::string& name) {
+/// How finely a shell is lofted: sections along the body, along the cabin, round each arch.
+struct Detail {
+  int lower = 44, cabin = 24, arch = 12;
+};
+
+MeshPtr MakeShell(const BodyOutline& b, const std::string& name, Detail detail) {
   auto mesh = std::make_shared<Mesh>();
   mesh->name = name + " Shell";
   Loft loft(*mesh);
 
   const float front = b.plan.front().x, back = b.plan.back().x;
   std::vector<Section> lower;
-  for (float z : Stations(front, back, 44, {&b.side, &b.plan}, b.arches)) lower.push_back(LowerSection(b, z));
+  for (float z : Stations(front, back, detail.lower, {&b.side, &b.plan}, b.arches, detail.arch))
+    lower.push_back(LowerSection(b, z));
   // Over a wheel the underside and the rounded sill edge are the arch's inside: dark like a
   // wheel well, in the dark glass slot (the shell keeps its three slots, which the parked cars
   // share too).
@@ -227,7 +234,7 @@ MeshPtr MakeShell(const BodyOutline& b, const std::string& name) {
   if (b.roof.size() >= 2) {
     const float cf = b.roof.front().x, cb = b.roof.back().x;
     std::vector<Section> cabin;
-    for (float z : Stations(cf, cb, 24, {&b.roof}, {})) {
+    for (float z : Stations(cf, cb, detail.cabin, {&b.roof}, {})) {
       // The cabin stands on the belt line, sunk a little into the body so no seam shows.
       float bottom = Sample(b.side, z) - 0.03f, top = Sample(b.roof, z);
       float half = Sample(b.plan, z) - 0.03f;
@@ -335,7 +342,15 @@ float Sample(const Curve& c, float z) {
 }
 
 MeshPtr LoftBody(const BodyOutline& body, const std::string& key) {
-  return Shared(Key(body, key), [&] { return MakeShell(body, key); });
+  return Shared(Key(body, key), [&] {
+    MeshPtr shell = MakeShell(body, key, {});
+    // A fifth of the triangles: for the preview's glide from afar and for the car's shadow,
+    // where a few centimetres of the outline is all that shows.
+    shell->far = MakeShell(body, key, {.lower = 10, .cabin = 6, .arch = 4});
+    shell->far->name += " far";
+    shell->farDistance = kCarTwinDistance;
+    return shell;
+  });
 }
 
 namespace {
@@ -430,7 +445,23 @@ std::string RimDesignNames() {
 MeshPtr RimWheel(float radius, float width, const RimDesign& design) {
   std::string key = "RimWheel:" + design.name;
   for (float v : {radius, width}) AddBits(key, v);
-  return Shared(key, [&] { return MakeRimWheel(radius, width, design); });
+  return Shared(key, [&] {
+    MeshPtr wheel = MakeRimWheel(radius, width, design);
+    wheel->far = Mesh::Wheel(radius, width, 8);
+    wheel->farDistance = kCarTwinDistance;
+    return wheel;
+  });
+}
+
+MeshPtr Tyre(float radius, float width) {
+  std::string key = "Tyre";
+  for (float v : {radius, width}) AddBits(key, v);
+  return Shared(key, [&] {
+    MeshPtr wheel = Mesh::Unique(*Mesh::Wheel(radius, width, 22));
+    wheel->far = Mesh::Wheel(radius, width, 8);
+    wheel->farDistance = kCarTwinDistance;
+    return wheel;
+  });
 }
 
 // Finishes --------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 /// Car shapes made in code from a few numbers of the car template: the body shell lofted from a
 /// side profile and a plan outline, and wheels whose rim designs show as openings in the rim.
 ///
-/// Index: BodyOutline · LoftBody · WheelWells · FitToShell · RimDesign · RimWheel · finishes
+/// Index: BodyOutline · LoftBody · WheelWells · FitToShell · RimDesign · RimWheel · Tyre · finishes
 #include <string>
 #include <vector>
 
@@ -40,8 +40,13 @@ struct BodyOutline {
 /// The shell's sub-meshes: the paint the appearance components switch comes first.
 inline constexpr int kShellPaint = 0, kShellGlass = 1, kShellRoof = 2;
 
+/// Beyond this many metres a car's shell and wheels are drawn as their coarse twins, which
+/// also cast their shadows (see engine::Mesh::far).
+inline constexpr float kCarTwinDistance = 25.0f;
+
 /// The closed body shell: every section a closed ring, each end capped, wound outwards, with
-/// the three sub-meshes above. Shared while anything holds it, keyed by `key` and the numbers.
+/// the three sub-meshes above, and a coarse twin of the same kind. Shared while anything holds
+/// it, keyed by `key` and the numbers.
 engine::MeshPtr LoftBody(const BodyOutline& body, const std::string& key);
 
 /// The dark inside of the wheel arches: under each arch, both sides, a liner wall inboard of a
@@ -76,6 +81,9 @@ std::string RimDesignNames();
 /// sub-mesh 1) with the design's openings let into the rim on both faces, in sub-mesh 0 (the dark
 /// of the tyre shows through them). Shared per size and design.
 engine::MeshPtr RimWheel(float radius, float width, const RimDesign& design);
+/// The engine's plain wheel (tyre in sub-mesh 0, hub in 1) with a coarse twin, like the rim
+/// wheels. Shared per size.
+engine::MeshPtr Tyre(float radius, float width);
 
 // Finishes --------------------------------------------------------------------------------------
 
