@@ -21,6 +21,15 @@ bool Under(const engine::GameObject* g, const engine::GameObject* root) {
   return false;
 }
 
+/// The marker over the playing level's bay, once the level is there.
+engine::Transform* LevelBayMarker() {
+  if (GameHandler* handler = GameHandler::Instance.get())
+    if (auto* manager = handler->gameObject()->GetComponent<LevelManager>(); manager && manager->LevelObject)
+      if (auto* data = manager->LevelObject->GetComponent<LevelData>(); data && data->endPoint)
+        return data->endPoint->transform().Find("BayMarker");
+  return nullptr;
+}
+
 }  // namespace
 
 // BayPointer ----------------------------------------------------------------------------------
@@ -83,7 +92,7 @@ void BayPointer::Aim(const engine::Camera& camera) {
     if (std::fabs(q.x - centre.x) <= half.x && std::fabs(q.y - centre.y) <= half.y) {
       // On screen but hidden: the arrow stands over the spot, pointing down at it.
       const float lift = rt->sizeDelta.y * 0.6f;
-      rt->anchoredPosition = {q.x, std::min(q.y + lift, centre.y + half.y)};
+      rt->anchoredPosition = ClearOfCar(camera, {q.x, std::min(q.y + lift, centre.y + half.y)}, centre, half);
       arrow->transform().SetLocalEulerAngles({0, 0, 180});
       return;
     }
@@ -96,21 +105,65 @@ void BayPointer::Aim(const engine::Camera& camera) {
   const Vector2 u = glm::normalize(dir);
   const float t = std::min(std::fabs(u.x) > 1e-6f ? half.x / std::fabs(u.x) : 1e9f,
                            std::fabs(u.y) > 1e-6f ? half.y / std::fabs(u.y) : 1e9f);
-  rt->anchoredPosition = centre + u * t;
+  rt->anchoredPosition = ClearOfCar(camera, centre + u * t, centre, half);
   // The sprite points up (+y); a turn of a about z points it at (-sin a, cos a).
   arrow->transform().SetLocalEulerAngles({0, 0, std::atan2(-u.x, u.y) * engine::Mathf::Rad2Deg});
+}
+
+bool BayPointer::carParked() const {
+  if (parked) return parked();
+  const GameHandler* handler = GameHandler::Instance.get();
+  return handler && handler->parked();
+}
+
+Vector2 BayPointer::ClearOfCar(const engine::Camera& camera, Vector2 at, Vector2 centre, Vector2 half) const {
+  const engine::GameObject* body = car.get();
+  if (!body)
+    if (GameHandler* handler = GameHandler::Instance.get())
+      if (auto* manager = handler->gameObject()->GetComponent<LevelManager>()) body = manager->currentCar.get();
+  const auto* area = gameObject()->GetComponent<engine::RectTransform>();
+  const auto* rt = arrow ? arrow->GetComponent<engine::RectTransform>() : nullptr;
+  if (!body || !area || !rt || !body->activeInHierarchy()) return at;
+
+  // The car's outline on screen: the corners of its drawn parts, in the area's units from its middle.
+  const engine::Rect r = area->rect();
+  const Vector2 middle{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+  Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+  for (const engine::MeshRenderer* m : body->GetComponentsInChildren<engine::MeshRenderer>()) {
+    const engine::Bounds b = m->bounds();
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 p{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+      const Vector3 s = camera.WorldToScreenPoint(p);
+      // A corner behind the camera has no place on screen: the car fills the view; no room.
+      if (s.z <= camera.nearClipPlane) return at;
+      const Vector2 q = area->ScreenToLocal({s.x, s.y}) - middle;
+      lo = glm::min(lo, q);
+      hi = glm::max(hi, q);
+    }
+  }
+  if (lo.x > hi.x) return at;
+  // The arrow turns, so the circle it turns in counts, with a margin.
+  const float reach = std::max(rt->sizeDelta.x, rt->sizeDelta.y) * 0.71f + carMargin;
+  const bool covers = at.x + reach > lo.x && at.x - reach < hi.x && at.y + reach > lo.y && at.y - reach < hi.y;
+  if (!covers) return at;
+  // Beside the car at the same height, the nearer side first; else above it.
+  const float left = lo.x - reach, right = hi.x + reach;
+  const bool leftFits = left >= centre.x - half.x, rightFits = right <= centre.x + half.x;
+  const bool leftNearer = at.x - left < right - at.x;
+  if (leftFits && (leftNearer || !rightFits)) return {left, at.y};
+  if (rightFits) return {right, at.y};
+  const float above = hi.y + reach;
+  if (above <= centre.y + half.y) return {at.x, above};
+  return at;
 }
 
 void BayPointer::LateUpdate() {
   engine::GameObject* a = arrow.get();
   if (!a) return;
-  if (!marker)
-    if (GameHandler* handler = GameHandler::Instance.get())
-      if (auto* manager = handler->gameObject()->GetComponent<LevelManager>(); manager && manager->LevelObject)
-        if (auto* data = manager->LevelObject->GetComponent<LevelData>(); data && data->endPoint)
-          marker = data->endPoint->transform().Find("BayMarker");
+  if (!marker) marker = LevelBayMarker();
   const engine::Camera* camera = engine::Camera::main();
-  const bool want = marker && camera && !inSight(*camera);
+  // Parked, the marker has turned green and the banner says so: nothing left to point at.
+  const bool want = marker && camera && !carParked() && !inSight(*camera);
   // A lamp post or the car's own roof crossing the line of sight for a frame or two does not
   // blink the arrow.
   if (want != pointing_) {
@@ -147,26 +200,62 @@ BayPointer* CreateBayPointer(engine::Transform& parent) {
 
 // ParkedLabel ---------------------------------------------------------------------------------
 
-void ParkedLabel::Start() {
-  if (auto* rt = gameObject()->GetComponent<engine::RectTransform>()) {
+void ParkedLabel::Start() { Place(); }
+
+// On the frame it comes on as well: drawn once at the chase place, it would flash over the bay.
+void ParkedLabel::OnEnable() { Place(); }
+
+void ParkedLabel::LateUpdate() { Place(); }
+
+bool ParkedLabel::CoversMarker(const engine::RectTransform& rt, float margin) {
+  if (!marker) marker = LevelBayMarker();
+  const engine::Transform* m = marker.get();
+  const engine::Camera* cam = engine::Camera::main();
+  const engine::Transform* up = rt.transform().parent();
+  const auto* parent = up ? up->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+  if (!m || !cam || !parent || !m->gameObject()->activeInHierarchy()) return false;
+  // The label at its own place, in the parent's units (the label is anchored at a point).
+  const engine::Rect pr = parent->rect();
+  const Vector2 size = rt.sizeDelta;
+  const Vector2 anchor{pr.x + pr.width * anchorMin_.x, pr.y + pr.height * anchorMin_.y};
+  const Vector2 centre = anchor + position_ + (Vector2{0.5f, 0.5f} - pivot_) * size;
+  const Vector2 lo = centre - size * 0.5f - margin, hi = centre + size * 0.5f + margin;
+  for (const engine::MeshRenderer* r : m->gameObject()->GetComponentsInChildren<engine::MeshRenderer>()) {
+    const engine::Bounds b = r->bounds();
+    Vector2 mlo{1e9f, 1e9f}, mhi{-1e9f, -1e9f};
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 s = cam->WorldToScreenPoint({i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z});
+      if (s.z <= cam->nearClipPlane) continue;
+      const Vector2 q = parent->ScreenToLocal({s.x, s.y});
+      mlo = glm::min(mlo, q);
+      mhi = glm::max(mhi, q);
+    }
+    if (mlo.x <= mhi.x && mlo.x < hi.x && mhi.x > lo.x && mlo.y < hi.y && mhi.y > lo.y) return true;
+  }
+  return false;
+}
+
+void ParkedLabel::Place() {
+  auto* rt = gameObject()->GetComponent<engine::RectTransform>();
+  if (!rt) return;
+  if (!captured_) {
+    captured_ = true;
     anchorMin_ = rt->anchorMin;
     anchorMax_ = rt->anchorMax;
     pivot_ = rt->pivot;
     position_ = rt->anchoredPosition;
   }
-}
-
-void ParkedLabel::LateUpdate() {
-  auto* rt = gameObject()->GetComponent<engine::RectTransform>();
-  if (!rt) return;
   const vehicle::CarCamera* rig = camera.get();
   const bool top = rig && rig->view() == vehicle::CarCamera::View::Top;
-  if (placed_ && top == top_) return;
+  // The top view keeps the car and its bay in the middle, and the chase view may show the bay's
+  // marker where the label would stand: the label goes to the side then.
+  // Back from the side only with room to spare: the marker bobs.
+  const bool side = top || CoversMarker(*rt, side_ ? markerMargin * 3.0f : markerMargin);
+  if (placed_ && side == side_) return;
   placed_ = true;
-  top_ = top;
-  if (top) {
-    // The top view keeps the car and its bay in the middle: the label goes to the side.
-    rt->Place({1, 0.5f}, topViewPosition, rt->sizeDelta, Vector2{1, 0.5f});
+  side_ = side;
+  if (side) {
+    rt->Place(sideAnchor, topViewPosition, rt->sizeDelta, sidePivot);
   } else {
     rt->anchorMin = anchorMin_;
     rt->anchorMax = anchorMax_;

@@ -7,6 +7,7 @@
 /// ChangeCameraZoom · ParkingTriggerCheck · ParkingPoint · OnColidion (triggers) ·
 /// PreviewCamera · CounterPulse · Timer · BayPointer · ParkedLabel · PopUpPanels · Tutorails · TutorailsEnd (interface) · Rims · Paint · BodyPaint · CarCustomization · ChangeColor · MaterialChnage ·
 /// ColorPicker · ColorLoader · ChangeName (appearance)
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,6 +366,13 @@ class BayPointer final : public engine::Component {
   std::vector<float> sightPoints{0.1f, 0.5f, 0.9f, 1.35f, 1.65f};
   int seenNeeded = 2;
   float holdTime = 0.15f;  ///< seconds a change of sight must last before the arrow follows it
+  /// The scene's own signal that the car is parked; the arrow goes then, as the marker over the
+  /// bay has turned green and the banner says so. When empty, the level's flow controller.
+  std::function<bool()> parked;
+  /// The player's car, whose outline on screen the arrow keeps clear of; when empty, the
+  /// level's current car.
+  engine::Ref<engine::GameObject> car;
+  float carMargin = 24.0f;  ///< canvas units between the arrow and the car's outline
 
   /// Whether the arrow shows.
   bool pointing() const { return pointing_; }
@@ -373,6 +381,11 @@ class BayPointer final : public engine::Component {
  private:
   bool inSight(const engine::Camera& camera) const;
   void Aim(const engine::Camera& camera);
+  bool carParked() const;
+  /// `at` (the arrow's middle, from the area's middle) moved beside or above the car's outline
+  /// on screen when the arrow would cover it, staying inside `centre` ± `half`.
+  engine::Vector2 ClearOfCar(const engine::Camera& camera, engine::Vector2 at, engine::Vector2 centre,
+                             engine::Vector2 half) const;
   bool pointing_ = false;
   float changing_ = 0.0f;
 };
@@ -382,20 +395,31 @@ class BayPointer final : public engine::Component {
 BayPointer* CreateBayPointer(engine::Transform& parent);
 
 /// The "PARKED!" label of a driving scene: where it was put while the chase view shows, and off
-/// the bay at the right-hand side while the top view (the car and its bay in the middle) shows.
-/// Sits on the label, which has a RectTransform.
+/// the bay at the right-hand side while the top view (the car and its bay in the middle) shows
+/// or where it would cover the marker over the bay. Sits on the label, which has a RectTransform
+/// and is anchored at a point of its parent's. The test drive's speed box keeps off the marker
+/// the same way, with a side place of its own.
 class ParkedLabel final : public engine::Component {
  public:
   engine::Ref<vehicle::CarCamera> camera;  ///< the car camera rig whose view decides
-  engine::Vector2 topViewPosition{-50, 150};  ///< from the middle of the right edge, canvas units
+  /// The marker over the bay; when empty, the one over the playing level's end point.
+  engine::Ref<engine::Transform> marker;
+  engine::Vector2 topViewPosition{-50, 150};  ///< the side place, from `sideAnchor`, canvas units
+  engine::Vector2 sideAnchor{1, 0.5f};        ///< where the side place is measured from: the right edge
+  engine::Vector2 sidePivot{1, 0.5f};         ///< the label's own point put there
+  float markerMargin = 20.0f;  ///< canvas units kept between the label and the marker
 
   void Start() override;
+  void OnEnable() override;
   void LateUpdate() override;
 
  private:
+  void Place();
+  bool CoversMarker(const engine::RectTransform& rt, float margin);
+  bool captured_ = false;
   bool placed_ = false;
+  bool side_ = false;
   engine::Vector2 anchorMin_{}, anchorMax_{}, pivot_{}, position_{};
-  bool top_ = false;
 };
 
 /// The star-rating pop-up: one for the whole run (kept across loads; a later copy removes

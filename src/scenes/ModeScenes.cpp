@@ -13,7 +13,9 @@
 #include "audio/SoundManager.h"
 #include "driving/Driving.h"
 #include "driving/DrivingControls.h"
+#include "frontend/Frontend.h"
 #include "levelplay/LevelPlay.h"
+#include "platform/engine/animation/Animation.h"
 #include "platform/engine/render/Render.h"
 #include "platform/engine/ui/UiKit.h"
 #include "platform/vehicle/Vehicle.h"
@@ -313,6 +315,39 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
   return kov->gameObject();
 }
 
+/// On the controller: once the level is there, its parking sign (the spot's child "Sign") learns
+/// that the car is parked from an animation, as the sign expects. The spot's parked effect (child
+/// 1), which comes on when the car parks, plays "Parked": the sign's flag off, then on a beat
+/// later; the sign then starts the "PARKED!" label, once however often the clip plays.
+class ParkingSignAnimation final : public engine::Component {
+ public:
+  float beat = 0.2f;  ///< seconds from parking to the sign turning
+
+  void Start() override {
+    auto* manager = gameObject()->GetComponent<levelplay::LevelManager>();
+    engine::GameObject* level = manager ? manager->LevelObject.get() : nullptr;
+    auto* data = level ? level->GetComponent<levelplay::LevelData>() : nullptr;
+    engine::GameObject* spot = data ? data->endPoint.get() : nullptr;
+    engine::Transform* effect = spot ? spot->transform().GetChild(1) : nullptr;
+    engine::Transform* post = spot ? spot->transform().Find("Sign") : nullptr;
+    if (!effect || !post) {
+      engine::Log::Warningf("The level's parking spot has no parked effect or sign: no \"PARKED!\" label");
+      return;
+    }
+    auto* sign = post->gameObject()->GetComponent<frontend::ChangedSprite>();
+    if (!sign) sign = post->gameObject()->AddComponent<frontend::ChangedSprite>();
+    auto* animator = effect->gameObject()->AddComponent<engine::Animator>();
+    engine::AnimatorState parked{.name = "Parked", .clip = {}};
+    parked.clip.name = "Parked";
+    parked.clip.flags = {{0.0f, "TEST", false}, {beat, "TEST", true}};
+    animator->states.push_back(std::move(parked));
+    engine::Ref<frontend::ChangedSprite> signRef = sign;
+    animator->BindFlag("TEST", [signRef](bool on) {
+      if (frontend::ChangedSprite* s = signRef.get()) s->TEST = on;
+    });
+  }
+};
+
 /// The scene of `mode` with everything but its level; the controller's LevelManager.
 levelplay::LevelManager* BuildGameplay(engine::World& world, int mode) {
   const ModeData data = DataOf(mode);
@@ -366,6 +401,7 @@ levelplay::LevelManager* BuildGameplay(engine::World& world, int mode) {
   preview->KOVCanvas = BuildInterface(world, *handler, *input);
 
   auto* manager = controller->AddComponent<levelplay::LevelManager>();
+  controller->AddComponent<ParkingSignAnimation>();
   manager->StarterModeLevelPath = data.levelPath;
   manager->CarsPath = "Cars/Car";
   manager->getter = getter;

@@ -227,6 +227,7 @@ struct Interface {
   engine::Button* schemeButton = nullptr;
   engine::Button* cameraButton = nullptr;
   engine::Text* speed = nullptr;
+  levelplay::ParkedLabel* speedPlace = nullptr;
   GameObject* parked = nullptr;
   levelplay::BayPointer* pointer = nullptr;
 };
@@ -259,6 +260,13 @@ Interface BuildInterface(engine::World& world, driving::InputSystem& input, vehi
   engine::RectTransform* speedPanel = ui::CreatePanel(safe, {.name = "SpeedPanel", .anchor = {0.5f, 1}, .position = {0, -30},
                                                              .size = {320, 100}, .blocksPointers = false});
   out.speed = ui::CreateLabel(speedPanel->transform(), {.name = "SpeedText", .stretch = 0.0f, .text = "0 km/h", .fontSize = 56});
+  // Close to the bay the marker over it rises into the top middle: the speed moves up to the
+  // scheme switch then, as the banner moves aside.
+  auto* speedPlace = speedPanel->gameObject()->AddComponent<levelplay::ParkedLabel>();
+  speedPlace->sideAnchor = {0, 1};
+  speedPlace->sidePivot = {0, 1};
+  speedPlace->topViewPosition = {230, -30};
+  out.speedPlace = speedPlace;
 
   engine::RectTransform* parked = ui::CreatePanel(safe, {.name = "ParkedBanner", .anchor = {0.5f, 1}, .position = {0, -150},
                                                          .size = {520, 110}, .color = {0.15f, 0.7f, 0.3f, 0.9f},
@@ -335,8 +343,15 @@ void BuildTestDrive(engine::World& world) {
   hud->speed = ui.speed;
   hud->parkedBanner = ui.parked;
   hud->bay = bay;
-  if (auto* label = ui.parked->GetComponent<levelplay::ParkedLabel>()) label->camera = follow;
+  for (levelplay::ParkedLabel* label : {ui.parked->GetComponent<levelplay::ParkedLabel>(), ui.speedPlace})
+    if (label) {
+      label->camera = follow;
+      label->marker = bay->transform().Find("BayMarker");
+    }
   ui.pointer->marker = bay->transform().Find("BayMarker");
+  engine::Ref<ParkingBay> bayRef = bay;
+  ui.pointer->parked = [bayRef] { return bayRef && bayRef->carInside(); };
+  ui.pointer->car = car;
 }
 
 }  // namespace scenes

@@ -1,5 +1,6 @@
 // The animator: clips sampled between keys, transitions on a bool parameter, speed 0 freezing
-// the pose, a disabled animator standing still, and a kinematic barrier that blocks a body.
+// the pose, a disabled animator standing still, flag keys switching a bound bool, and a
+// kinematic barrier that blocks a body.
 #include <gtest/gtest.h>
 
 #include "platform/engine/Engine.h"
@@ -112,6 +113,51 @@ TEST_F(AnimatorTest, PauseStopsTheClip) {
   hw.StepSeconds(2.0);
   EXPECT_FLOAT_EQ(Roll(arm), before);
   engine::Time::SetTimeScale(1.0f);
+}
+
+// A clip of flag keys only: the bound bool follows the keys, a replay writes them again from
+// the start, an unbound or unkeyed property is left alone, and the object does not move.
+TEST_F(AnimatorTest, FlagKeysSwitchABoundBoolAndAReplayStartsThemAgain) {
+  engine::GameObject* sign = nullptr;
+  Animator* a = nullptr;
+  {
+    engine::World::BuildScope scope(world);
+    sign = world.CreateGameObject("Sign");
+    sign->transform().SetLocalPosition({1, 2, 3});
+    a = sign->AddComponent<Animator>();
+    AnimationClip turn;
+    turn.name = "Turn";
+    turn.flags = {{0.0f, "parked", false}, {0.5f, "parked", true}};
+    a->states = {{"Turn", turn}};
+  }
+  ASSERT_FALSE(a->Validate());
+  std::vector<bool> written;
+  bool other = false;
+  a->BindFlag("parked", [&](bool v) { written.push_back(v); });
+  a->BindFlag("other", [&](bool v) { other = v; });
+  hw.StepSeconds(0.25);
+  EXPECT_EQ(written, std::vector<bool>{false});
+  hw.StepSeconds(0.5);
+  EXPECT_EQ(written, (std::vector<bool>{false, true})) << "each value once, when it changes";
+  hw.StepSeconds(1.0);
+  EXPECT_EQ(written.size(), 2u) << "the last key holds without writing again";
+  EXPECT_FALSE(other);
+  EXPECT_EQ(sign->transform().localPosition(), engine::Vector3(1, 2, 3)) << "no pose keys: the object stays";
+
+  ASSERT_TRUE(a->Play("Turn"));
+  hw.StepSeconds(0.1);
+  EXPECT_EQ(written, (std::vector<bool>{false, true, false})) << "a replay starts from its first key";
+  hw.StepSeconds(0.6);
+  EXPECT_EQ(written.back(), true);
+  EXPECT_FALSE(a->Play("Nowhere"));
+
+  AnimationClip bad;
+  bad.flags = {{0.5f, "parked", true}, {0.5f, "parked", false}};
+  EXPECT_TRUE(bad.Validate()) << "flag times rise per property";
+  bad.flags = {{0.0f, "", true}};
+  EXPECT_TRUE(bad.Validate()) << "a flag names its property";
+  EXPECT_TRUE(AnimationClip{}.Validate()) << "an empty clip";
+  EXPECT_EQ(bad.FlagAt("parked", 1.0f), std::nullopt);
 }
 
 TEST(AnimatorPhysics, ALoweredKinematicBarrierBlocksASlidingBody) {

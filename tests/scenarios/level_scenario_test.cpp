@@ -3,6 +3,7 @@
 // what is drawn, what is heard, what is sent and what is on disk.
 #include <fmt/format.h>
 
+#include "frontend/Frontend.h"
 #include "level_player.h"
 
 namespace levelscenario {
@@ -67,6 +68,23 @@ bool Overlap(const engine::Rect& a, const engine::Rect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+/// What the main camera shows of `g` and its children: the box around their drawn corners.
+engine::Rect OnScreen(const engine::GameObject& g) {
+  const engine::Camera* cam = engine::Camera::main();
+  engine::Rect out{1e9f, 1e9f, 0, 0};
+  float x1 = -1e9f, y1 = -1e9f;
+  for (const engine::MeshRenderer* m : g.GetComponentsInChildren<engine::MeshRenderer>()) {
+    const engine::Bounds b = m->bounds();
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 p = cam->WorldToScreenPoint({i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z});
+      out.x = std::min(out.x, p.x), out.y = std::min(out.y, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+  }
+  out.width = x1 - out.x;
+  out.height = y1 - out.y;
+  return out;
+}
+
 TEST_F(LevelScenario, ViewTurnsTheCarCameraToTheTopViewAndBack) {
   Open(0, 0);
   EXPECT_FALSE(Shows("ViewButton")) << "with the driving controls, after the engine start";
@@ -102,11 +120,7 @@ TEST_F(LevelScenario, InTheTopViewParkedStandsOffTheBay) {
   ASSERT_EQ(rig->view(), vehicle::CarCamera::View::Top);
   ASSERT_FLOAT_EQ(rig->topZoom, rig->topZoomMax);
   ASSERT_TRUE(Park());
-  // The label comes from the parking sign's picture turning to parked (ChangedSprite), which
-  // the built levels do not carry: started here as that sign would start it.
-  handler()->ParkingAnimationPlay();
-  Step(2);
-  ASSERT_TRUE(ShowsText("PARKED!"));
+  ASSERT_TRUE(WaitFor([&] { return ShowsText("PARKED!"); }, 0.8)) << "the parking sign starts the label";
 
   // The bay's painted fill as drawn by the camera above.
   engine::Transform* fill = data()->endPoint->transform().Find("Bay/Fill");
@@ -129,14 +143,120 @@ TEST_F(LevelScenario, InTheTopViewParkedStandsOffTheBay) {
   EXPECT_FALSE(Overlap(label->screenRect, bay)) << "PARKED! covers the bay";
   EXPECT_LE(label->screenRect.x + label->screenRect.width, 1280.5f);
 
-  // The chase view puts it back at the top centre.
+  // Back in the chase view it stays in the upper half, off the marker over the bay.
   rig->SetView(vehicle::CarCamera::View::Chase);
-  Step(2);
+  StepSeconds(1.0);
   const auto chase = engine::testing::FindWidget(hw, "ParkingSprite");
   ASSERT_TRUE(chase);
-  EXPECT_NEAR(chase->centre().x, 640.0f, 1.0f);
   EXPECT_GT(chase->screenRect.y, 720.0f * 0.5f);
+  EXPECT_FALSE(Overlap(chase->screenRect, OnScreen(*data()->endPoint->transform().Find("BayMarker")->gameObject())))
+      << "PARKED! covers the marker";
 }
+
+// Parking turns the level's sign through its animation, and the sign shows "PARKED!" at the
+// top of the screen, once: a replay of the animation flips the sign again but no second label.
+struct ParkedCase {
+  const char* name;
+  int mode, level;
+};
+
+class ParkedInALevel : public LevelScenario, public ::testing::WithParamInterface<ParkedCase> {};
+
+TEST_P(ParkedInALevel, ShowsParkedOnceThroughTheSign) {
+  world.screen().width = 1280;
+  world.screen().height = 720;
+  Open(GetParam().mode, GetParam().level);
+  {
+    ASSERT_TRUE(StartEngine());
+    engine::GameObject* spot = data()->endPoint.get();
+    ASSERT_TRUE(spot);
+    auto* sign = spot->GetComponentInChildren<frontend::ChangedSprite>(true);
+    ASSERT_TRUE(sign) << "the sign carries its parked flag";
+    auto* animation = spot->GetComponentInChildren<engine::Animator>(true);
+    ASSERT_TRUE(animation);
+    EXPECT_FALSE(ShowsText("PARKED!"));
+    EXPECT_FALSE(sign->TEST);
+
+    ASSERT_TRUE(Park());
+    EXPECT_FALSE(sign->TEST) << "a beat after the car stops, not at once";
+    ASSERT_TRUE(WaitFor([&] { return ShowsText("PARKED!"); }, 0.8));
+    EXPECT_TRUE(sign->TEST);
+    const auto label = engine::testing::FindWidget(hw, "ParkingSprite");
+    ASSERT_TRUE(label);
+    engine::Transform* marker = spot->transform().Find("BayMarker");
+    ASSERT_TRUE(marker);
+    const engine::Rect shaft = OnScreen(*marker->gameObject());
+    EXPECT_GT(shaft.y + shaft.height, 0.0f) << "the green marker over the bay is in the picture";
+    EXPECT_FALSE(Overlap(label->screenRect, shaft)) << "PARKED! covers the marker over the bay";
+    EXPECT_GE(label->screenRect.x, 0.0f);
+    EXPECT_LE(label->screenRect.x + label->screenRect.width, 1280.5f);
+    EXPECT_GT(label->screenRect.y, 720.0f * 0.5f) << "in the upper half, clear of the car";
+    EXPECT_LE(label->screenRect.y + label->screenRect.height, 720.5f);
+
+    // The label put away and the animation played again: the sign goes off and on, the label
+    // stays away.
+    handler()->ParkingSprite->SetActive(false);
+    ASSERT_TRUE(animation->Play("Parked"));
+    Step(2);
+    EXPECT_FALSE(sign->TEST) << "the replay starts from the beginning";
+    EXPECT_TRUE(WaitFor([&] { return sign->TEST; }, 0.5));
+    Step(10);
+    EXPECT_FALSE(ShowsText("PARKED!")) << "the parking animation started twice";
+    EXPECT_FALSE(handler()->ParkingSprite->activeSelf());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ParkedInALevel,
+                         ::testing::Values(ParkedCase{"Starter1", 0, 0}, ParkedCase{"Arcade1", 1, 0},
+                                           ParkedCase{"Career1", 2, 0}),
+                         [](const ::testing::TestParamInfo<ParkedCase>& i) { return std::string(i.param.name); });
+
+// On the levels that start with the bay behind the car, the arrow points back at it from beside
+// the car, never over its bumper: at the start and while backing towards the bay in reverse.
+class ArrowOnAReversingLevel : public LevelScenario, public ::testing::WithParamInterface<ParkedCase> {
+ protected:
+  /// The car's outline on screen.
+  engine::Rect CarOnScreen() { return OnScreen(*car()); }
+};
+
+TEST_P(ArrowOnAReversingLevel, StandsClearOfTheCar) {
+  world.screen().width = 1280;
+  world.screen().height = 720;
+  Open(GetParam().mode, GetParam().level);
+  ASSERT_TRUE(StartEngine());
+  int pointed = 0;
+  auto check = [&](const char* when) {
+    const auto arrow = engine::testing::FindWidget(hw, "BayPointerArrow");
+    if (!arrow) return;
+    ++pointed;
+    const engine::Rect body = CarOnScreen();
+    ASSERT_GT(body.width, 50.0f) << "the car is in the picture";
+    EXPECT_FALSE(Overlap(arrow->screenRect, body))
+        << when << ": the arrow at (" << arrow->screenRect.x << ", " << arrow->screenRect.y << ") covers the car at ("
+        << body.x << ", " << body.y << ", " << body.width << " x " << body.height << ")";
+  };
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    check("at the start");
+  }
+  const Vector3 from = car()->transform().position(), ahead = car()->transform().forward();
+  ASSERT_TRUE(Tap("ReverseButton"));
+  ASSERT_TRUE(d.GripWheel());
+  for (int i = 0; i < 90; ++i) {
+    d.Hold("GasPedal");
+    Step();
+    check("backing up");
+  }
+  d.Lift();
+  EXPECT_GT(pointed, 0) << "the bay is behind: the arrow shows";
+  EXPECT_LT(glm::dot(car()->transform().position() - from, ahead), -0.5f) << "the car backed up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ArrowOnAReversingLevel,
+                         ::testing::Values(ParkedCase{"Starter9", 0, 8}, ParkedCase{"Starter15", 0, 14},
+                                           ParkedCase{"Starter18", 0, 17}, ParkedCase{"Arcade8", 1, 7},
+                                           ParkedCase{"Arcade11", 1, 10}),
+                         [](const ::testing::TestParamInfo<ParkedCase>& i) { return std::string(i.param.name); });
 
 TEST_F(LevelScenario, EveryControlIsInTheSafeAreaAndClearOfTheBannerFrom16By9To21By9) {
   struct Case {

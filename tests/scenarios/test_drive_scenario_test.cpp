@@ -218,6 +218,47 @@ TEST_F(TestDriveScenario, ReversingSwingsTheViewAndTheTopViewShowsTheBayUncovere
   }
 }
 
+// Parked in the chase view, the green marker over the bay is in the picture and nothing of the
+// interface covers it: the banner and the speed stand aside, and the arrow that leads to the
+// bay has gone (the marker and the banner say the rest).
+TEST_F(TestDriveScenario, ParkedTheMarkerOverTheBayIsClearOfTheInterface) {
+  hw.world().screen().width = 1280;
+  hw.world().screen().height = 720;
+  hw.Restart();
+  Open();
+  auto loaded = engine::InputReplay::Load(kReplayFile);
+  ASSERT_TRUE(loaded) << loaded.error();
+  const auto& frames = (*loaded)->frames();
+  for (size_t i = 2; i < frames.size(); ++i) {
+    for (const engine::InputEvent& e : frames[i].events) hw.input().Push(e);
+    hw.Step();
+  }
+  hw.StepSeconds(0.5);
+  ASSERT_TRUE(ShowsText(hw, "PARKED!"));
+  ASSERT_EQ(hw.world().FindObjectOfType<vehicle::CarCamera>()->view(), vehicle::CarCamera::View::Chase);
+  EXPECT_FALSE(FindWidget(hw, "BayPointerArrow")) << "parked, the arrow to the bay has gone";
+
+  engine::Transform* marker = Bay(hw)->transform().Find("BayMarker");
+  ASSERT_TRUE(marker);
+  ASSERT_TRUE(marker->gameObject()->GetComponent<scenes::levels::BayMarker>()->showsParked());
+  const engine::Camera* cam = engine::Camera::main();
+  for (const engine::MeshRenderer* m : marker->gameObject()->GetComponentsInChildren<engine::MeshRenderer>()) {
+    const engine::Bounds b = m->bounds();
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+      const engine::Vector3 p = cam->WorldToScreenPoint({i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z});
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    EXPECT_TRUE(x1 > 0 && x0 < 1280 && y1 > 0 && y0 < 720) << "the marker is in the picture";
+    for (const engine::UiElement& e : hw.world().GetSystem<engine::UiSystem>()->visible()) {
+      const engine::Rect& r = e.screenRect;
+      if (e.color.w < 0.05f || r.width >= 1279.0f) continue;  // the wheel's empty grip area, the canvases
+      const bool overlaps = r.x < x1 && r.x + r.width > x0 && r.y < y1 && r.y + r.height > y0;
+      EXPECT_FALSE(overlaps) << e.name << " covers the marker over the bay";
+    }
+  }
+}
+
 // The interface at a phone's 1080 px height, 16:9 and 21:9: what each control shows, the room
 // between the right thumb's controls, the size of every label, and a press that shows.
 TEST_F(TestDriveScenario, TheDrivingControlsSayWhatTheyDoStandApartAndShowAPress) {

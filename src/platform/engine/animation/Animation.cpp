@@ -1,11 +1,27 @@
 #include "platform/engine/animation/Animation.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/engine/core/GameObject.h"
 #include "platform/engine/core/Time.h"
 
 namespace engine {
+
+float AnimationClip::length() const {
+  float end = keys.empty() ? 0.0f : keys.back().time;
+  for (const AnimationFlagKey& f : flags) end = std::max(end, f.time);
+  return end;
+}
+
+std::optional<bool> AnimationClip::FlagAt(std::string_view property, float time) const {
+  if (loop && length() > 0.0f) time = Mathf::Repeat(time, length());
+  std::optional<bool> value;
+  for (const AnimationFlagKey& f : flags)
+    if (f.property == property && f.time <= time) value = f.value;
+  return value;
+}
 
 AnimationKey AnimationClip::Sample(float time) const {
   if (keys.empty()) return {};
@@ -26,11 +42,30 @@ AnimationKey AnimationClip::Sample(float time) const {
 }
 
 std::optional<std::string> AnimationClip::Validate() const {
-  if (keys.empty()) return "at least one key";
+  if (keys.empty() && flags.empty()) return "at least one key";
   for (size_t i = 1; i < keys.size(); ++i)
     if (!(keys[i].time > keys[i - 1].time)) return fmt::format("key times rising (key {} is not after key {})", i, i - 1);
-  if (keys.front().time < 0.0f) return "a first key at time 0 or later";
+  if (!keys.empty() && keys.front().time < 0.0f) return "a first key at time 0 or later";
+  for (size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i].property.empty()) return fmt::format("a property name on every flag key (flag key {} has none)", i);
+    if (flags[i].time < 0.0f) return fmt::format("flag key times of 0 or later (flag key {})", i);
+    for (size_t j = 0; j < i; ++j)
+      if (flags[j].property == flags[i].property && !(flags[i].time > flags[j].time))
+        return fmt::format("flag key times rising per property (flag key {} is not after flag key {})", i, j);
+  }
   return std::nullopt;
+}
+
+void Animator::BindFlag(std::string property, std::function<void(bool)> set) {
+  flagsSet_.erase(property);
+  flagSetters_[std::move(property)] = std::move(set);
+}
+
+bool Animator::Play(std::string_view state) {
+  const AnimatorState* s = Find(state);
+  if (!s) return false;
+  Enter(s->name);
+  return true;
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
@@ -67,6 +102,8 @@ const AnimatorState* Animator::Find(std::string_view name) const {
 void Animator::Enter(const std::string& state) {
   current_ = state;
   stateTime_ = 0.0f;
+  // A state entered (again) writes its flags afresh, even a value the last one left.
+  flagsSet_.clear();
 }
 
 void Animator::FixedUpdate() {
@@ -80,11 +117,26 @@ void Animator::FixedUpdate() {
   }
   stateTime_ += Time::fixedDeltaTime() * speed;
   Pose();
+  ApplyFlags();
+}
+
+void Animator::ApplyFlags() {
+  const AnimatorState* s = Find(current_);
+  if (!s || s->clip.flags.empty()) return;
+  for (auto& [property, set] : flagSetters_) {
+    std::optional<bool> v = s->clip.FlagAt(property, stateTime_);
+    if (!v || !set) continue;
+    auto it = flagsSet_.find(property);
+    if (it != flagsSet_.end() && it->second == *v) continue;
+    flagsSet_[property] = *v;
+    // The setter may reach into this animator's object: nothing here is used after it.
+    set(*v);
+  }
 }
 
 void Animator::Pose() {
   const AnimatorState* s = Find(current_);
-  if (!s) return;
+  if (!s || s->clip.keys.empty()) return;
   AnimationKey k = s->clip.Sample(stateTime_);
   Transform& t = transform();
   // Writing only on change keeps a resting pose from waking the physics body every step.
