@@ -53,6 +53,18 @@ class TestDriveScenario : public ::testing::Test {
     hw.Step(2);
     ASSERT_NE(Car(hw), nullptr);
   }
+  /// Opens the test drive afresh and plays the recorded drive into the bay.
+  void ParkByTheRecording() {
+    hw.Restart();
+    Open();  // steps the recording's first two frames, which hold no touches
+    auto loaded = engine::InputReplay::Load(kReplayFile);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const auto& frames = (*loaded)->frames();
+    for (size_t i = 2; i < frames.size(); ++i) {
+      for (const engine::InputEvent& e : frames[i].events) hw.input().Push(e);
+      hw.Step();
+    }
+  }
   bool Playing(const std::string& clip) {
     for (const auto& r : hw.audio().records())
       if (r.clip == clip && r.kind == engine::AudioRecord::Kind::Play) return true;
@@ -175,15 +187,7 @@ TEST_F(TestDriveScenario, ReversingSwingsTheViewAndTheTopViewShowsTheBayUncovere
 
   // The recorded drive into the bay, then VIEW: from above, the bay in the middle and nothing
   // of the interface on it, the PARKED! banner included.
-  hw.Restart();
-  Open();
-  auto loaded = engine::InputReplay::Load(kReplayFile);
-  ASSERT_TRUE(loaded) << loaded.error();
-  const auto& frames = (*loaded)->frames();
-  for (size_t i = 2; i < frames.size(); ++i) {
-    for (const engine::InputEvent& e : frames[i].events) hw.input().Push(e);
-    hw.Step();
-  }
+  ParkByTheRecording();
   ASSERT_TRUE(ShowsText(hw, "PARKED!"));
   Driver view(hw);
   ASSERT_TRUE(view.Tap("CameraButton"));
@@ -224,15 +228,7 @@ TEST_F(TestDriveScenario, ReversingSwingsTheViewAndTheTopViewShowsTheBayUncovere
 TEST_F(TestDriveScenario, ParkedTheMarkerOverTheBayIsClearOfTheInterface) {
   hw.world().screen().width = 1280;
   hw.world().screen().height = 720;
-  hw.Restart();
-  Open();
-  auto loaded = engine::InputReplay::Load(kReplayFile);
-  ASSERT_TRUE(loaded) << loaded.error();
-  const auto& frames = (*loaded)->frames();
-  for (size_t i = 2; i < frames.size(); ++i) {
-    for (const engine::InputEvent& e : frames[i].events) hw.input().Push(e);
-    hw.Step();
-  }
+  ParkByTheRecording();
   hw.StepSeconds(0.5);
   ASSERT_TRUE(ShowsText(hw, "PARKED!"));
   ASSERT_EQ(hw.world().FindObjectOfType<vehicle::CarCamera>()->view(), vehicle::CarCamera::View::Chase);
