@@ -190,14 +190,16 @@ int Run(const fs::path& out, int width, int height) {
     s.Play(scenes::kTestDriveScene, 1);
     auto replay = engine::InputReplay::Load(fs::path(PARKING_TESTS_DIR) / "test_drive_park.jsonl");
     if (!replay) return std::fprintf(stderr, "gallery: %s\n", replay.error().c_str()), 99;
-    // The recording's touches are window pixels of the size it was made at (1280x720).
-    const float sx = static_cast<float>(width) / 1280.0f, sy = static_cast<float>(height) / 720.0f;
+    // The recording's touches are window pixels of the size it was made at (1280x720). The
+    // controls keep their size by the height and stand at their own side of the screen: the
+    // wheel at the left, the pedals at the right, so a wider window moves only the right half.
+    const float k = static_cast<float>(height) / 720.0f, w = static_cast<float>(width);
     const auto& frames = (*replay)->frames();
     for (size_t i = 0; i < frames.size(); ++i) {
       for (engine::InputEvent e : frames[i].events) {
         if (e.type == engine::InputEvent::Type::TouchDown || e.type == engine::InputEvent::Type::TouchMove ||
             e.type == engine::InputEvent::Type::TouchUp)
-          e.x *= sx, e.y *= sy;
+          e.x = e.x < 640.0f ? e.x * k : w - (1280.0f - e.x) * k, e.y *= k;
         s.input().Push(e);
       }
       s.Step(1);
