@@ -30,6 +30,27 @@ engine::Transform* LevelBayMarker() {
   return nullptr;
 }
 
+/// A renderer's box on screen, in `area`'s local units: the corners in front of the camera, and
+/// whether any lies behind it.
+struct ScreenBox {
+  Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+  bool behind = false;
+};
+ScreenBox ProjectBounds(const engine::Camera& camera, const engine::RectTransform& area, const engine::Bounds& b) {
+  ScreenBox box;
+  for (int i = 0; i < 8; ++i) {
+    const Vector3 s = camera.WorldToScreenPoint({i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z});
+    if (s.z <= camera.nearClipPlane) {
+      box.behind = true;
+      continue;
+    }
+    const Vector2 q = area.ScreenToLocal({s.x, s.y});
+    box.lo = glm::min(box.lo, q);
+    box.hi = glm::max(box.hi, q);
+  }
+  return box;
+}
+
 }  // namespace
 
 // BayPointer ----------------------------------------------------------------------------------
@@ -130,16 +151,11 @@ Vector2 BayPointer::ClearOfCar(const engine::Camera& camera, Vector2 at, Vector2
   const Vector2 middle{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
   Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
   for (const engine::MeshRenderer* m : body->GetComponentsInChildren<engine::MeshRenderer>()) {
-    const engine::Bounds b = m->bounds();
-    for (int i = 0; i < 8; ++i) {
-      const Vector3 p{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
-      const Vector3 s = camera.WorldToScreenPoint(p);
-      // A corner behind the camera has no place on screen: the car fills the view; no room.
-      if (s.z <= camera.nearClipPlane) return at;
-      const Vector2 q = area->ScreenToLocal({s.x, s.y}) - middle;
-      lo = glm::min(lo, q);
-      hi = glm::max(hi, q);
-    }
+    const ScreenBox box = ProjectBounds(camera, *area, m->bounds());
+    // A corner behind the camera has no place on screen: the car fills the view; no room.
+    if (box.behind) return at;
+    lo = glm::min(lo, box.lo - middle);
+    hi = glm::max(hi, box.hi - middle);
   }
   if (lo.x > hi.x) return at;
   // The arrow turns, so the circle it turns in counts, with a margin.
@@ -221,16 +237,8 @@ bool ParkedLabel::CoversMarker(const engine::RectTransform& rt, float margin) {
   const Vector2 centre = anchor + position_ + (Vector2{0.5f, 0.5f} - pivot_) * size;
   const Vector2 lo = centre - size * 0.5f - margin, hi = centre + size * 0.5f + margin;
   for (const engine::MeshRenderer* r : m->gameObject()->GetComponentsInChildren<engine::MeshRenderer>()) {
-    const engine::Bounds b = r->bounds();
-    Vector2 mlo{1e9f, 1e9f}, mhi{-1e9f, -1e9f};
-    for (int i = 0; i < 8; ++i) {
-      const Vector3 s = cam->WorldToScreenPoint({i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z});
-      if (s.z <= cam->nearClipPlane) continue;
-      const Vector2 q = parent->ScreenToLocal({s.x, s.y});
-      mlo = glm::min(mlo, q);
-      mhi = glm::max(mhi, q);
-    }
-    if (mlo.x <= mhi.x && mlo.x < hi.x && mhi.x > lo.x && mlo.y < hi.y && mhi.y > lo.y) return true;
+    const ScreenBox box = ProjectBounds(*cam, *parent, r->bounds());
+    if (box.lo.x <= box.hi.x && box.lo.x < hi.x && box.hi.x > lo.x && box.lo.y < hi.y && box.hi.y > lo.y) return true;
   }
   return false;
 }
