@@ -17,6 +17,7 @@ packages=(
   libgles-dev libegl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth sox libsox-fmt-all
+  gdb
 )
 if [ "${PARKING_WITH_FUZZ:-0}" = 1 ]; then
   packages+=(clang-19 libclang-rt-19-dev)
