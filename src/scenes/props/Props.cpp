@@ -441,9 +441,10 @@ MeshPtr ParkedCarShape(const cars::CarTemplate& car, float scale, float floor) {
   MeshPtr near = model(*shell, 14, "Prop parked " + car.name);
   MeshPtr coarse = model(*shell->far, 8, "Prop parked " + car.name);
 
-  // From afar a lofted shell of thousands of triangles is a few dozen pixels: two rounded
-  // boxes in its outline (the body to its belt line, the cabin to its roof, dark as its glass)
-  // on coarse wheels read the same, in the same slots.
+  // From afar a lofted shell of thousands of triangles is a few dozen pixels: rounded boxes in
+  // its outline (the body to its belt line, the cabin dark as its glass, and on it a roof in the
+  // paint, so that from above a row reads as cars rather than dark slabs) on coarse wheels read
+  // the same, in the same slots.
   const cars::shape::BodyOutline& body = *car.body;
   Assembly f(3);
   float halfWidth = 0.0f, roofTop = body.floor;
@@ -457,8 +458,20 @@ MeshPtr ParkedCarShape(const cars::CarTemplate& car, float scale, float floor) {
           down + Vector3(0, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f) * scale);
   };
   box(0, back, front, body.floor, belt, halfWidth);
-  if (!body.roof.empty())
-    box(1, body.roof.back().x, body.roof.front().x, belt - 0.02f, roofTop, halfWidth - body.cabinInset);
+  if (!body.roof.empty()) {
+    const float half = halfWidth - body.cabinInset;
+    // The windows take the cabin's lower part; the roof its top, as long as the roof line runs
+    // above the windows (the screens slope down at either end).
+    const float lid = belt + (roofTop - belt) * 0.65f;
+    float rear = body.roof.front().x, ahead = body.roof.back().x;
+    for (const engine::Vector2& p : body.roof)
+      if (p.y >= lid) {
+        rear = std::min(rear, p.x);
+        ahead = std::max(ahead, p.x);
+      }
+    box(1, body.roof.back().x, body.roof.front().x, belt - 0.02f, lid, half);
+    if (rear < ahead) box(0, rear, ahead, lid - 0.02f, roofTop, half * 0.94f);
+  }
   MeshPtr coarseWheel = Mesh::Wheel(car.wheelRadius, car.wheelWidth, 8);
   for (float sx : {-1.0f, 1.0f})
     for (float sz : {-1.0f, 1.0f}) {
