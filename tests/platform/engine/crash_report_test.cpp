@@ -12,10 +12,12 @@
 
 namespace {
 
+#if !defined(__SANITIZE_ADDRESS__)
 [[gnu::noinline]] void DieInsideTheCrashReportTest() {
   raise(SIGSEGV);
   _exit(0);  // not reached: the report raises the signal again with its default action
 }
+#endif
 
 TEST(CrashReport, ADyingTestSaysWhereAndStillDiesOfTheSignal) {
 #if defined(__SANITIZE_ADDRESS__)
