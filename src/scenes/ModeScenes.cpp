@@ -318,7 +318,8 @@ engine::GameObject* BuildInterface(engine::World& world, levelplay::GameHandler&
 /// On the controller: once the level is there, its parking sign (the spot's child "Sign") learns
 /// that the car is parked from an animation, as the sign expects. The spot's parked effect (child
 /// 1), which comes on when the car parks, plays "Parked": the sign's flag off, then on a beat
-/// later; the sign then starts the "PARKED!" label, once however often the clip plays.
+/// later; the sign then starts the "PARKED!" label, once however often the clip plays. The sign's
+/// board turns green with the flag, as the bay and its marker do.
 class ParkingSignAnimation final : public engine::Component {
  public:
   float beat = 0.2f;  ///< seconds from parking to the sign turning
@@ -342,8 +343,18 @@ class ParkingSignAnimation final : public engine::Component {
     parked.clip.flags = {{0.0f, "TEST", false}, {beat, "TEST", true}};
     animator->states.push_back(std::move(parked));
     engine::Ref<frontend::ChangedSprite> signRef = sign;
-    animator->BindFlag("TEST", [signRef](bool on) {
+    engine::Transform* boardAt = post->Find("Board");
+    auto* board = boardAt ? boardAt->gameObject()->GetComponent<engine::MeshRenderer>() : nullptr;
+    engine::MaterialPtr blue = board ? board->sharedMaterial() : nullptr, green;
+    if (blue) {
+      green = std::make_shared<engine::Material>(*blue);
+      green->name = blue->name + " parked";
+      green->color = {0.12f, 0.72f, 0.30f, 1};
+    }
+    engine::Ref<engine::MeshRenderer> boardRef = board;
+    animator->BindFlag("TEST", [signRef, boardRef, blue, green](bool on) {
       if (frontend::ChangedSprite* s = signRef.get()) s->TEST = on;
+      if (engine::MeshRenderer* b = boardRef.get(); b && green) b->SetSharedMaterial(on ? green : blue);
     });
   }
 };

@@ -153,8 +153,9 @@ TEST_F(LevelScenario, InTheTopViewParkedStandsOffTheBay) {
       << "PARKED! covers the marker";
 }
 
-// Parking turns the level's sign through its animation, and the sign shows "PARKED!" at the
-// top of the screen, once: a replay of the animation flips the sign again but no second label.
+// Parking turns the level's sign through its animation, green, and the sign shows "PARKED!" at
+// the top of the screen, once: a replay of the animation flips the sign again but no second
+// label.
 struct ParkedCase {
   const char* name;
   int mode, level;
@@ -176,11 +177,20 @@ TEST_P(ParkedInALevel, ShowsParkedOnceThroughTheSign) {
     ASSERT_TRUE(animation);
     EXPECT_FALSE(ShowsText("PARKED!"));
     EXPECT_FALSE(sign->TEST);
+    engine::Transform* boardAt = sign->transform().Find("Board");
+    auto* board = boardAt ? boardAt->gameObject()->GetComponent<engine::MeshRenderer>() : nullptr;
+    ASSERT_TRUE(board);
+    auto green = [&] {
+      const engine::Vector4 c = board->sharedMaterial()->color;
+      return c.y > c.x + 0.3f && c.y > c.z + 0.3f;
+    };
+    EXPECT_FALSE(green()) << "the sign's board is blue until the car parks";
 
     ASSERT_TRUE(Park());
     EXPECT_FALSE(sign->TEST) << "a beat after the car stops, not at once";
     ASSERT_TRUE(WaitFor([&] { return ShowsText("PARKED!"); }, 0.8));
     EXPECT_TRUE(sign->TEST);
+    EXPECT_TRUE(green()) << "the sign's board turns green with the bay";
     const auto label = engine::testing::FindWidget(hw, "ParkingSprite");
     ASSERT_TRUE(label);
     engine::Transform* marker = spot->transform().Find("BayMarker");
