@@ -12,17 +12,12 @@
 
 namespace {
 
-#if !defined(__SANITIZE_ADDRESS__)
 [[gnu::noinline]] void DieInsideTheCrashReportTest() {
   raise(SIGSEGV);
   _exit(0);  // not reached: the report raises the signal again with its default action
 }
-#endif
 
 TEST(CrashReport, ADyingTestSaysWhereAndStillDiesOfTheSignal) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "under AddressSanitizer its own report handles crashes";
-#else
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   const pid_t child = fork();
@@ -47,7 +42,6 @@ TEST(CrashReport, ADyingTestSaysWhereAndStillDiesOfTheSignal) {
     EXPECT_THAT(report, testing::HasSubstr("DieInsideTheCrashReportTest")) << report;
   else
     EXPECT_THAT(report, testing::ContainsRegex("\\(\\+0x[0-9a-f]+\\)")) << report;
-#endif
 }
 
 }  // namespace
