@@ -345,12 +345,9 @@ class ParkingSignAnimation final : public engine::Component {
     engine::Ref<frontend::ChangedSprite> signRef = sign;
     engine::Transform* boardAt = post->Find("Board");
     auto* board = boardAt ? boardAt->gameObject()->GetComponent<engine::MeshRenderer>() : nullptr;
-    engine::MaterialPtr blue = board ? board->sharedMaterial() : nullptr, green;
-    if (blue) {
-      green = std::make_shared<engine::Material>(*blue);
-      green->name = blue->name + " parked";
-      green->color = {0.12f, 0.72f, 0.30f, 1};
-    }
+    engine::MaterialPtr blue = board ? board->sharedMaterial() : nullptr;
+    engine::MaterialPtr green = blue ? blue->Clone() : nullptr;
+    if (green) green->color = {0.12f, 0.72f, 0.30f, 1};
     engine::Ref<engine::MeshRenderer> boardRef = board;
     animator->BindFlag("TEST", [signRef, boardRef, blue, green](bool on) {
       if (frontend::ChangedSprite* s = signRef.get()) s->TEST = on;
